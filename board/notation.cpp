@@ -1,0 +1,361 @@
+#include "board/notation.hpp"
+
+#include "board/position.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+PositionText position_text;
+
+namespace {
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Piece letters read from a position text: a slot, 0 for no piece letter.
+int slot_of_letter(char letter) {
+    switch (letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter) {
+        case 'K': case 'U': return KING;
+        case 'Q': return QUEEN;
+        case 'R': case 'S': return ROOK;
+        case 'B': return BISHOP;
+        case 'N': case 'H': case 'M': return KNIGHT;
+        case 'P': return PAWN;
+        default: return 0;
+    }
+}
+
+// What a text describes, gathered before anything of the live position is touched.
+struct Setup {
+    std::array<std::int8_t, 120> board{};
+    std::int8_t side = WHITE;
+    PlyState state{};
+    std::int8_t solution_from = 0, solution_to = 0;
+    char solution_mark = '!';
+};
+
+// Board field: ranks from 8 down to 1 separated by "/", ending at a blank or the text's end.
+// Returns the index of the side letter (text.size() when there is none) or a refusal.
+const char* read_board_field(std::string_view text, Setup& setup, std::size_t& side_index,
+                             std::array<bool, 4>& no_castle_rook) {
+    for (int cell = 0; cell < 120; ++cell) setup.board[cell] = on_board(cell) ? EMPTY : OFF_BOARD;
+    std::size_t t = 0;
+    int rank = 8, file = 1;
+    while (t < text.size() && !is_blank(text[t])) {
+        const char c = text[t];
+        if (c == '/') {
+            if (t == 0) { ++t; continue; }  // a leading "/" opens rank 8
+            if (rank == 1) {
+                // The engine's own texts close rank 1 with "/" and put the side letter next.
+                side_index = t + 1;
+                if (side_index < text.size() && !is_blank(text[side_index]) &&
+                    side_index + 1 < text.size() && !is_blank(text[side_index + 1]))
+                    return "more than eight ranks";
+                return nullptr;
+            }
+            --rank;
+            file = 1;
+            ++t;
+            continue;
+        }
+        if (c == '0') { ++t; continue; }
+        if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 9) return "more than eight squares in a rank";
+            ++t;
+            continue;
+        }
+        const int slot = slot_of_letter(c);
+        if (slot == 0) return "unknown character in the board";
+        if (file > 8) return "more than eight squares in a rank";
+        const int square = make_square(file, rank);
+        const bool white = c >= 'A' && c <= 'Z';
+        setup.board[square] = static_cast<std::int8_t>(white ? slot : -slot);
+        if (c == 'S' || c == 's') {
+            // A rook that may not castle, told by its corner.
+            if (square == A1) no_castle_rook[0] = true;
+            if (square == H1) no_castle_rook[1] = true;
+            if (square == A8) no_castle_rook[2] = true;
+            if (square == H8) no_castle_rook[3] = true;
+        }
+        ++file;
+        ++t;
+    }
+    // A short board leaves its missing ranks empty; the side letter follows the blank.
+    side_index = t < text.size() ? t + 1 : t;
+    return nullptr;
+}
+
+const char* check_placement(const Setup& setup) {
+    int white_kings = 0, black_kings = 0;
+    std::array<int, 10> counts{};
+    for (int square = A1; square <= H8; ++square) {
+        const int piece = setup.board[square];
+        if (piece == EMPTY || piece == OFF_BOARD) continue;
+        if (piece == KING) { ++white_kings; continue; }
+        if (piece == -KING) { ++black_kings; continue; }
+        if ((piece == PAWN || piece == -PAWN) && (rank_index(square) == 1 || rank_index(square) == 8))
+            return "pawn on the first or last rank";
+        if (++counts[list_index(piece)] > list_capacity) return "too many pieces of one kind";
+    }
+    if (white_kings != 1 || black_kings != 1) return "each side needs exactly one king";
+    return nullptr;
+}
+
+bool is_castling_field(std::string_view word) {
+    if (word == "-") return true;
+    for (char c : word) {
+        const bool letter = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
+        const bool file_letter = (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
+        if (!letter && !(rules.variant_code == 13 && file_letter)) return false;
+    }
+    return !word.empty();
+}
+
+std::string_view next_word(std::string_view text, std::size_t& t) {
+    while (t < text.size() && is_blank(text[t])) ++t;
+    const std::size_t start = t;
+    while (t < text.size() && !is_blank(text[t])) ++t;
+    return text.substr(start, t - start);
+}
+
+std::optional<int> parse_small_number(std::string_view word) {
+    if (word.empty() || word.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = 10 * value + (c - '0');
+    }
+    return value;
+}
+
+// Castling, en-passant and clock fields after the side letter.
+const char* read_fen_fields(std::string_view castling, std::string_view text, std::size_t t,
+                            Setup& setup, std::array<bool, 4>& field_grants) {
+    field_grants = {false, false, false, false};  // white short, white long, black short, black long
+    // Fischer random names a right by its rook's file: beyond the king's file is the short side.
+    int white_king_file = 5, black_king_file = 5;
+    for (int file = 1; file <= 8; ++file) {
+        if (setup.board[make_square(file, 1)] == KING) white_king_file = file;
+        if (setup.board[make_square(file, 8)] == -KING) black_king_file = file;
+    }
+    for (char c : castling) {
+        if (c == 'K') field_grants[0] = true;
+        else if (c == 'Q') field_grants[1] = true;
+        else if (c == 'k') field_grants[2] = true;
+        else if (c == 'q') field_grants[3] = true;
+        else if (c >= 'A' && c <= 'H') field_grants[c - 'A' + 1 > white_king_file ? 0 : 1] = true;
+        else if (c >= 'a' && c <= 'h') field_grants[c - 'a' + 1 > black_king_file ? 2 : 3] = true;
+    }
+    const std::string_view ep = next_word(text, t);
+    if (ep.empty()) return nullptr;
+    if (ep != "-") {
+        const std::optional<int> square = ep.size() == 2 ? parse_square(ep[0], ep[1]) : std::nullopt;
+        if (!square) return "bad en-passant field";
+        // Kept only where a pawn of the side that moved has just passed over it.
+        const int pawn_square = *square - 10 * setup.side;
+        const bool plausible = rank_index(*square) == (setup.side == WHITE ? 6 : 3) &&
+                               setup.board[pawn_square] == -setup.side * PAWN &&
+                               setup.board[*square] == EMPTY;
+        if (plausible) setup.state.ep_square = static_cast<std::int8_t>(*square);
+    }
+    // The clocks are optional; an EPD line carries operations here instead.
+    if (const std::optional<int> clock = parse_small_number(next_word(text, t)))
+        setup.state.halfmove_clock = static_cast<std::int8_t>(std::min(*clock, 100));
+    return nullptr;
+}
+
+// A test position's solution: squares are letter-digit pairs, "?" marks a move to avoid.
+void read_solution_field(std::string_view text, std::size_t side_index, Setup& setup) {
+    constexpr std::size_t scan_end = 80;
+    char before = 0;
+    bool first = false, second = false;
+    for (std::size_t i = side_index; i < text.size() && i <= scan_end; ++i) {
+        const char c = text[i];
+        if (c == '?') setup.solution_mark = '?';
+        if (c == ' ' && second) break;
+        if (c == '\n' || c == '\0') break;
+        if (c >= '1' && c <= '8') {
+            const std::optional<int> square = parse_square(before, c);
+            const std::int8_t value = square ? static_cast<std::int8_t>(*square) : 0;
+            if (!first) { setup.solution_from = value; first = true; }
+            else { setup.solution_to = value; second = true; }
+        }
+        before = c;
+    }
+}
+
+void commit(const Setup& setup, std::string_view text) {
+    Position& p = position;
+    p.board = setup.board;
+    p.piece_lists = {};
+    p.ply = 0;
+    p.parent_ply = -1;
+    p.side_to_move = setup.side;
+    p.engine_side = setup.side;
+    p.ply_states = {};
+    p.ply_state(0) = setup.state;
+    p.game_move_counter = 0;
+    std::int32_t white = 0, black = 0;
+    for (int square = A1; square <= H8; ++square) {
+        if (!on_board(square)) continue;
+        p.rank_of[square] = static_cast<std::int8_t>(rank_index(square));
+        p.file_of[square] = static_cast<std::int8_t>(file_index(square));
+        attack_summary.evasion_target[square] = 0;
+        attack_summary.least_attacker_white[square] = 8;
+        attack_summary.least_attacker_black[square] = -8;
+        const int piece = p.board[square];
+        if (piece == EMPTY) continue;
+        (piece > 0 ? white : black) += rules.piece_value[piece > 0 ? piece : -piece];
+        if (piece == KING) p.king_square_white = static_cast<std::int8_t>(square);
+        else if (piece == -KING) p.king_square_black = static_cast<std::int8_t>(square);
+        else add_to_list(piece, square);
+    }
+    p.material_white[0] = white;
+    p.material_black[0] = black;
+    const KeyPair keys = compute_keys();
+    p.ply_state(0).key1 = keys.key1;
+    p.ply_state(0).key2 = keys.key2;
+    p.game_key1 = {};
+    p.game_key2 = {};
+    p.game_key1[0] = keys.key1;
+    p.game_key2[0] = keys.key2;
+    p.game_key_count = 0;
+
+    position_text.saved_text = {};
+    std::copy(text.begin(), text.end(), position_text.saved_text.begin());
+    if (position_text.read_solution) {
+        position_text.solution_from = setup.solution_from;
+        position_text.solution_to = setup.solution_to;
+        position_text.solution_mark = setup.solution_mark;
+    }
+}
+
+}  // namespace
+
+const char* set_position_from_text(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.size() > max_position_text) return "position text too long";
+
+    Setup setup;
+    std::size_t side_index = 0;
+    std::array<bool, 4> no_castle_rook{};  // S on a1, h1, a8, h8
+    if (const char* refusal = read_board_field(text, setup, side_index, no_castle_rook)) return refusal;
+    if (const char* refusal = check_placement(setup)) return refusal;
+    setup.side = side_index < text.size() && text[side_index] == 'b' ? BLACK : WHITE;
+
+    // Either FEN fields or a solution move follow the side letter.
+    std::size_t t = std::min(side_index + 1, text.size());
+    const std::string_view word = next_word(text, t);
+    std::array<bool, 4> field_grants = {true, true, true, true};
+    if (is_castling_field(word)) {
+        if (const char* refusal = read_fen_fields(word, text, t, setup, field_grants)) return refusal;
+    } else if (position_text.read_solution) {
+        read_solution_field(text, side_index, setup);
+    }
+
+    // Rights are granted afresh: by the variant, by the placement and by the FEN field.
+    const bool grant = variant_grants_castling();
+    const bool by_placement = rules.variant_code != 13;
+    const auto& b = setup.board;
+    const bool white_king_home = b[E1] == KING, black_king_home = b[E8] == -KING;
+    auto right = [&](bool placed, bool rook_may_castle, bool field) {
+        return static_cast<std::int8_t>(grant && (!by_placement || placed) && rook_may_castle && field);
+    };
+    setup.state.castle_white_short = right(white_king_home && b[H1] == ROOK, !no_castle_rook[1], field_grants[0]);
+    setup.state.castle_white_long = right(white_king_home && b[A1] == ROOK, !no_castle_rook[0], field_grants[1]);
+    setup.state.castle_black_short = right(black_king_home && b[H8] == -ROOK, !no_castle_rook[3], field_grants[2]);
+    setup.state.castle_black_long = right(black_king_home && b[A8] == -ROOK, !no_castle_rook[2], field_grants[3]);
+
+    commit(setup, text);
+    return nullptr;
+}
+
+FenText position_to_text() {
+    static constexpr char letters[] = "  PNBRQK";
+    FenText fen;
+    char* out = fen.text.data();
+    for (int rank = 8; rank >= 1; --rank) {
+        int empties = 0;
+        for (int file = 1; file <= 8; ++file) {
+            const int piece = position.board[make_square(file, rank)];
+            if (piece == EMPTY) { ++empties; continue; }
+            if (empties) *out++ = static_cast<char>('0' + empties);
+            empties = 0;
+            const char letter = letters[piece > 0 ? piece : -piece];
+            *out++ = piece > 0 ? letter : static_cast<char>(letter - 'A' + 'a');
+        }
+        if (empties) *out++ = static_cast<char>('0' + empties);
+        if (rank > 1) *out++ = '/';
+    }
+    const PlyState& state = position.ply_state(position.ply);
+    *out++ = ' ';
+    *out++ = position.side_to_move == WHITE ? 'w' : 'b';
+    *out++ = ' ';
+    const char* rights_start = out;
+    if (state.castle_white_short) *out++ = 'K';
+    if (state.castle_white_long) *out++ = 'Q';
+    if (state.castle_black_short) *out++ = 'k';
+    if (state.castle_black_long) *out++ = 'q';
+    if (out == rights_start) *out++ = '-';
+    *out++ = ' ';
+    const SquareText ep = square_text(state.ep_square);
+    if (state.ep_square) { *out++ = ep.text[0]; *out++ = ep.text[1]; } else { *out++ = '-'; }
+    std::snprintf(out, static_cast<std::size_t>(fen.text.end() - out), " %d %d", state.halfmove_clock,
+                  1 + position.game_move_counter / 2);
+    return fen;
+}
+
+SquareText square_text(int square) {
+    SquareText s;
+    if (!on_board(square)) { s.text = {'?', '?', '\0'}; return s; }
+    s.text = {static_cast<char>(file_index(square) + 96), static_cast<char>(rank_index(square) + 48), '\0'};
+    return s;
+}
+
+std::optional<int> parse_square(char file, char rank) {
+    if (file >= 'A' && file <= 'H') file = static_cast<char>(file - 'A' + 'a');
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return std::nullopt;
+    return make_square(file - 'a' + 1, rank - '0');
+}
+
+int promotion_slot(int code) {
+    if (rules.variant_code == 12) return QUEEN;
+    return 6 - (code - first_promotion_code) % 5;
+}
+
+int destination(int from, int to, int side) {
+    return is_promotion_code(to) ? from + side * promotion_direction(to) : to;
+}
+
+MoveText move_text(int from, int to, int side) {
+    static constexpr char promotion_letters[] = "   nbrq ";
+    MoveText m;
+    const SquareText a = square_text(from), b = square_text(destination(from, to, side));
+    m.text = {a.text[0], a.text[1], b.text[0], b.text[1], '\0', '\0'};
+    if (is_promotion_code(to)) m.text[4] = promotion_letters[promotion_slot(to)];
+    return m;
+}
+
+std::optional<MoveInput> decode_move_word(std::string_view word) {
+    if (word.size() < 4 || word.size() > 5) return std::nullopt;
+    const std::optional<int> from = parse_square(word[0], word[1]);
+    const std::optional<int> to = parse_square(word[2], word[3]);
+    if (!from || !to) return std::nullopt;
+    if (word.size() == 5 && !std::isalpha(static_cast<unsigned char>(word[4]))) return std::nullopt;
+
+    MoveInput input;
+    input.from = static_cast<std::int8_t>(*from);
+    input.to = static_cast<std::int8_t>(*to);
+    std::copy(word.begin(), word.end(), input.logged_word.begin());
+    const int piece = position.board[*from];
+    if ((piece == PAWN || piece == -PAWN) && (*to >= A8 || *to <= H1)) {
+        // An interface's under-promotion is played as a queen, as the move lists hold it.
+        const int direction = (*to - *from) * position.side_to_move;
+        if (direction >= 9 && direction <= 11)
+            input.to = static_cast<std::int8_t>(promotion_code(direction, QUEEN));
+        input.logged_word[4] = 'Q';
+        input.logged_word[5] = '\0';
+    }
+    return input;
+}

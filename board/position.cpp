@@ -1,0 +1,149 @@
+#include "board/position.hpp"
+
+#include <cstdio>
+
+Position position;
+AttackSummary attack_summary;
+MoveLists move_lists;
+Rules rules;
+KeyTables key_tables;
+
+namespace {
+
+constexpr std::array<std::int32_t, 8> built_in_piece_values = {0, 0, 100, 300, 320, 500, 1200, royal_value};
+
+constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
+    MoveDescriptor d{};
+    std::size_t i = 0;
+    for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
+    d.bytes[i] = 111;
+    return d;
+}
+
+// Orthodox moves, in the order the generator tries the steps.
+constexpr std::array<MoveDescriptor, 5> orthodox_descriptors = {
+    descriptor_of({1, -1, 9, 10, 11, 1, -9, -10, -11}),   // royal
+    descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}),   // queen
+    descriptor_of({7, -1, 10, 1, -10}),                   // rook
+    descriptor_of({7, 9, 11, -9, -11}),                   // bishop
+    descriptor_of({1, 8, 19, 21, 12, -8, -19, -21, -12}), // knight
+};
+
+constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
+
+}  // namespace
+
+void reset_rules_to_built_in() {
+    rules.variant_code = 0;
+    rules.fairy_rules = 0;
+    rules.extinct_rules = 0;
+    rules.piece_value = built_in_piece_values;
+    rules.piece_value_reset = built_in_piece_values;
+    rules.descriptor = orthodox_descriptors;
+    rules.descriptor_reset = orthodox_descriptors;
+    rules.piece_letter = orthodox_letters;
+}
+
+bool variant_grants_castling() {
+    return rules.variant_code != 1 && rules.variant_code != 12 && rules.variant_code != 14;
+}
+
+int piece_key_index(int code) {
+    if (code < -7 || code > 7 || (code > -2 && code < 2)) {
+        std::fputs("\a", stdout);
+        return 6;  // read as a white pawn, so the key stays inside its table
+    }
+    return code < 0 ? code + 7 : code + 4;
+}
+
+KeyPair compute_keys() {
+    KeyPair keys;
+    for (int square = A1; square <= H8; ++square) {
+        const int cell = position.board[square];
+        if (cell == EMPTY || cell == OFF_BOARD) continue;
+        const int column = piece_key_index(cell);
+        keys.key1 ^= key_tables.key_table1[square][column];
+        keys.key2 ^= key_tables.key_table2[square][column];
+    }
+    if (position.side_to_move == BLACK) {
+        keys.key1 ^= key_tables.key_table1[0][0];
+        keys.key2 ^= key_tables.key_table2[0][0];
+    }
+    if (position.ply_state(position.ply).ep_square != 0) {
+        keys.key1 ^= key_tables.key_table1[0][1];
+        keys.key2 ^= key_tables.key_table2[0][1];
+    }
+    return keys;
+}
+
+void add_to_list(int code, int square) {
+    PieceList& list = position.list_of(code);
+    if (list.count >= list_capacity) return;  // unreachable in play: the reader refuses an eleventh
+    list.squares[list.count++] = static_cast<std::int8_t>(square);
+    list.squares[list.count] = 0;
+}
+
+void remove_from_list(int code, int square) {
+    PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.squares[i] != square) continue;
+        --list.count;
+        list.squares[i] = list.squares[list.count];  // the last entry fills the hole
+        list.squares[list.count] = 0;
+        return;
+    }
+}
+
+void replace_in_list(int code, int from, int to) {
+    if (code == KING) { position.king_square_white = static_cast<std::int8_t>(to); return; }
+    if (code == -KING) { position.king_square_black = static_cast<std::int8_t>(to); return; }
+    PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.squares[i] == from) { list.squares[i] = static_cast<std::int8_t>(to); return; }
+    }
+}
+
+void append_game_keys(std::uint32_t key1, std::uint32_t key2) {
+    if (position.game_key_count < game_key_last) {
+        ++position.game_key_count;
+    } else {
+        for (int i = 0; i < game_key_last; ++i) {
+            position.game_key1[i] = position.game_key1[i + 1];
+            position.game_key2[i] = position.game_key2[i + 1];
+        }
+    }
+    position.game_key1[position.game_key_count] = key1;
+    position.game_key2[position.game_key_count] = key2;
+}
+
+bool position_is_consistent() {
+    std::array<int, 10> counted{};
+    std::int32_t white = 0, black = 0;
+    int white_kings = 0, black_kings = 0;
+    for (int cell = 0; cell < 120; ++cell) {
+        const int piece = position.board[cell];
+        if (!on_board(cell)) {
+            if (piece != OFF_BOARD) return false;
+            continue;
+        }
+        if (piece == EMPTY) continue;
+        if (piece == OFF_BOARD || piece == 0 || piece > KING || piece < -KING) return false;
+        (piece > 0 ? white : black) += rules.piece_value[piece > 0 ? piece : -piece];
+        if (piece == KING) { ++white_kings; if (position.king_square_white != cell) return false; continue; }
+        if (piece == -KING) { ++black_kings; if (position.king_square_black != cell) return false; continue; }
+        const PieceList& list = position.list_of(piece);
+        bool listed = false;
+        for (int i = 0; i < list.count; ++i) listed = listed || list.squares[i] == cell;
+        if (!listed) return false;
+        ++counted[list_index(piece)];
+    }
+    for (int i = 0; i < 10; ++i) {
+        const PieceList& list = position.piece_lists[i];
+        if (list.count != counted[i] || list.squares[list.count] != 0) return false;
+    }
+    const int p = position.ply;
+    const KeyPair keys = compute_keys();
+    const PlyState& state = position.ply_state(p);
+    return white_kings == 1 && black_kings == 1 && white == position.material_white[p] &&
+           black == position.material_black[p] && keys.key1 == state.key1 && keys.key2 == state.key2;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The one position model: a 10x12 mailbox, piece lists, per-ply state, material,
+// move lists and the move descriptors that the variants rewrite.
+
+#include <array>
+#include <cstdint>
+
+// Cell contents of the mailbox.
+inline constexpr std::int8_t OFF_BOARD = 1;
+inline constexpr std::int8_t EMPTY = -1;
+
+// Piece slots; the sign of a cell gives the colour.
+inline constexpr std::int8_t PAWN = 2;
+inline constexpr std::int8_t KNIGHT = 3;
+inline constexpr std::int8_t BISHOP = 4;
+inline constexpr std::int8_t ROOK = 5;
+inline constexpr std::int8_t QUEEN = 6;
+inline constexpr std::int8_t KING = 7;
+
+inline constexpr std::int8_t WHITE = 1;
+inline constexpr std::int8_t BLACK = -1;
+
+inline constexpr int max_ply = 48;             // the search walks plies 0..48
+inline constexpr int ply_count = max_ply + 1;
+inline constexpr int max_moves = 90;           // per ply
+inline constexpr std::int8_t end_of_moves = 111;  // closes a move list in move_from
+inline constexpr int list_capacity = 10;       // live entries of one piece list
+inline constexpr int game_key_capacity = 104;
+inline constexpr int game_key_last = 102;      // highest index the history fills
+inline constexpr std::int32_t royal_value = 6666;
+
+inline constexpr int A1 = 21, E1 = 25, H1 = 28, A8 = 91, E8 = 95, H8 = 98;
+
+// A cell is a board square when both its file and rank index lie in 1..8.
+constexpr bool on_board(int cell) {
+    return cell >= 21 && cell <= 98 && cell % 10 != 0 && cell % 10 != 9;
+}
+constexpr int make_square(int file, int rank) { return 10 * (rank + 1) + file; }  // file, rank 1..8
+constexpr int file_index(int square) { return (square - 10) % 10; }
+constexpr int rank_index(int square) { return (square - 10) / 10; }
+static_assert(make_square(1, 1) == A1 && make_square(8, 8) == H8 && make_square(5, 8) == E8);
+static_assert(on_board(21) && !on_board(20) && !on_board(29) && !on_board(99) && on_board(98));
+
+constexpr bool is_white_piece(int cell) { return cell > 1; }
+constexpr bool is_black_piece(int cell) { return cell < -1; }
+
+// State that changes from ply to ply. A made move copies the parent's record and edits
+// the copy, so taking a move back needs nothing.
+struct PlyState {
+    std::int8_t castle_white_short = 0;
+    std::int8_t castle_black_short = 0;
+    std::int8_t castle_white_long = 0;
+    std::int8_t castle_black_long = 0;
+    std::int8_t ep_square = 0;          // square a double step passed over, 0 when none
+    std::int8_t halfmove_clock = 0;     // plies since the last capture or pawn move
+    std::uint32_t key2 = 0;
+    std::uint32_t key1 = 0;
+    bool operator==(const PlyState&) const = default;
+};
+
+// Squares of one piece code, unordered, closed by a 0.
+struct PieceList {
+    std::array<std::int8_t, list_capacity + 1> squares{};
+    std::int8_t count = 0;
+    bool operator==(const PieceList&) const = default;
+};
+
+// Lists in their fixed order: white Q R B N P, then black Q R B N P.
+constexpr int list_index(int code) { return code > 0 ? 6 - code : 11 + code; }
+static_assert(list_index(QUEEN) == 0 && list_index(PAWN) == 4);
+static_assert(list_index(-QUEEN) == 5 && list_index(-PAWN) == 9);
+
+struct Position {
+    std::array<std::int8_t, 120> board{};
+    std::array<PieceList, 10> piece_lists{};
+    std::int8_t king_square_white = 0;
+    std::int8_t king_square_black = 0;
+    std::int8_t side_to_move = WHITE;
+    std::int8_t engine_side = WHITE;
+    std::int8_t ply = 0;
+    std::int8_t parent_ply = -1;
+    std::array<PlyState, ply_count + 1> ply_states{};  // index 0 is ply -1, kept all zero
+    std::array<std::int32_t, ply_count> material_white{};
+    std::array<std::int32_t, ply_count> material_black{};
+    // Keys of the game's positions; entry 0 is the position set up last.
+    std::array<std::uint32_t, game_key_capacity> game_key1{};
+    std::array<std::uint32_t, game_key_capacity> game_key2{};
+    std::int32_t game_key_count = 0;   // index of the last entry
+    std::int32_t game_move_counter = 0;  // half-moves played since the set-up
+    std::array<std::int8_t, 120> file_of{};
+    std::array<std::int8_t, 120> rank_of{};
+
+    PlyState& ply_state(int p) { return ply_states[p + 1]; }
+    const PlyState& ply_state(int p) const { return ply_states[p + 1]; }
+    PieceList& list_of(int code) { return piece_lists[list_index(code)]; }
+    const PieceList& list_of(int code) const { return piece_lists[list_index(code)]; }
+    bool operator==(const Position&) const = default;
+};
+extern Position position;
+
+// Cheapest attacker per square (8 / -8 when none) and the squares that answer a check.
+// The move generator fills them; the exchange test and the evaluation read them.
+struct AttackSummary {
+    std::array<std::int8_t, 120> least_attacker_white{};
+    std::array<std::int8_t, 120> least_attacker_black{};
+    std::array<std::int8_t, 120> evasion_target{};
+};
+extern AttackSummary attack_summary;
+
+// Per-ply move lists: parallel from and to bytes, to above 98 being a promotion code.
+struct MoveLists {
+    std::array<std::array<std::int8_t, max_moves + 1>, ply_count> move_from{};
+    std::array<std::array<std::int8_t, max_moves + 1>, ply_count> move_to{};
+    std::array<std::array<std::int32_t, max_moves + 1>, ply_count> prevalue{};
+    std::array<std::int8_t, ply_count> move_count{};
+    std::array<std::int8_t, ply_count> moved_piece{};
+    std::array<std::int8_t, ply_count> captured_piece{};
+    std::array<std::int32_t, max_moves + 1> move_score{};
+};
+extern MoveLists move_lists;
+
+// A move descriptor: range byte (1 = one step, 7 = slide), then steps, closed by 111.
+struct MoveDescriptor {
+    std::array<std::int8_t, 20> bytes{};
+    bool operator==(const MoveDescriptor&) const = default;
+};
+enum DescriptorSlot { royal_descriptor, queen_descriptor, rook_descriptor, bishop_descriptor, knight_descriptor };
+
+// What the variants change: codes and flags, piece values, descriptors and letters.
+struct Rules {
+    std::uint8_t variant_code = 0;
+    std::int32_t fairy_rules = 0;
+    std::int32_t extinct_rules = 0;
+    std::array<std::int32_t, 8> piece_value{};        // working values, by slot
+    std::array<std::int32_t, 8> piece_value_reset{};  // what a reset copies back
+    std::array<MoveDescriptor, 5> descriptor{};
+    std::array<MoveDescriptor, 5> descriptor_reset{};
+    std::array<char, 9> piece_letter{};               // by slot; a pawn is written as a blank
+};
+extern Rules rules;
+
+// Random numbers of the position keys; row = square (row 0 holds the side and
+// en-passant keys), column = piece_key_index. Filled once at start-up.
+struct KeyTables {
+    std::array<std::array<std::uint32_t, 12>, 99> key_table1{};
+    std::array<std::array<std::uint32_t, 12>, 99> key_table2{};
+};
+extern KeyTables key_tables;
+
+// Restores the piece values, descriptors and letters of orthodox chess as built in.
+void reset_rules_to_built_in();
+// Castling as the variant allows it: none in pawn freeze, shatranj and nocastle.
+bool variant_grants_castling();
+
+// Column of a piece code in the key tables; rings the bell for a non-piece.
+int piece_key_index(int code);
+struct KeyPair { std::uint32_t key1 = 0, key2 = 0; };
+KeyPair compute_keys();
+
+void add_to_list(int code, int square);
+void remove_from_list(int code, int square);
+// Moves a piece from one square to another in its list; for a royal piece it moves the king square.
+void replace_in_list(int code, int from, int to);
+
+// Appends the keys of the new game position, dropping the oldest when the history is full.
+void append_game_keys(std::uint32_t key1, std::uint32_t key2);
+
+// Recomputes lists, king squares, material and keys of the current ply from the board
+// and compares them with the incrementally kept ones.
+bool position_is_consistent();

@@ -1,0 +1,402 @@
+#include "shell/command_loop.hpp"
+
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "shell/game.hpp"
+#include "shell/settings.hpp"
+#include "shell/startup.hpp"
+#include "shell/terminal.hpp"
+#include "shell/time_control.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+ShellFlags shell;
+
+namespace {
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// One input line cut into blank-separated words.
+struct Words {
+    static constexpr std::size_t capacity = 16;
+    std::array<std::string_view, capacity> word{};
+    std::size_t count = 0;
+    std::string_view line;  // the whole line, without its newline
+    std::string_view operator[](std::size_t i) const { return i < count ? word[i] : std::string_view{}; }
+};
+
+Words split_words(std::string_view line) {
+    Words words;
+    words.line = line;
+    std::size_t t = 0;
+    while (words.count < Words::capacity) {
+        while (t < line.size() && is_blank(line[t])) ++t;
+        if (t == line.size()) break;
+        const std::size_t start = t;
+        while (t < line.size() && !is_blank(line[t])) ++t;
+        words.word[words.count++] = line.substr(start, t - start);
+    }
+    return words;
+}
+
+// What the loop does after a command: read the next line at once, go round the cycle
+// (probe, game-end test, prompt), try the commands after this one, or end the process.
+enum class Flow { next_line, cycle, fall_through, exit };
+
+// When a command is tested: in every mode, only outside analyze mode, or only inside it.
+enum class Mode { any, normal, analyze };
+
+struct Command {
+    std::string_view name;  // empty: matches every word that reaches it
+    Mode mode;
+    Flow (*run)(const Words&);
+};
+
+// The think driver's one-ply probe lists the game position's legal moves at ply 0 and
+// the engine's own moves come from the think driver. Until the search exists no move
+// list is known, so no move can be matched and no game ends for want of moves.
+bool root_moves_known = false;
+void one_ply_probe() {}
+void engine_move() {}
+
+void negate_engine_side() { position.engine_side = static_cast<std::int8_t>(-position.engine_side); }
+
+Flow cmd_go(const Words&) {
+    shell.force_flag = 0;
+    engine_move();
+    return Flow::cycle;
+}
+
+Flow cmd_exit(const Words&) { return Flow::exit; }
+
+Flow cmd_analyze_exit(const Words&) {
+    shell.analyze_flag = 0;
+    return Flow::next_line;
+}
+
+Flow cmd_analyze_new(const Words&) {
+    new_game_pass();
+    negate_engine_side();
+    return Flow::cycle;
+}
+
+Flow cmd_new(const Words&) {
+    shell.force_flag = 0;
+    // The variant set-up of the first switched-on variant comes here with the variants.
+    new_game_pass();
+    negate_engine_side();
+    if (shell.ics_flag) std::fputs("tellics say Thanks for playing me!\n", stdout);
+    return Flow::cycle;
+}
+
+void report_refused_position(const char* reason) {
+    if (shell.protocol_flag) std::printf("tellusererror Illegal position: %s\n", reason);
+    else std::printf("\nIllegal position: %s\n", reason);
+}
+
+Flow cmd_setboard(const Words& words) {
+    std::array<char, line_capacity> text{};
+    std::size_t length = 0;
+    for (std::size_t i = 1; i <= 10 && i < words.count; ++i) {
+        const std::string_view w = words[i];
+        if (i > 1) text[length++] = ' ';
+        std::memcpy(text.data() + length, w.data(), w.size());  // the words came from one line: they fit
+        length += w.size();
+    }
+    if (const char* reason = set_position_from_text({text.data(), length})) {
+        report_refused_position(reason);
+        return Flow::next_line;
+    }
+    game.position_from_setboard = 1;
+    new_game_pass();
+    negate_engine_side();
+    return Flow::cycle;
+}
+
+Flow cmd_protover(const Words&) {
+    std::printf("feature colors=0 myname=\"Velmora %s by Meriwald\"\n", version_text);
+    std::fputs("feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n", stdout);
+    std::fputs("feature sigint=0 sigterm=0 ics=1\n", stdout);
+    std::fputs("feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n", stdout);
+    std::fputs("feature done=1\n", stdout);
+    return Flow::next_line;
+}
+
+// The pong has no newline of its own: the "\n\n" of the word falling through to the
+// move reader completes it.
+Flow cmd_ping(const Words& words) {
+    if (const std::optional<int> n = scan_int(words[1])) std::printf("\npong %d", *n);
+    return Flow::fall_through;
+}
+
+// The draw offer is answered by the game flow once the engine knows its score; until
+// then the word goes on as the offer's refusal would.
+Flow cmd_draw(const Words&) { return Flow::fall_through; }
+
+Flow cmd_ignored(const Words&) { return Flow::next_line; }
+
+Flow cmd_force(const Words&) {
+    shell.force_flag = 1;
+    return Flow::next_line;
+}
+
+Flow cmd_sd(const Words& words) {
+    command_sd(scan_int(words[1]));
+    return Flow::next_line;
+}
+
+Flow cmd_st(const Words& words) {
+    command_st(scan_int(words[1]));
+    return Flow::next_line;
+}
+
+Flow cmd_time(const Words& words) {
+    command_time(scan_int(words[1]));
+    return Flow::next_line;
+}
+
+// "level %d%d%d": the scan stops at the first field that does not read, so "5:30"
+// gives the minutes and leaves the increment.
+Flow cmd_level(const Words& words) {
+    std::string_view rest = words.line.substr(words[0].size());
+    std::array<std::optional<int>, 3> numbers{};
+    for (std::optional<int>& number : numbers) {
+        std::size_t t = 0;
+        while (t < rest.size() && is_blank(rest[t])) ++t;
+        rest.remove_prefix(t);
+        number = scan_int(rest);
+        if (!number) break;
+        std::size_t used = rest[0] == '+' || rest[0] == '-' ? 1 : 0;
+        while (used < rest.size() && rest[used] >= '0' && rest[used] <= '9') ++used;
+        rest.remove_prefix(used);
+    }
+    command_level(numbers[0], numbers[1], numbers[2]);
+    return Flow::next_line;
+}
+
+Flow cmd_help(const Words&) {
+    // The console menus open here once the workbench exists.
+    return Flow::next_line;
+}
+
+Flow cmd_analyze(const Words&) {
+    time_control.own_clock = 1000000;
+    time_control.depth_limit = 32;
+    shell.analyze_flag = 1;
+    shell.force_flag = 1;
+    position.game_move_counter = 0;
+    if (settings.magic_number != 5) {
+        // The reader rewrites the saved text, so it reads from a copy.
+        const std::array<char, max_position_text + 1> saved = position_text.saved_text;
+        set_position_from_text(saved.data());
+    }
+    // The analysis search runs here with the think driver.
+    return Flow::cycle;
+}
+
+Flow cmd_post(const Words&) {
+    shell.post_flag = 1;
+    return Flow::next_line;
+}
+
+Flow cmd_nopost(const Words&) {
+    shell.post_flag = 0;
+    return Flow::next_line;
+}
+
+Flow cmd_told(const Words& words) {
+    const std::string_view rest = words.line.size() > 5 ? words.line.substr(5) : std::string_view{};
+    std::printf("tellics kibitz %.*s\n", static_cast<int>(rest.size()), rest.data());
+    std::fputs("tellics draw\n", stdout);
+    return Flow::fall_through;
+}
+
+Flow cmd_ics(const Words& words) {
+    shell.ics_flag = words.line.size() > 4 && words.line[4] == '-' ? 0 : 1;
+    return Flow::next_line;
+}
+
+Flow cmd_xboard(const Words&) {
+    std::fputs("feature done=0\n", stdout);
+    shell.protocol_flag = 1;
+    position_text.read_solution = false;  // an interface's FEN carries no test solution
+    return Flow::next_line;
+}
+
+Flow credit_opponent(const Words&) {
+    credit_opponent_clock();
+    return Flow::fall_through;
+}
+
+Flow cmd_savegames(const Words&) {
+    open_game_log();
+    return Flow::cycle;
+}
+
+Flow cmd_info(const Words&) {
+    if (shell.info_flag == 1) {
+        shell.info_flag = 0;
+        std::fputs("\nInfo is now OFF", stdout);
+    } else {
+        shell.info_flag = 1;
+        std::fputs("\nInfo is now ON", stdout);
+    }
+    return Flow::cycle;
+}
+
+// Self-play and endless play run on the think driver; the move limits are kept now.
+Flow cmd_endless(const Words& words) {
+    if (words[0] == "e16") game.self_play_move_limit = 16;
+    if (words[0] == "e2") game.self_play_move_limit = 2;
+    if (words[0] == "e60") game.self_play_move_limit = 60;
+    return Flow::cycle;
+}
+
+Flow cmd_selfplay(const Words&) { return Flow::cycle; }
+
+// In test order; the first match acts.
+constexpr Command commands[] = {
+    {"go", Mode::any, cmd_go},
+    {"exit", Mode::analyze, cmd_analyze_exit},
+    {"new", Mode::analyze, cmd_analyze_new},
+    {"exit", Mode::normal, cmd_exit},
+    {"quit", Mode::normal, cmd_exit},
+    {"new", Mode::normal, cmd_new},
+    {"setboard", Mode::any, cmd_setboard},
+    {"protover", Mode::any, cmd_protover},
+    {"ping", Mode::any, cmd_ping},
+    {"draw", Mode::any, cmd_draw},
+    {"result", Mode::any, cmd_ignored},
+    {"force", Mode::any, cmd_force},
+    {"white", Mode::any, cmd_ignored},
+    {"black", Mode::any, cmd_ignored},
+    {"sd", Mode::any, cmd_sd},
+    {"st", Mode::any, cmd_st},
+    {"otim", Mode::any, cmd_ignored},
+    {"time", Mode::any, cmd_time},
+    {"level", Mode::any, cmd_level},
+    {"computer", Mode::any, cmd_ignored},
+    {"help", Mode::any, cmd_help},
+    {"hard", Mode::any, cmd_ignored},
+    {"easy", Mode::any, cmd_ignored},
+    {"analyze", Mode::any, cmd_analyze},
+    {"post", Mode::any, cmd_post},
+    {"nopost", Mode::any, cmd_nopost},
+    {"told", Mode::any, cmd_told},
+    {"ics", Mode::any, cmd_ics},
+    {"rating", Mode::any, cmd_ignored},
+    {"?", Mode::any, cmd_ignored},
+    {"xboard", Mode::any, cmd_xboard},
+    {"", Mode::any, credit_opponent},
+    {"sg", Mode::any, cmd_savegames},
+    {"savegames", Mode::any, cmd_savegames},
+    {"info", Mode::any, cmd_info},
+    {"e16", Mode::any, cmd_endless},
+    {"e2", Mode::any, cmd_endless},
+    {"e60", Mode::any, cmd_endless},
+    {"e", Mode::any, cmd_endless},
+    {"s", Mode::any, cmd_selfplay},
+    {"selfplay", Mode::any, cmd_selfplay},
+    {"everplay", Mode::any, cmd_endless},
+};
+
+// A word that is no command is the opponent's move.
+Flow read_move(std::string_view word) {
+    const std::optional<MoveInput> input = decode_move_word(word);
+    const int index = input ? find_root_move(input->from, input->to) : -1;
+    if (index < 0) {
+        std::fputs("\n\n", stdout);
+        if (input && shell.protocol_flag)
+            std::printf("Illegal move: %.*s\n", static_cast<int>(word.size()), word.data());
+        return Flow::cycle;
+    }
+    const char* logged = input->logged_word.data();
+    std::array<char, 40> line{};
+    std::snprintf(line.data(), line.size(), "\n Opponent move: %s\n", logged);
+    trace_game(line.data());
+    std::snprintf(line.data(), line.size(), " %s ", logged);
+    log_to_game(line.data());
+    if ((position.game_move_counter + 1) % 10 == 0) log_to_game("\n");
+    // Playing it on the game board and answering it arrive with the move maker and the search.
+    return Flow::cycle;
+}
+
+Flow dispatch(const Words& words) {
+    const std::string_view word = words[0];
+    for (const Command& command : commands) {
+        if (command.mode == Mode::normal && shell.analyze_flag) continue;
+        if (command.mode == Mode::analyze && !shell.analyze_flag) continue;
+        if (!command.name.empty() && command.name != word) continue;
+        const Flow flow = command.run(words);
+        if (flow != Flow::fall_through) return flow;
+    }
+    return read_move(word);
+}
+
+}  // namespace
+
+std::optional<int> scan_int(std::string_view text) {
+    std::size_t t = 0;
+    while (t < text.size() && is_blank(text[t])) ++t;
+    bool negative = false;
+    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
+    const std::size_t digits_start = t;
+    long long value = 0;
+    for (; t < text.size() && text[t] >= '0' && text[t] <= '9'; ++t) {
+        value = 10 * value + (text[t] - '0');
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+    }
+    if (t == digits_start) return std::nullopt;
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int find_root_move(int from, int to) {
+    if (!root_moves_known) return -1;
+    const auto& from_list = move_lists.move_from[0];
+    const auto& to_list = move_lists.move_to[0];
+    for (int k = 0; k < max_moves && from_list[k] != end_of_moves; ++k)
+        if (from_list[k] == from && to_list[k] == to) return k;
+    return -1;
+}
+
+int run_command_loop() {
+    shell.analyze_flag = 0;
+    shell.in_loop_flag = 1;
+    open_game_trace();
+    shell.force_flag = 0;
+    negate_engine_side();
+    InputLine line;
+    for (;;) {
+        // One cycle: list the legal moves, test the game end, prompt, then read lines.
+        negate_engine_side();
+        one_ply_probe();
+        negate_engine_side();
+        if (root_moves_known && move_lists.move_from[0][0] == end_of_moves) {
+            new_game_pass();
+            position.engine_side = BLACK;
+            std::fputs("\n Oh, the game is over...   ", stdout);
+            continue;
+        }
+        clocks.clock_reference = now_centiseconds();
+        install_interrupt_handler();
+        if (!shell.protocol_flag) std::fputs("> ", stdout);
+        Flow flow = Flow::next_line;
+        while (flow == Flow::next_line) {
+            const ReadResult result = read_line(line);
+            if (result == ReadResult::end_of_input) return 1;
+            if (result == ReadResult::too_long) {
+                std::fputs("Error (line too long): ignored\n", stdout);
+                continue;
+            }
+            const Words words = split_words(line.view());
+            if (words.count == 0) continue;  // an empty or blank line is skipped without a prompt
+            flow = dispatch(words);
+        }
+        if (flow == Flow::exit) return 0;
+    }
+}

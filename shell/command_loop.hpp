@@ -1,0 +1,27 @@
+#pragma once
+// The protocol command loop: reads a line, acts on its first word, reads a move otherwise.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+struct ShellFlags {
+    std::int8_t force_flag = 0;      // 0 answer moves, 1 force mode, 3 self-play, 4 endless play
+    std::int32_t analyze_flag = 0;
+    std::int32_t protocol_flag = 0;  // set by `xboard` for good: no prompt, no console decoration
+    std::int32_t ics_flag = 0;
+    std::int32_t post_flag = 1;
+    std::int8_t info_flag = 0;
+    std::int32_t in_loop_flag = 0;
+};
+extern ShellFlags shell;
+
+// Runs until standard input ends (returns 1) or `exit`/`quit` (returns 0).
+int run_command_loop();
+
+// The first number of a text as "%d" reads it: blanks, a sign, digits up to the first
+// other character. Nothing when there are no digits or the number does not fit.
+std::optional<int> scan_int(std::string_view text);
+
+// Index of the move in the root move list, or -1 when it is not there.
+int find_root_move(int from, int to);

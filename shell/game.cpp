@@ -1,0 +1,88 @@
+#include "shell/game.hpp"
+
+#include "board/notation.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/settings.hpp"
+#include "shell/time_control.hpp"
+
+#include <array>
+
+Game game;
+
+namespace {
+
+std::FILE* create_file(const char* name, bool& reported) {
+    std::FILE* file = std::fopen(name, "w");
+    if (!file && !reported) {
+        std::printf("\ncannot create %s - going on without it\n", name);
+        reported = true;
+    }
+    return file;
+}
+
+bool log_reported = false;
+bool trace_reported = false;
+
+}  // namespace
+
+void open_game_log() {
+    if (game.game_log) return;
+    game.game_log = create_file(game_log_name, log_reported);
+    log_to_game("\n\n\n[Event \"x\"]\n");
+}
+
+void close_game_log() {
+    if (game.game_log) std::fclose(game.game_log);
+    game.game_log = nullptr;
+}
+
+void open_game_trace() {
+    close_game_trace();
+    game.game_trace = create_file(game_trace_name, trace_reported);
+}
+
+void close_game_trace() {
+    if (game.game_trace) std::fclose(game.game_trace);
+    game.game_trace = nullptr;
+}
+
+void log_to_game(const char* text) {
+    if (!game.game_log) return;
+    std::fputs(text, game.game_log);
+    std::fflush(game.game_log);
+}
+
+void trace_game(const char* text) {
+    if (game.game_trace) std::fputs(text, game.game_trace);
+}
+
+const char* start_position_text() {
+    if (settings.variant_shatranj) return shatranj_start_text;
+    if (settings.variant_knightmate) return knightmate_start_text;
+    if (settings.variant_nightrider) return nightrider_start_text;
+    return orthodox_start_text;
+}
+
+void new_game_pass() {
+    // The last think's score tells a finished game from a fresh one; until the search
+    // reports scores every game ends without a mate.
+    if (!shell.analyze_flag) std::fputs("\n\nReady for a new game now...\n\n", stdout);
+    if (game.position_from_setboard) {
+        game.position_from_setboard = 0;
+    } else if (!shell.analyze_flag) {
+        set_position_from_text(start_position_text());  // built in, so it always loads
+    }
+    std::fputs("\n", stdout);
+    game.full_material = 8120;
+    if (game.game_log) {
+        log_to_game("\n");
+        if (game.self_play_move_limit == 160) {
+            std::array<char, 96> line{};
+            format_time_line(line.data(), line.size());
+            log_to_game(line.data());
+        }
+        log_to_game("\n\n[Event \"x\"]\n");
+    }
+    clocks.white_total = clocks.black_total = 0;
+    time_control.first_move_flag = 0;
+}

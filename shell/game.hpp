@@ -1,0 +1,35 @@
+#pragma once
+// Between the moves of a game: the new-game pass, the game log and the game trace.
+
+#include <cstdint>
+#include <cstdio>
+
+struct Game {
+    std::FILE* game_log = nullptr;     // "games.txt", open from start-up to shutdown
+    std::FILE* game_trace = nullptr;   // "gameinfo.trc", open while the command loop plays
+    std::int32_t self_play_move_limit = 160;
+    std::int32_t full_material = 0;
+    std::int32_t position_from_setboard = 0;  // the next new-game pass keeps the position
+};
+extern Game game;
+
+inline constexpr const char* game_log_name = "games.txt";
+inline constexpr const char* game_trace_name = "gameinfo.trc";
+
+// Creates the game log once; later calls find it open. A log that cannot be created is
+// reported once and the engine plays on without it.
+void open_game_log();
+void close_game_log();
+void open_game_trace();
+void close_game_trace();
+// Writes to the log or the trace when it is open; the log is flushed, so a finished
+// game survives an interrupted process.
+void log_to_game(const char* text);
+void trace_game(const char* text);
+
+// The start position of the variant switched on in the settings.
+const char* start_position_text();
+
+// Prepares the next game: announces it, loads the start position (unless `setboard`
+// gave one), writes the log's game header and resets the clocks.
+void new_game_pass();

@@ -1,0 +1,83 @@
+#include "shell/startup.hpp"
+
+#include "board/position.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/game.hpp"
+#include "shell/settings.hpp"
+#include "shell/terminal.hpp"
+
+#include <cstdio>
+
+namespace {
+
+// Installs the piece values of the settings into both value tables; a value outside
+// 0..2000 keeps the table's built-in one.
+void install_piece_values() {
+    const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
+                                   settings.bishop_piece_value, settings.rook_piece_value,
+                                   settings.queen_piece_value};
+    for (int slot = PAWN; slot <= QUEEN; ++slot) {
+        const std::int32_t value = values[slot - PAWN];
+        if (value < 0 || value > 2000) continue;
+        rules.piece_value[slot] = value;
+        rules.piece_value_reset[slot] = value;
+    }
+}
+
+// Orthodox rules with the castling rights of the game position granted.
+void reset_variant_state() {
+    rules.variant_code = 0;
+    rules.fairy_rules = 0;
+    rules.descriptor = rules.descriptor_reset;
+    for (int slot = 0; slot <= KNIGHT; ++slot) rules.piece_value[slot] = rules.piece_value_reset[slot];
+    PlyState& state = position.ply_state(0);
+    const std::int8_t right = variant_grants_castling() ? 1 : 0;
+    state.castle_white_short = state.castle_white_long = right;
+    state.castle_black_short = state.castle_black_long = right;
+}
+
+}  // namespace
+
+void print_banner() {
+    std::fputs("\n", stdout);
+    std::fputs("\nWelcome to V E L M O R A - a chess engine developed 2008-2026\n", stdout);
+    std::fputs("written by Meriwald\n", stdout);
+    std::printf("         version %s\n", version_text);
+    std::fputs("\nV E L M O R A plays chess & variants of chess\n", stdout);
+    std::printf("xboard/winboard protocol support [%s]\n", build_date_text);
+    std::fputs("\n", stdout);
+    std::fputs("type help for menu or\n", stdout);
+    std::fputs("type exit or quit to terminate\n", stdout);
+}
+
+int run_engine() {
+    // Every character reaches an interface at once; input is read unbuffered below stdio.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    install_interrupt_handler();
+    now_milliseconds();  // starts the engine's clock
+
+    reset_rules_to_built_in();
+    read_settings(settings_file_name);
+    // The quiet depth of the search, the transposition table with its keys and
+    // self-check, and its clear come here with the search.
+
+    position.engine_side = WHITE;
+    reset_variant_state();
+    // Installed before the first position is read, so that the material of the first
+    // game is the sum of the values that captures will subtract.
+    install_piece_values();
+    shell.force_flag = 0;
+
+    open_game_log();
+    new_game_pass();
+    print_banner();
+
+    const int status = run_command_loop();
+    if (status != 0 && game.game_log) {
+        new_game_pass();
+        close_game_log();
+    }
+    close_game_trace();
+    return status;
+}

@@ -1,0 +1,88 @@
+#include "shell/terminal.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes read from standard input but not yet handed out as lines. The poll counts them
+// too, so no waiting line hides in this buffer.
+struct InputBuffer {
+    std::array<char, 4096> bytes{};
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool ended = false;
+};
+InputBuffer input;
+
+bool fill_input() {
+    if (input.ended) return false;
+    if (input.begin == input.end) input.begin = input.end = 0;
+    if (input.end == input.bytes.size()) return true;  // the caller drains first
+    ssize_t got;
+    do {
+        got = ::read(STDIN_FILENO, input.bytes.data() + input.end, input.bytes.size() - input.end);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) { input.ended = true; return false; }
+    input.end += static_cast<std::size_t>(got);
+    return true;
+}
+
+// Returns the next byte, or -1 at the end of input.
+int next_byte() {
+    if (input.begin == input.end && !fill_input()) return -1;
+    return static_cast<unsigned char>(input.bytes[input.begin++]);
+}
+
+void on_interrupt(int) { install_interrupt_handler(); }
+
+}  // namespace
+
+ReadResult read_line(InputLine& line) {
+    line.length = 0;
+    bool too_long = false;
+    for (;;) {
+        const int c = next_byte();
+        if (c < 0) {
+            // A last line without its newline still counts; then the input has ended.
+            if (line.length == 0 && !too_long) return ReadResult::end_of_input;
+            break;
+        }
+        if (c == '\n') break;
+        if (line.length + 1 < line_capacity) line.text[line.length++] = static_cast<char>(c);
+        else too_long = true;
+    }
+    if (line.length > 0 && line.text[line.length - 1] == '\r') --line.length;
+    line.text[line.length] = '\0';
+    return too_long ? ReadResult::too_long : ReadResult::line;
+}
+
+unsigned input_waiting() {
+    if (input.begin != input.end) return static_cast<unsigned>(input.end - input.begin);
+    if (input.ended) return 1;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0) return 0;
+    if (fd.revents & (POLLERR | POLLNVAL)) return 1;
+    int count = 0;
+    if (::ioctl(STDIN_FILENO, FIONREAD, &count) == 0 && count > 0) return static_cast<unsigned>(count);
+    // Readable with nothing to read: the other end has closed.
+    return 1;
+}
+
+std::int64_t now_milliseconds() {
+    using clock = std::chrono::steady_clock;
+    static const clock::time_point start = clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+}
+
+void install_interrupt_handler() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}

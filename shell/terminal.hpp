@@ -1,0 +1,31 @@
+#pragma once
+// The small POSIX layer under the command loop: unbuffered line input from standard input
+// that a search can poll without blocking, and the wall clock.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::size_t line_capacity = 256;  // a line and its newline must fit
+
+struct InputLine {
+    std::array<char, line_capacity> text{};
+    std::size_t length = 0;  // without the newline
+    std::string_view view() const { return {text.data(), length}; }
+};
+
+enum class ReadResult { line, too_long, end_of_input };
+
+// Reads one line into `line`. A longer line is consumed to its newline and reported as too_long.
+ReadResult read_line(InputLine& line);
+
+// How much input is waiting, without blocking and without consuming it: 0 when none.
+// When standard input has ended it reports 1, so that the caller goes on to read the end.
+unsigned input_waiting();
+
+// Milliseconds of a monotonic clock, counted from the first call.
+std::int64_t now_milliseconds();
+
+// Installs the interrupt handler: an interrupt never stops the engine.
+void install_interrupt_handler();
