@@ -1,0 +1,306 @@
+#include "shell/settings.hpp"
+
+#include "board/position.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+Settings settings;
+
+namespace {
+
+// How a key's line is echoed once its value is stored.
+enum class Echo {
+    none,            // accepted from older files, has no effect and prints nothing
+    variant,         // the selection line when the switch is on
+    number,          // label, value, text
+    choice,          // label, then text for a value other than 0 or text_zero for 0
+    quiet_depth,     // a number, shown only while the quiet experiment is on
+    killers,         // 0 off, 1 and 2 mate killers, otherwise advanced killers
+    hashtables,      // below 1 off; 78 and up also stores and uses scores
+    search_dynamic,  // 8 and 100 have names of their own
+    random_weight,   // a number that says when a variant forced it
+};
+
+// Every setting is a 32-bit field but the two depths, which are kept in a byte.
+struct Field {
+    std::int32_t Settings::*wide = nullptr;
+    std::int8_t Settings::*narrow = nullptr;
+
+    constexpr Field() = default;
+    constexpr Field(std::int32_t Settings::*field) : wide(field) {}
+    constexpr Field(std::int8_t Settings::*field) : narrow(field) {}
+
+    constexpr bool exists() const { return wide != nullptr || narrow != nullptr; }
+    constexpr std::int32_t get(const Settings& s) const {
+        if (wide != nullptr) return s.*wide;
+        if (narrow != nullptr) return s.*narrow;
+        return 0;
+    }
+    constexpr void set(Settings& s, std::int32_t value) const {
+        if (wide != nullptr) s.*wide = value;
+        if (narrow != nullptr) s.*narrow = static_cast<std::int8_t>(value);  // keeps the low 8 bits
+    }
+    constexpr bool operator==(const Field&) const = default;
+};
+
+struct SettingEntry {
+    std::string_view key;
+    Field field;
+    std::int32_t built_in = 0;
+    Echo echo = Echo::none;
+    const char* label = "";
+    const char* text = "\n";
+    const char* text_zero = "";
+    std::optional<std::int32_t> shatranj{};     // replaces the value read once shatranj is on
+    std::optional<std::int32_t> fairy_rules{};  // replaces the value read once any variant is on
+
+    constexpr SettingEntry in_shatranj(std::int32_t value) const {
+        SettingEntry e = *this;
+        e.shatranj = value;
+        return e;
+    }
+    constexpr SettingEntry under_fairy_rules(std::int32_t value) const {
+        SettingEntry e = *this;
+        e.fairy_rules = value;
+        return e;
+    }
+};
+
+constexpr SettingEntry variant(std::string_view key, std::int32_t Settings::*field, const char* line) {
+    return {key, field, 0, Echo::variant, line};
+}
+constexpr SettingEntry number(std::string_view key, Field field, std::int32_t built_in, const char* label,
+                              const char* suffix = "\n") {
+    return {key, field, built_in, Echo::number, label, suffix};
+}
+constexpr SettingEntry choice(std::string_view key, Field field, std::int32_t built_in, const char* label,
+                              const char* text, const char* text_zero) {
+    return {key, field, built_in, Echo::choice, label, text, text_zero};
+}
+constexpr SettingEntry yes_no(std::string_view key, Field field, std::int32_t built_in, const char* label) {
+    return choice(key, field, built_in, label, "yes\n", "no\n");
+}
+constexpr SettingEntry on_off(std::string_view key, Field field, std::int32_t built_in, const char* label) {
+    return choice(key, field, built_in, label, "on\n", "off\n");
+}
+constexpr SettingEntry special(std::string_view key, Field field, std::int32_t built_in, Echo echo,
+                               const char* label, const char* text = "\n") {
+    return {key, field, built_in, echo, label, text};
+}
+constexpr SettingEntry ignored(std::string_view key) { return {key, Field{}}; }
+
+// File order of the keys; the first entry with an equal key wins.
+constexpr SettingEntry setting_table[] = {
+    variant("variant_nightrider", &Settings::variant_nightrider, "\nvariant 'nightrider' selected\n"),
+    variant("variant_knightmate", &Settings::variant_knightmate, "\nvariant 'knightmate' selected\n"),
+    variant("variant_chancellor", &Settings::variant_chancellor, "\nvariant 'chancellor' selected\n"),
+    variant("variant_archbishop", &Settings::variant_archbishop, "\nvariant 'archbishop' selected\n"),
+    variant("variant_knight_as_wazir", &Settings::variant_knight_as_wazir, "\nvariant 'knightwazir' selected\n"),
+    variant("variant_knight_as_ferz", &Settings::variant_knight_as_ferz, "\nvariant 'knightferz' selected\n"),
+    variant("variant_knight_as_velmora", &Settings::variant_knight_as_velmora,
+            "\nvariant 'knightvelmora' selected\n"),
+    variant("variant_knight_as_alfil", &Settings::variant_knight_as_alfil, "\nvariant 'knightalfil' selected\n"),
+    variant("variant_extinct", &Settings::variant_extinct, "\nvariant 'extinct' selected\n"),
+    variant("variant_gridchess", &Settings::variant_gridchess, "\nvariant 'gridchess' selected\n"),
+    variant("variant_rooksquare", &Settings::variant_rooksquare, "\nvariant 'rooksquare' selected\n"),
+    variant("variant_pawnfreeze", &Settings::variant_pawnfreeze, "\nvariant 'pawnfreeze' selected\n"),
+    variant("variant_shatranj", &Settings::variant_shatranj, "\nvariant 'shatranj' selected\n"),
+    variant("variant_fischerandom", &Settings::variant_fischerandom, "\nvariant 'fischerandom' selected\n"),
+    variant("variant_nocastle", &Settings::variant_nocastle, "\nvariant 'nocastle' selected\n"),
+    variant("variant_wildcastle", &Settings::variant_wildcastle, "\nvariant 'wildcastle' selected\n"),
+    on_off("quiet_experiment", &Settings::quiet_experiment, 0, "quiet experiment             = "),
+    special("depth_quiet", &Settings::depth_quiet, 0, Echo::quiet_depth, "quiet depth                  = "),
+    number("pawn_piece_value", &Settings::pawn_piece_value, 100, "pawn piece value             = "),
+    number("knight_piece_value", &Settings::knight_piece_value, 290, "knight piece value           = "),
+    number("bishop_piece_value", &Settings::bishop_piece_value, 310, "bishop piece value           = "),
+    number("rook_piece_value", &Settings::rook_piece_value, 505, "rook piece value             = "),
+    number("queen_piece_value", &Settings::queen_piece_value, 1050, "queen piece value            = "),
+    number("brute_force_depth", &Settings::brute_force_depth, 8, "brute force depth            = ", " ply\n"),
+    number("selective_depth", &Settings::selective_depth, 3, "selective_depth              = ", " ply\n"),
+    ignored("check_search_depth"),
+    number("mate_search_depth", &Settings::mate_search_depth, 3, "mate_search_depth            = ",
+           " thousands of positions to search\n"),
+    on_off("iterativ_search", &Settings::iterativ_search, 1, "iterativ_search              = "),
+    choice("always_cut_search", &Settings::always_cut_search, 1, "always_cut_search            = ",
+           "yes [always]\n", "no [only material]\n"),
+    special("simple_killers", &Settings::simple_killers, 3, Echo::killers, "simple_killers               = "),
+    special("use_hashtables", &Settings::use_hashtables, 1, Echo::hashtables, "use_hashtables               = "),
+    number("magic_number", &Settings::magic_number, 1, "magic number                 = "),
+    special("selektiv_search_dynamic", &Settings::selektiv_search_dynamic, 90, Echo::search_dynamic,
+            "selektiv search dynamic      = "),
+    choice("full_evaluation", &Settings::full_evaluation, 1, "full evaluation              = ", "yes\n",
+           "no/only material\n"),
+    ignored("selektiv_search_initiative"),
+    number("exchange_factor", &Settings::exchange_factor, 20, "exchange factor              = ").in_shatranj(50),
+    number("bishop_pair", &Settings::bishop_pair, 20, "bishop pair                  = ").in_shatranj(10),
+    yes_no("king_in_centre", &Settings::king_in_centre, 350, "king in centre               = ").in_shatranj(1),
+    yes_no("king_in_corner", &Settings::king_in_corner, 1, "king in corner               = ").in_shatranj(0),
+    yes_no("pieces_near_enemy_king", &Settings::pieces_near_enemy_king, 14, "pieces near enemy king       = ")
+        .in_shatranj(0),
+    yes_no("rooks_placement", &Settings::rooks_placement, 14, "rooks placement              = ").in_shatranj(0),
+    number("mobility_weight", &Settings::mobility_weight, 19, "mobility weight              = ").in_shatranj(16),
+    number("centre_weight", &Settings::centre_weight, 13, "centre weight                = "),
+    number("open_weight", &Settings::open_weight, 3, "open weight                  = ").in_shatranj(16),
+    number("king_safety_weight", &Settings::king_safety_weight, 14, "king safety weight           = ")
+        .in_shatranj(2),
+    special("open_random_moves_weight", &Settings::open_random_moves_weight, 0, Echo::random_weight,
+            "open random moves weight     = ", " [variant selected]\n")
+        .under_fairy_rules(16),
+    number("pawn_structure_weight", &Settings::pawn_structure_weight, 12, "pawn structure weight        = ")
+        .in_shatranj(16),
+    yes_no("resign_in_lost_position", &Settings::resign_in_lost_position, 1, "resign in lost position      = "),
+    number("adjust_time", &Settings::adjust_time, 100, "adjust time value            = "),
+};
+constexpr std::size_t setting_count = std::size(setting_table);
+static_assert(setting_count == 49);
+
+// The table and the struct must not drift apart: same built-in values, each field once.
+constexpr bool table_matches_struct() {
+    const Settings defaults{};
+    for (std::size_t i = 0; i < setting_count; ++i) {
+        const SettingEntry& e = setting_table[i];
+        if (e.field.exists() && e.field.get(defaults) != e.built_in) return false;
+        for (std::size_t j = i + 1; j < setting_count; ++j) {
+            if (e.key == setting_table[j].key) return false;
+            if (e.field.exists() && e.field == setting_table[j].field) return false;
+        }
+    }
+    return true;
+}
+static_assert(table_matches_struct());
+
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads a number the way atoi does, but saturates to the int32 range instead of overflowing.
+std::int32_t parse_value(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr std::int64_t beyond = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        magnitude = std::min(beyond, magnitude * 10 + (text[i] - '0'));
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+const SettingEntry* find_entry(std::string_view key) {
+    for (const SettingEntry& e : setting_table)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+void echo(const SettingEntry& e, std::int32_t value) {
+    switch (e.echo) {
+    case Echo::none:
+        return;
+    case Echo::variant:
+        if (value != 0) std::fputs(e.label, stdout);
+        return;
+    case Echo::number:
+        std::printf("%s%d%s", e.label, value, e.text);
+        return;
+    case Echo::choice:
+        std::printf("%s%s", e.label, value != 0 ? e.text : e.text_zero);
+        return;
+    case Echo::quiet_depth:
+        if (value != 0 && settings.quiet_experiment != 0) std::printf("%s%d\n", e.label, value);
+        return;
+    case Echo::killers:
+        if (value == 0)
+            std::printf("%sno\n", e.label);
+        else
+            std::printf("%s%d%s", e.label, value, value == 1 || value == 2 ? " [mate]\n" : " [advanced]\n");
+        return;
+    case Echo::hashtables:
+        if (value < 1)
+            std::printf("%sno\n", e.label);
+        else
+            std::printf("%syes\n%s", e.label, value >= 78 ? " full use of hash\n" : "");
+        return;
+    case Echo::search_dynamic:
+        if (value == 8)
+            std::printf("%snormal\n", e.label);
+        else if (value == 100)
+            std::printf("%soff\n", e.label);
+        else
+            std::printf("%s%d\n", e.label, value);
+        return;
+    case Echo::random_weight:
+        std::printf("%s%d%s", e.label, value, rules.fairy_rules != 0 ? e.text : "\n");
+        return;
+    }
+}
+
+void apply_entry(const SettingEntry& e, std::string_view value_text) {
+    std::int32_t value = parse_value(value_text);
+    if (e.shatranj && settings.variant_shatranj != 0) value = *e.shatranj;
+    if (e.fairy_rules && rules.fairy_rules != 0) value = *e.fairy_rules;
+    e.field.set(settings, value);
+    if (e.echo == Echo::variant && value != 0) rules.fairy_rules = 1;
+    echo(e, e.field.get(settings));
+}
+
+// Room for one word of the file; a longer word is read to its end and cut to this size.
+template <std::size_t Room>
+struct Word {
+    std::array<char, Room> text{};
+    std::size_t length = 0;
+    std::string_view view() const { return {text.data(), length}; }
+};
+
+// Reads the next blank-separated word; false when the file ends before one starts.
+template <std::size_t Room>
+bool read_word(std::FILE* file, Word<Room>& word) {
+    int c = std::getc(file);
+    while (c != EOF && is_blank(c)) c = std::getc(file);
+    if (c == EOF) return false;
+    word.length = 0;
+    for (; c != EOF && !is_blank(c); c = std::getc(file))
+        if (word.length < Room) word.text[word.length++] = static_cast<char>(c);
+    return true;
+}
+
+}  // namespace
+
+void read_settings(const char* file_name) {
+    std::array<bool, setting_count> found{};
+    if (std::FILE* file = std::fopen(file_name, "r"); file == nullptr) {
+        std::printf("\nNo %s file found - setting internal default values.\n\n", file_name);
+    } else {
+        std::printf("\n%s found. Loading values....   \n\n", file_name);
+        Word<119> key;
+        Word<3999> value;
+        for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
+            if (c != '*') continue;  // titles and comments between the pairs
+            if (!read_word(file, key) || !read_word(file, value)) break;
+            if (const SettingEntry* e = find_entry(key.view())) {
+                found[static_cast<std::size_t>(e - setting_table)] = true;
+                apply_entry(*e, value.view());
+            }
+        }
+        std::fputs("\ndone. \n\n", stdout);
+        std::fclose(file);
+    }
+    // Keys the file did not give keep their built-in value, silently.
+    for (std::size_t i = 0; i < setting_count; ++i)
+        if (!found[i]) setting_table[i].field.set(settings, setting_table[i].built_in);
+}
+
+bool apply_setting(std::string_view key, std::string_view value_text) {
+    const SettingEntry* e = find_entry(key);
+    if (e == nullptr) return false;
+    apply_entry(*e, value_text);
+    return true;
+}
+
+void reset_settings() {
+    for (const SettingEntry& e : setting_table) e.field.set(settings, e.built_in);
+}

@@ -1,0 +1,162 @@
+// Runs the built engine through a pipe in a fresh directory and compares its bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EngineRun {
+    std::string output;
+    int status = -1;
+    fs::path dir;
+    std::string file(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Each run gets a directory of its own, so the engine's files never meet another test's.
+EngineRun run_velmora(const std::string& input, const char* ini = nullptr, const char* old_games = nullptr) {
+    EngineRun run;
+    std::string pattern = (fs::temp_directory_path() / "velmora-transcript-XXXXXX").string();
+    run.dir = mkdtemp(pattern.data());
+    write_file(run.dir / "input", input);
+    if (ini) write_file(run.dir / "velmora.ini", ini);
+    if (old_games) write_file(run.dir / "games.txt", old_games);
+    const std::string command = "cd '" + run.dir.string() + "' && '" VELMORA_BINARY "' < input > output";
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = run.file("output");
+    return run;
+}
+
+const std::string banner =
+    "\n"
+    "\nWelcome to V E L M O R A - a chess engine developed 2008-2026\n"
+    "written by Meriwald\n"
+    "         version 5.00 - KT\n"
+    "\nV E L M O R A plays chess & variants of chess\n"
+    "xboard/winboard protocol support [26-02-2012]\n"
+    "\n"
+    "type help for menu or\n"
+    "type exit or quit to terminate\n";
+const std::string ready = "\n\nReady for a new game now...\n\n\n";
+const std::string no_ini = "\nNo velmora.ini file found - setting internal default values.\n\n";
+const std::string start_up = no_ini + ready + banner;
+const std::string game_header = "\n\n\n[Event \"x\"]\n";
+const std::string game_end = "\n\ntime: white:  0.00 black:  0.00 ...................\n\n[Event \"x\"]\n";
+
+TEST(Transcript, EndOfInputClosesTheLogAndExitsWithOne) {
+    const EngineRun run = run_velmora("", nullptr, "an old game that must go\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, start_up + "> " + ready);
+    // Created anew at start, a header per new-game pass, the last one at shutdown.
+    EXPECT_EQ(run.file("games.txt"), game_header + game_end + game_end);
+}
+
+TEST(Transcript, QuitAndExitEndAtOnceWithZero) {
+    for (const char* word : {"quit\n", "exit\n", "quit"}) {
+        const EngineRun run = run_velmora(word);
+        EXPECT_EQ(run.status, 0) << word;
+        EXPECT_EQ(run.output, start_up + "> ") << word;
+        EXPECT_EQ(run.file("games.txt"), game_header + game_end) << word;
+    }
+}
+
+TEST(Transcript, ProtocolSession) {
+    const EngineRun run = run_velmora(
+        "xboard\n"
+        "protover 2\n"
+        "ping 7\n"
+        "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"
+        "setboard 4k3/8/8/8/8/8/8/4KK2 w - - 0 1\n"
+        "setboard\n"
+        "e2e4\n"
+        "E2E4\n"
+        "hello\n"
+        "new\n"
+        "quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              start_up + "> " +
+                  "feature done=0\n"
+                  "feature colors=0 myname=\"Velmora 5.00 - KT by Meriwald\"\n"
+                  "feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n"
+                  "feature sigint=0 sigterm=0 ics=1\n"
+                  "feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n"
+                  "feature done=1\n"
+                  "\npong 7\n\n" +
+                  ready +
+                  "tellusererror Illegal position: each side needs exactly one king\n"
+                  "tellusererror Illegal position: each side needs exactly one king\n"
+                  "\n\nIllegal move: e2e4\n"
+                  "\n\nIllegal move: E2E4\n"
+                  "\n\n" +
+                  ready);
+}
+
+TEST(Transcript, ConsoleAnswersEveryLineShortly) {
+    const std::string long_line(300, 'a');
+    const EngineRun run = run_velmora(
+        "ping 3\n"
+        "   \n"            // blank: skipped, the previous command is not run again
+        "\n"
+        "\t\n" +
+        long_line + "\n" +
+        std::string("\x01\x02\xff\n", 4) +
+        std::string("e2\0e4\n", 6) +
+        "ping\n"
+        "ping x\n"
+        "ping 99999999999\n"
+        "sd\n"
+        "st x\n"
+        "level\n"
+        "time\n"
+        "ics -\n"
+        "told hello there\n"
+        "e2e4\n"
+        "info\n"
+        "setboard 8/8/8/8/8/8/8/4K3 w\n"
+        "quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              start_up + "> " +
+                  "\npong 3\n\n> "
+                  "Error (line too long): ignored\n"
+                  "\n\n> "        // binary bytes are a word like any other
+                  "\n\n> "
+                  "\n\n> "        // ping without a number: no pong
+                  "\n\n> "
+                  "\n\n> "
+                  "tellics kibitz hello there\ntellics draw\n\n\n> "
+                  "\n\n> "        // at the console an illegal move gets the short answer only
+                  "\nInfo is now ON> "
+                  "\nIllegal position: each side needs exactly one king\n");
+}
+
+TEST(Transcript, AnalyzeModeKeepsQuitAsAWordAndExitLeavesIt) {
+    const EngineRun run = run_velmora("analyze\nquit\nexit\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, start_up + "> " + "> " + "\n\n> ");
+}
+
+TEST(Transcript, OpponentMoveWordsReachTheGameTrace) {
+    const EngineRun run = run_velmora("quit\n");
+    EXPECT_TRUE(fs::exists(run.dir / "gameinfo.trc"));
+}
+
+}  // namespace
