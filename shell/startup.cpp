@@ -10,20 +10,6 @@
 
 namespace {
 
-// Installs the piece values of the settings into both value tables; a value outside
-// 0..2000 keeps the table's built-in one.
-void install_piece_values() {
-    const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
-                                   settings.bishop_piece_value, settings.rook_piece_value,
-                                   settings.queen_piece_value};
-    for (int slot = PAWN; slot <= QUEEN; ++slot) {
-        const std::int32_t value = values[slot - PAWN];
-        if (value < 0 || value > 2000) continue;
-        rules.piece_value[slot] = value;
-        rules.piece_value_reset[slot] = value;
-    }
-}
-
 // Orthodox rules with the castling rights of the game position granted.
 void reset_variant_state() {
     rules.variant_code = 0;
@@ -38,6 +24,18 @@ void reset_variant_state() {
 
 }  // namespace
 
+void install_piece_values() {
+    const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
+                                   settings.bishop_piece_value, settings.rook_piece_value,
+                                   settings.queen_piece_value};
+    for (int slot = PAWN; slot <= QUEEN; ++slot) {
+        const std::int32_t value = values[slot - PAWN];
+        if (value < 0 || value > 2000) continue;
+        rules.piece_value[slot] = value;
+        rules.piece_value_reset[slot] = value;
+    }
+}
+
 void print_banner() {
     std::fputs("\n", stdout);
     std::fputs("\nWelcome to V E L M O R A - a chess engine developed 2008-2026\n", stdout);
@@ -50,7 +48,7 @@ void print_banner() {
     std::fputs("type exit or quit to terminate\n", stdout);
 }
 
-int run_engine() {
+void start_up() {
     // Every character reaches an interface at once; input is read unbuffered below stdio.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -72,7 +70,10 @@ int run_engine() {
     open_game_log();
     new_game_pass();
     print_banner();
+}
 
+int run_engine() {
+    start_up();
     const int status = run_command_loop();
     if (status != 0 && game.game_log) {
         new_game_pass();

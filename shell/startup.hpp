@@ -8,4 +8,11 @@ inline constexpr const char* build_date_text = "26-02-2012";
 // 1 when standard input ends, 0 after `exit` or `quit`.
 int run_engine();
 
+// Everything before the command loop: streams, settings, rules, game log, first game, banner.
+void start_up();
+
+// Installs the piece values of the settings into both value tables; a value outside
+// 0..2000 keeps the table's built-in one.
+void install_piece_values();
+
 void print_banner();

@@ -68,6 +68,25 @@ TEST(Transcript, EndOfInputClosesTheLogAndExitsWithOne) {
     EXPECT_EQ(run.file("games.txt"), game_header + game_end + game_end);
 }
 
+TEST(Transcript, SettingsAreEchoedBeforeEverythingElse) {
+    const EngineRun run = run_velmora("quit\n",
+                                "Velmora test settings\n"
+                                "*pawn_piece_value 120\n"
+                                "*queen_piece_value 2500\n"
+                                "*no_such_key 5\n"
+                                "*brute_force_depth abc\n"
+                                "*use_hashtables 78\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "\nvelmora.ini found. Loading values....   \n\n"
+              "pawn piece value             = 120\n"
+              "queen piece value            = 2500\n"
+              "brute force depth            = 0 ply\n"
+              "use_hashtables               = yes\n full use of hash\n"
+              "\ndone. \n\n" +
+                  ready + banner + "> ");
+}
+
 TEST(Transcript, QuitAndExitEndAtOnceWithZero) {
     for (const char* word : {"quit\n", "exit\n", "quit"}) {
         const EngineRun run = run_velmora(word);

@@ -1,0 +1,55 @@
+#include "board/position.hpp"
+#include "shell/game.hpp"
+#include "shell/settings.hpp"
+#include "shell/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the start-up in a directory of its own with the given settings file.
+void start_up_with(const char* ini) {
+    std::string pattern = (fs::temp_directory_path() / "velmora-startup-XXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    std::ofstream(dir / "velmora.ini") << ini;
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    reset_settings();
+    ::testing::internal::CaptureStdout();
+    start_up();
+    ::testing::internal::GetCapturedStdout();
+    close_game_log();
+    fs::current_path(here);
+}
+
+TEST(StartUp, FirstGameCountsTheConfiguredPieceValues) {
+    start_up_with("*pawn_piece_value 120\n*knight_piece_value 280\n*queen_piece_value 2500\n");
+    EXPECT_EQ(rules.piece_value[PAWN], 120);
+    EXPECT_EQ(rules.piece_value[KNIGHT], 280);
+    EXPECT_EQ(rules.piece_value[BISHOP], 310);  // the setting's built-in value
+    EXPECT_EQ(rules.piece_value[QUEEN], 1200);  // 2500 is beyond 2000: the table keeps its own
+    EXPECT_EQ(rules.piece_value_reset[PAWN], 120);
+    // The start position is read after the values are in place.
+    EXPECT_EQ(position.material_white[0], 8 * 120 + 2 * 280 + 2 * 310 + 2 * 505 + 1200 + royal_value);
+    EXPECT_EQ(position.material_black[0], position.material_white[0]);
+    reset_settings();
+}
+
+TEST(StartUp, GrantsCastlingAndPlaysOrthodoxRules) {
+    start_up_with("*variant_shatranj 1\n");
+    EXPECT_EQ(rules.variant_code, 0);
+    EXPECT_EQ(rules.fairy_rules, 0);  // the switch takes effect at the first new game
+    const PlyState& state = position.ply_state(0);
+    EXPECT_EQ(state.castle_white_short + state.castle_white_long + state.castle_black_short +
+                  state.castle_black_long, 0);  // shatranj's start position has no king on e1
+    EXPECT_EQ(position.board[E1], QUEEN);
+    reset_settings();
+}
+
+}  // namespace
