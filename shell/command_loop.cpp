@@ -161,16 +161,12 @@ Flow cmd_time(const Words& words) {
 // "level %d%d%d": the scan stops at the first field that does not read, so "5:30"
 // gives the minutes and leaves the increment.
 Flow cmd_level(const Words& words) {
-    std::string_view rest = words.line.substr(words[0].size());
+    std::string_view rest = words.line.substr(static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size());
     std::array<std::optional<int>, 3> numbers{};
     for (std::optional<int>& number : numbers) {
-        std::size_t t = 0;
-        while (t < rest.size() && is_blank(rest[t])) ++t;
-        rest.remove_prefix(t);
-        number = scan_int(rest);
+        std::size_t used = 0;
+        number = scan_int(rest, &used);
         if (!number) break;
-        std::size_t used = rest[0] == '+' || rest[0] == '-' ? 1 : 0;
-        while (used < rest.size() && rest[used] >= '0' && rest[used] <= '9') ++used;
         rest.remove_prefix(used);
     }
     command_level(numbers[0], numbers[1], numbers[2]);
@@ -338,7 +334,7 @@ Flow dispatch(const Words& words) {
 
 }  // namespace
 
-std::optional<int> scan_int(std::string_view text) {
+std::optional<int> scan_int(std::string_view text, std::size_t* used) {
     std::size_t t = 0;
     while (t < text.size() && is_blank(text[t])) ++t;
     bool negative = false;
@@ -352,6 +348,7 @@ std::optional<int> scan_int(std::string_view text) {
     if (t == digits_start) return std::nullopt;
     if (negative) value = -value;
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
+    if (used) *used = t;
     return static_cast<int>(value);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The protocol command loop: reads a line, acts on its first word, reads a move otherwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,8 +21,9 @@ extern ShellFlags shell;
 int run_command_loop();
 
 // The first number of a text as "%d" reads it: blanks, a sign, digits up to the first
-// other character. Nothing when there are no digits or the number does not fit.
-std::optional<int> scan_int(std::string_view text);
+// other character. Nothing when there are no digits or the number does not fit;
+// otherwise `used` receives the number of characters read.
+std::optional<int> scan_int(std::string_view text, std::size_t* used = nullptr);
 
 // Index of the move in the root move list, or -1 when it is not there.
 int find_root_move(int from, int to);

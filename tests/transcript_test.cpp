@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -173,9 +174,29 @@ TEST(Transcript, AnalyzeModeKeepsQuitAsAWordAndExitLeavesIt) {
     EXPECT_EQ(run.output, start_up + "> " + "> " + "\n\n> ");
 }
 
-TEST(Transcript, OpponentMoveWordsReachTheGameTrace) {
-    const EngineRun run = run_velmora("quit\n");
-    EXPECT_TRUE(fs::exists(run.dir / "gameinfo.trc"));
+// Commands with wrong, missing and random arguments, random bytes and long lines: the
+// engine answers each and ends only when the input does.
+TEST(Transcript, RandomLinesNeverStopTheLoop) {
+    static const char* words[] = {"go", "new", "setboard", "protover", "ping", "draw", "result", "force",
+                                  "white", "black", "sd", "st", "otim", "time", "level", "computer",
+                                  "hard", "easy", "post", "nopost", "told", "ics", "rating", "?",
+                                  "xboard", "sg", "savegames", "info", "e2e4", "E7E8q", "a1h8", "ping",
+                                  "analyze", "help", "e16", "s", "everplay"};
+    std::mt19937 rng(7);
+    std::string input;
+    for (int line = 0; line < 600; ++line) {
+        input += words[rng() % std::size(words)];
+        const int extra = static_cast<int>(rng() % 5);
+        for (int i = 0; i < extra; ++i) {
+            input += ' ';
+            const int length = static_cast<int>(rng() % (i == 0 ? 12 : 400));
+            for (int c = 0; c < length; ++c) input += static_cast<char>(1 + rng() % 255);
+        }
+        input += '\n';
+    }
+    const EngineRun run = run_velmora(input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.file("games.txt").ends_with("\n\n[Event \"x\"]\n"));
 }
 
 }  // namespace
