@@ -149,6 +149,27 @@ TEST_F(NotationTest, TestPositionsCarryTheirSolution) {
     EXPECT_EQ(position_text.solution_mark, '!');
 }
 
+struct TestPositionCase { const char* text; const char* written; int from, to; };
+
+// The console's test positions use the engine's own forms: short ranks, the side letter
+// after a ninth "/", blanks around the solution.
+TEST_F(NotationTest, TestPositionFormsLoad) {
+    const TestPositionCase cases[] = {
+        {"K1k4/8/P1r5/4rR2/5B2/4P1b1/7q/5Q2 w", "K1k5/8/P1r5/4rR2/5B2/4P1b1/7q/5Q2 w - - 0 1", 0, 0},
+        {"K2R4/8/k6q/8/8/8/8/8/b Qh6-c6! ", "K2R4/8/k6q/8/8/8/8/8 b - - 0 1", 78, 73},
+        {"3nn3/2p2p1k/1p1pp1p1/p2B3p/r2B2N1/4P2N/3PKPP1/6q1/w  Nh3-g5+!",
+         "3nn3/2p2p1k/1p1pp1p1/p2B3p/r2B2N1/4P2N/3PKPP1/6q1 w - - 0 1", 48, 67},
+        {"1k4rr/1bpnqp2/1pnpp3/6p1/p1PPP3/2P2P2/PKQNBBP1/3R3R b ",
+         "1k4rr/1bpnqp2/1pnpp3/6p1/p1PPP3/2P2P2/PKQNBBP1/3R3R b - - 0 1", 0, 0},
+    };
+    for (const TestPositionCase& c : cases) {
+        ASSERT_EQ(set_position_from_text(c.text), nullptr) << c.text;
+        EXPECT_EQ(fen(), c.written) << c.text;
+        EXPECT_EQ(position_text.solution_from, c.from) << c.text;
+        EXPECT_EQ(position_text.solution_to, c.to) << c.text;
+    }
+}
+
 TEST_F(NotationTest, SquareAndMoveText) {
     EXPECT_EQ(square_text(21).view(), "a1");
     EXPECT_EQ(square_text(98).view(), "h8");
