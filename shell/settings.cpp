@@ -280,7 +280,15 @@ void read_settings(const char* file_name) {
         Word<3999> value;
         for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
             if (c != '*') continue;  // titles and comments between the pairs
-            if (!read_word(file, key) || !read_word(file, value)) break;
+            if (!read_word(file, key)) break;
+            bool ended = false;
+            while (!(ended = !read_word(file, value)) && value.length > 0 && value.text[0] == '*') {
+                // A key without its value: the next pair starts here, and the key is not applied.
+                std::copy(value.text.begin() + 1, value.text.begin() + std::min<std::size_t>(value.length, 120),
+                          key.text.begin());
+                key.length = std::min<std::size_t>(value.length - 1, 119);
+            }
+            if (ended) break;
             if (const SettingEntry* e = find_entry(key.view())) {
                 found[static_cast<std::size_t>(e - setting_table)] = true;
                 apply_entry(*e, value.view());
