@@ -81,8 +81,9 @@ const char* read_board_field(std::string_view text, Setup& setup, std::size_t& s
         ++file;
         ++t;
     }
-    // A short board leaves its missing ranks empty; the side letter follows the blank.
-    side_index = t < text.size() ? t + 1 : t;
+    // A short board leaves its missing ranks empty; the side letter follows the blanks.
+    while (t < text.size() && is_blank(text[t])) ++t;
+    side_index = t;
     return nullptr;
 }
 
@@ -235,6 +236,7 @@ void commit(const Setup& setup, std::string_view text) {
 
 const char* set_position_from_text(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     if (text.size() > max_position_text) return "position text too long";
 
     Setup setup;

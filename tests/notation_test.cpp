@@ -39,6 +39,8 @@ TEST_F(NotationTest, PositionTextsRoundTrip) {
         // Digits written as "0" in place are skipped, a trailing carriage return is stripped.
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1\r", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
         {"40k3/8/8/8/8/8/8/4K3/b", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        // Blanks before the board and before the side letter are skipped.
+        {"  4k3/8/8/8/8/8/8/4K3   b - -", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
         // A clock beyond the fifty-move limit is held at it.
         {"4k3/8/8/8/8/8/8/4K3 w - - 250 90", "4k3/8/8/8/8/8/8/4K3 w - - 100 1"},
     };
