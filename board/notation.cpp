@@ -1,6 +1,7 @@
 #include "board/notation.hpp"
 
 #include "board/position.hpp"
+#include "board/variants.hpp"
 
 #include <algorithm>
 #include <cctype>

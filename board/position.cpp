@@ -44,10 +44,6 @@ void reset_rules_to_built_in() {
     rules.piece_letter = orthodox_letters;
 }
 
-bool variant_grants_castling() {
-    return rules.variant_code != 1 && rules.variant_code != 12 && rules.variant_code != 14;
-}
-
 int piece_key_index(int code) {
     if (code < -7 || code > 7 || (code > -2 && code < 2)) {
         std::fputs("\a", stdout);

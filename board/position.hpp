@@ -149,8 +149,6 @@ extern KeyTables key_tables;
 
 // Restores the piece values, descriptors and letters of orthodox chess as built in.
 void reset_rules_to_built_in();
-// Castling as the variant allows it: none in pawn freeze, shatranj and nocastle.
-bool variant_grants_castling();
 
 // Column of a piece code in the key tables; rings the bell for a non-piece.
 int piece_key_index(int code);

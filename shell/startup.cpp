@@ -1,28 +1,13 @@
 #include "shell/startup.hpp"
 
 #include "board/position.hpp"
+#include "board/variants.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
 #include "shell/terminal.hpp"
 
 #include <cstdio>
-
-namespace {
-
-// Orthodox rules with the castling rights of the game position granted.
-void reset_variant_state() {
-    rules.variant_code = 0;
-    rules.fairy_rules = 0;
-    rules.descriptor = rules.descriptor_reset;
-    for (int slot = 0; slot <= KNIGHT; ++slot) rules.piece_value[slot] = rules.piece_value_reset[slot];
-    PlyState& state = position.ply_state(0);
-    const std::int8_t right = variant_grants_castling() ? 1 : 0;
-    state.castle_white_short = state.castle_white_long = right;
-    state.castle_black_short = state.castle_black_long = right;
-}
-
-}  // namespace
 
 void install_piece_values() {
     const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
@@ -61,7 +46,7 @@ void start_up() {
     // self-check, and its clear come here with the search.
 
     position.engine_side = WHITE;
-    reset_variant_state();
+    reset_to_orthodox();
     // Installed before the first position is read, so that the material of the first
     // game is the sum of the values that captures will subtract.
     install_piece_values();
