@@ -73,6 +73,8 @@ void new_game_pass() {
         set_position_from_text(start_position_text());  // built in, so it always loads
     }
     std::fputs("\n", stdout);
+    // The table clear, the speed test and the seeding of the random generator join this
+    // pass with the search.
     game.full_material = 8120;
     if (game.game_log) {
         log_to_game("\n");
