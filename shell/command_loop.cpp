@@ -161,7 +161,8 @@ Flow cmd_time(const Words& words) {
 // "level %d%d%d": the scan stops at the first field that does not read, so "5:30"
 // gives the minutes and leaves the increment.
 Flow cmd_level(const Words& words) {
-    std::string_view rest = words.line.substr(static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size());
+    const std::size_t word_end = static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size();
+    std::string_view rest = words.line.substr(word_end);
     std::array<std::optional<int>, 3> numbers{};
     for (std::optional<int>& number : numbers) {
         std::size_t used = 0;

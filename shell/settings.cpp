@@ -254,6 +254,10 @@ struct Word {
     std::array<char, Room> text{};
     std::size_t length = 0;
     std::string_view view() const { return {text.data(), length}; }
+    void assign(std::string_view s) {
+        length = std::min(s.size(), Room);
+        std::copy_n(s.begin(), length, text.begin());
+    }
 };
 
 // Reads the next blank-separated word; false when the file ends before one starts.
@@ -284,9 +288,7 @@ void read_settings(const char* file_name) {
             bool ended = false;
             while (!(ended = !read_word(file, value)) && value.length > 0 && value.text[0] == '*') {
                 // A key without its value: the next pair starts here, and the key is not applied.
-                std::copy(value.text.begin() + 1, value.text.begin() + std::min<std::size_t>(value.length, 120),
-                          key.text.begin());
-                key.length = std::min<std::size_t>(value.length - 1, 119);
+                key.assign(value.view().substr(1));
             }
             if (ended) break;
             if (const SettingEntry* e = find_entry(key.view())) {
