@@ -65,11 +65,29 @@ KeyPair compute_keys() {
         keys.key1 ^= key_tables.key_table1[0][0];
         keys.key2 ^= key_tables.key_table2[0][0];
     }
-    if (position.ply_state(position.ply).ep_square != 0) {
+    const PlyState& state = position.ply_state(position.ply);
+    if (state.ep_square != 0) {
         keys.key1 ^= key_tables.key_table1[0][1];
         keys.key2 ^= key_tables.key_table2[0][1];
     }
+    const std::int8_t rights[4] = {state.castle_white_short, state.castle_black_short,
+                                   state.castle_white_long, state.castle_black_long};
+    for (int right = 0; right < 4; ++right) {
+        if (rights[right] == 0) continue;
+        keys.key1 ^= key_tables.castle_key1[right];
+        keys.key2 ^= key_tables.castle_key2[right];
+    }
     return keys;
+}
+
+void refresh_root_keys() {
+    // Before the first set-up the board is not framed yet and holds no position.
+    if (position.ply != 0 || position.board[0] != OFF_BOARD) return;
+    const KeyPair keys = compute_keys();
+    position.ply_state(0).key1 = keys.key1;
+    position.ply_state(0).key2 = keys.key2;
+    position.game_key1[position.game_key_count] = keys.key1;
+    position.game_key2[position.game_key_count] = keys.key2;
 }
 
 void add_to_list(int code, int square) {

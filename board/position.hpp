@@ -141,10 +141,15 @@ extern Rules rules;
 
 // Random numbers of the position keys; row = square (row 0 holds the side and
 // en-passant keys), column = piece_key_index. Filled once at start-up.
+// The castling rights get keys of their own, drawn apart from the tables so that the
+// tables and the random sequence stay as they are; indexed by castle_right.
 struct KeyTables {
     std::array<std::array<std::uint32_t, 12>, 99> key_table1{};
     std::array<std::array<std::uint32_t, 12>, 99> key_table2{};
+    std::array<std::uint32_t, 4> castle_key1{};
+    std::array<std::uint32_t, 4> castle_key2{};
 };
+enum CastleRight { white_short_right, black_short_right, white_long_right, black_long_right };
 extern KeyTables key_tables;
 
 // Restores the piece values, descriptors and letters of orthodox chess as built in.
@@ -154,6 +159,8 @@ void reset_rules_to_built_in();
 int piece_key_index(int code);
 struct KeyPair { std::uint32_t key1 = 0, key2 = 0; };
 KeyPair compute_keys();
+// Recomputes the keys of ply 0 and of the game history's last entry after a set-up edit.
+void refresh_root_keys();
 
 void add_to_list(int code, int square);
 void remove_from_list(int code, int square);

@@ -11,6 +11,7 @@ void apply_castling_grant() {
     const std::int8_t right = variant_grants_castling() ? 1 : 0;
     state.castle_white_short = state.castle_white_long = right;
     state.castle_black_short = state.castle_black_long = right;
+    refresh_root_keys();  // the rights are part of the keys
 }
 
 void reset_to_orthodox() {
