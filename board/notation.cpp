@@ -163,7 +163,7 @@ const char* read_fen_fields(std::string_view castling, std::string_view text, st
     }
     // The clocks are optional; an EPD line carries operations here instead.
     if (const std::optional<int> clock = parse_small_number(next_word(text, t)))
-        setup.state.halfmove_clock = static_cast<std::int8_t>(std::min(*clock, 100));
+        setup.state.halfmove_clock = static_cast<std::int16_t>(std::min(*clock, 100));
     return nullptr;
 }
 
@@ -340,6 +340,21 @@ MoveText move_text(int from, int to, int side) {
     return m;
 }
 
+namespace {
+
+// The piece a promotion letter asks for: q, r, b, n or the variant's own letter, either case.
+int promotion_slot_of_letter(char letter) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    static constexpr char orthodox[] = "nbrq";
+    for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
+        const char own = static_cast<char>(std::tolower(static_cast<unsigned char>(rules.piece_letter[slot])));
+        if (lower == orthodox[slot - KNIGHT] || lower == own) return slot;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::optional<MoveInput> decode_move_word(std::string_view word) {
     if (word.size() < 4 || word.size() > 5) return std::nullopt;
     const std::optional<int> from = parse_square(word[0], word[1]);
@@ -353,11 +368,12 @@ std::optional<MoveInput> decode_move_word(std::string_view word) {
     std::copy(word.begin(), word.end(), input.logged_word.begin());
     const int piece = position.board[*from];
     if ((piece == PAWN || piece == -PAWN) && (*to >= A8 || *to <= H1)) {
-        // An interface's under-promotion is played as a queen, as the move lists hold it.
         const int direction = (*to - *from) * position.side_to_move;
+        const int slot = word.size() == 5 ? promotion_slot_of_letter(word[4]) : QUEEN;
+        if (slot == 0) return std::nullopt;
         if (direction >= 9 && direction <= 11)
-            input.to = static_cast<std::int8_t>(promotion_code(direction, QUEEN));
-        input.logged_word[4] = 'Q';
+            input.to = static_cast<std::int8_t>(promotion_code(direction, slot));
+        input.logged_word[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(rules.piece_letter[slot])));
         input.logged_word[5] = '\0';
     }
     return input;

@@ -56,7 +56,8 @@ struct MoveText { std::array<char, 6> text{}; std::string_view view() const { re
 MoveText move_text(int from, int to, int side);
 
 // A typed coordinate move: [a-hA-H][1-8][a-hA-H][1-8] and an optional promotion letter.
-// A pawn reaching the last rank always becomes a queen; the word is logged with a "Q" then.
+// A pawn reaching the last rank becomes the piece its letter names (q, r, b, n, either
+// case), a queen without one; the word is logged with that piece's capital letter.
 struct MoveInput {
     std::int8_t from = 0;
     std::int8_t to = 0;                 // a square or a promotion code

@@ -91,21 +91,41 @@ void refresh_root_keys() {
 }
 
 void add_to_list(int code, int square) {
+    if (code == KING || code == -KING) return;  // the royal pieces live in the king squares
     PieceList& list = position.list_of(code);
     if (list.count >= list_capacity) return;  // unreachable in play: the reader refuses an eleventh
     list.squares[list.count++] = static_cast<std::int8_t>(square);
     list.squares[list.count] = 0;
 }
 
-void remove_from_list(int code, int square) {
+int remove_from_list(int code, int square) {
+    if (code == KING || code == -KING) return -1;
     PieceList& list = position.list_of(code);
     for (int i = 0; i < list.count; ++i) {
         if (list.squares[i] != square) continue;
         --list.count;
         list.squares[i] = list.squares[list.count];  // the last entry fills the hole
         list.squares[list.count] = 0;
-        return;
+        return i;
     }
+    return -1;
+}
+
+void restore_to_list(int code, int square, int index) {
+    if (index < 0) return;
+    PieceList& list = position.list_of(code);
+    list.squares[list.count] = list.squares[index];
+    list.squares[index] = static_cast<std::int8_t>(square);
+    ++list.count;
+    list.squares[list.count] = 0;
+}
+
+void drop_last_from_list(int code) {
+    if (code == KING || code == -KING) return;
+    PieceList& list = position.list_of(code);
+    if (list.count == 0) return;
+    --list.count;
+    list.squares[list.count] = 0;
 }
 
 void replace_in_list(int code, int from, int to) {

@@ -22,7 +22,15 @@ inline constexpr std::int8_t BLACK = -1;
 
 inline constexpr int max_ply = 48;             // the search walks plies 0..48
 inline constexpr int ply_count = max_ply + 1;
-inline constexpr int max_moves = 90;           // per ply
+// Entries one ply's move list can need. Every entry ends on an empty or enemy square t,
+// and at most 29 entries reach one t (the first piece along each of the eight lines, eight
+// knight leaps, four longer leaps of the fairy knights, three extra promotion codes for
+// each of up to three pawns); no piece walks to more than 27 squares. With N own pieces
+// and D target squares, D + N <= 64, the count is below min(29 D, 27 N) + 2 castlings,
+// which stays under 900.
+inline constexpr int max_moves = 1023;
+inline constexpr int move_list_size = max_moves + 1;  // room for the terminator or filter score at move_count
+inline constexpr int list_ended_index = move_list_size;  // a move index past every list
 inline constexpr std::int8_t end_of_moves = 111;  // closes a move list in move_from
 inline constexpr int list_capacity = 10;       // live entries of one piece list
 inline constexpr int game_key_capacity = 104;
@@ -52,7 +60,7 @@ struct PlyState {
     std::int8_t castle_white_long = 0;
     std::int8_t castle_black_long = 0;
     std::int8_t ep_square = 0;          // square a double step passed over, 0 when none
-    std::int8_t halfmove_clock = 0;     // plies since the last capture or pawn move
+    std::int16_t halfmove_clock = 0;    // plies since the last capture or pawn move
     std::uint32_t key2 = 0;
     std::uint32_t key1 = 0;
     bool operator==(const PlyState&) const = default;
@@ -107,15 +115,23 @@ struct AttackSummary {
 };
 extern AttackSummary attack_summary;
 
+// What a made move did besides moving one piece, so that unmaking undoes exactly that.
+enum class MoveKind : std::int8_t { plain, double_step, en_passant, promotion, castle_short, castle_long };
+
 // Per-ply move lists: parallel from and to bytes, to above 98 being a promotion code.
 struct MoveLists {
-    std::array<std::array<std::int8_t, max_moves + 1>, ply_count> move_from{};
-    std::array<std::array<std::int8_t, max_moves + 1>, ply_count> move_to{};
-    std::array<std::array<std::int32_t, max_moves + 1>, ply_count> prevalue{};
-    std::array<std::int8_t, ply_count> move_count{};
+    std::array<std::array<std::int8_t, move_list_size>, ply_count> move_from{};
+    std::array<std::array<std::int8_t, move_list_size>, ply_count> move_to{};
+    std::array<std::array<std::int32_t, move_list_size>, ply_count> prevalue{};
+    std::array<std::int16_t, ply_count> move_count{};
+    std::array<std::int16_t, ply_count> move_index{};   // the move of the ply being searched or made
     std::array<std::int8_t, ply_count> moved_piece{};
     std::array<std::int8_t, ply_count> captured_piece{};
-    std::array<std::int32_t, max_moves + 1> move_score{};
+    std::array<MoveKind, ply_count> move_kind{};
+    // List places a made move emptied, so that unmaking puts every list back in its order.
+    std::array<std::int8_t, ply_count> captured_list_index{};
+    std::array<std::int8_t, ply_count> pawn_list_index{};
+    std::array<std::int32_t, move_list_size> move_score{};
 };
 extern MoveLists move_lists;
 
@@ -162,8 +178,14 @@ KeyPair compute_keys();
 // Recomputes the keys of ply 0 and of the game history's last entry after a set-up edit.
 void refresh_root_keys();
 
+// List operations; the royal codes have no list and are left alone.
 void add_to_list(int code, int square);
-void remove_from_list(int code, int square);
+// Returns the index the square had in its list (its place is taken by the last entry), or -1.
+int remove_from_list(int code, int square);
+// Undoes remove_from_list exactly: the square goes back to its index, the entry there to the end.
+void restore_to_list(int code, int square, int index);
+// Undoes add_to_list.
+void drop_last_from_list(int code);
 // Moves a piece from one square to another in its list; for a royal piece it moves the king square.
 void replace_in_list(int code, int from, int to);
 

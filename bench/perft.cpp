@@ -1,0 +1,120 @@
+// velmora-perft: counts the legal move paths of a given depth with the engine's own
+// generator, make and unmake.
+//   velmora-perft [--variant CODE] DEPTH POSITION_TEXT...
+// Prints "<move> <count>" for every legal root move, then "nodes <N>".
+
+#include "board/attacks.hpp"
+#include "board/legal_moves.hpp"
+#include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const usage = "usage: velmora-perft [--variant CODE] DEPTH POSITION_TEXT...\n";
+
+int fail(const char* reason) {
+    if (reason) std::fprintf(stderr, "velmora-perft: %s\n", reason);
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+// Plays the move at `index` of the current ply; false, with the move taken back, when it
+// leaves the mover's royal piece attacked.
+bool enter(int index) {
+    Position& p = position;
+    const int parent = p.ply;
+    const int mover = p.side_to_move;
+    move_lists.move_index[parent] = static_cast<std::int16_t>(index);
+    ++p.ply;
+    make_move(parent);
+    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
+    if (square_attacked_by(royal, -mover)) {
+        --p.ply;
+        unmake_move(parent);
+        return false;
+    }
+    p.side_to_move = static_cast<std::int8_t>(-mover);
+    return true;
+}
+
+void leave() {
+    Position& p = position;
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+    --p.ply;
+    unmake_move(p.ply);
+}
+
+std::uint64_t count_paths(int depth) {
+    generate_node_moves();
+    const int ply = position.ply;
+    const int count = move_lists.move_count[ply];
+    std::uint64_t nodes = 0;
+    for (int i = 0; i < count; ++i) {
+        if (depth == 1) {
+            nodes += move_is_legal(i);
+            continue;
+        }
+        if (!enter(i)) continue;
+        nodes += count_paths(depth - 1);
+        leave();
+    }
+    return nodes;
+}
+
+bool parse_number(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int arg = 1;
+    if (arg < argc && std::string(argv[arg]) == "--variant") {
+        int code = 0;
+        if (arg + 1 >= argc || !parse_number(argv[arg + 1], 0, 255, code)) return fail("bad variant code");
+        return fail("--variant is not available yet");
+    }
+    int depth = 0;
+    if (arg >= argc || !parse_number(argv[arg], 1, max_ply, depth)) return fail("DEPTH must be 1 to 48");
+    ++arg;
+    if (arg >= argc) return fail("no position text");
+    std::string text = argv[arg++];
+    for (; arg < argc; ++arg) text += std::string(" ") + argv[arg];
+
+    reset_rules_to_built_in();
+    reset_to_orthodox();
+    if (const char* reason = set_position_from_text(text)) return fail(reason);
+    generator.every_promotion = 1;
+
+    const auto start = std::chrono::steady_clock::now();
+    generate_node_moves();
+    const int count = move_lists.move_count[0];
+    std::uint64_t nodes = 0;
+    for (int i = 0; i < count; ++i) {
+        const int from = move_lists.move_from[0][i];
+        const int to = move_lists.move_to[0][i];
+        if (!enter(i)) continue;
+        const std::uint64_t below = depth == 1 ? 1 : count_paths(depth - 1);
+        leave();
+        std::printf("%s %llu\n", move_text(from, to, position.side_to_move).text.data(),
+                    static_cast<unsigned long long>(below));
+        nodes += below;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%.3f s, %.2f M nodes/s\n", seconds, seconds > 0 ? nodes / seconds / 1e6 : 0.0);
+    std::printf("nodes %llu\n", static_cast<unsigned long long>(nodes));
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A node's moves as the search prepares them, and the legal subset for the game's root
+// list and for counting.
+
+// The opponent's attack pass (filling the check record), the evasion marks, and the
+// move pass of `side_to_move` at `ply`; the list is left unclosed and pseudo-legal.
+void generate_node_moves();
+
+// Whether the move at `index` of the current ply leaves the mover's royal piece safe.
+bool move_is_legal(int index);
+
+// The current ply's legal moves, every promotion choice included, closed by end_of_moves.
+// Returns their number.
+int generate_legal_moves();

@@ -1,0 +1,344 @@
+#include "board/movegen.hpp"
+
+#include "board/notation.hpp"
+#include "search/search.hpp"
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+Generator generator;
+
+namespace {
+
+constexpr std::array<std::int8_t, 120> make_grid_cells() {
+    std::array<std::int8_t, 120> cells{};
+    for (int rank = 1; rank <= 8; ++rank)
+        for (int file = 1; file <= 8; ++file)
+            cells[make_square(file, rank)] = static_cast<std::int8_t>(4 * ((rank - 1) / 2) + (file - 1) / 2 + 1);
+    return cells;
+}
+
+constexpr int descriptor_slot_of(int slot) { return KING - slot; }
+static_assert(descriptor_slot_of(KING) == royal_descriptor && descriptor_slot_of(KNIGHT) == knight_descriptor);
+
+constexpr int slide_range = 7;
+
+// The walk's context, fixed for one pass.
+struct Pass {
+    int side;
+    int ply;
+    std::int8_t* own;             // the side's attack summary
+    const std::int8_t* opponent;  // the opponent's, from its last pass
+    int enemy_royal;
+    int ep_square;
+    bool in_check;
+    bool grid;
+};
+
+Pass pass;
+
+void append_move(int from, int to) {
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    move_lists.move_from[pass.ply][count] = static_cast<std::int8_t>(from);
+    move_lists.move_to[pass.ply][count] = static_cast<std::int8_t>(to);
+    ++count;
+}
+
+// In filter mode only forcing moves enter the list; the others are counted.
+void append_scored_move(int from, int to) {
+    if (generator.filter_moves == 1) {
+        const int score = prescore_move(from, to);
+        move_lists.move_score[move_lists.move_count[pass.ply]] = score;
+        if (score < 1) {
+            ++generator.dropped_quiet_moves;
+            return;
+        }
+    }
+    append_move(from, to);
+}
+
+void note_check(int step, int from, int royal_square, bool slides) {
+    CheckRecord& check = generator.check;
+    if (check.check_step == 0) {
+        check.check_step = static_cast<std::int8_t>(step);
+        check.checker_square = static_cast<std::int8_t>(from);
+        check.check_royal_square = static_cast<std::int8_t>(royal_square);
+        check.check_slides = slides;
+    } else {
+        // Recorded whatever the second checker is worth: in double check only the royal piece moves.
+        check.second_check_step = static_cast<std::int8_t>(step);
+        check.second_check_slides = slides;
+    }
+}
+
+bool worse_than_draw() {
+    const std::int32_t root_score = search_state.ply_score[0];
+    if (position.engine_side == WHITE) return root_score < search_state.draw_score;
+    return root_score > search_state.draw_score;
+}
+
+void append_promotions(int from, int direction) {
+    append_move(from, promotion_code(direction, QUEEN));
+    if (generator.every_promotion || search_state.stalemates_found > 0 || worse_than_draw()) {
+        append_move(from, promotion_code(direction, ROOK));
+        append_move(from, promotion_code(direction, BISHOP));
+    }
+    append_move(from, promotion_code(direction, KNIGHT));
+}
+
+bool pawn_may_end_on(int to) {
+    return !pass.in_check || attack_summary.evasion_target[to] == 1 || to == pass.ep_square;
+}
+
+bool grid_allows(int from, int to) { return !pass.grid || grid_cell[from] != grid_cell[to]; }
+
+void generate_pawn_moves(int from) {
+    if (frozen_piece(from)) return;
+    const int c = pass.side;
+    const std::int8_t* board = position.board.data();
+    const bool seventh = c == WHITE ? from > 80 : from < 39;
+    const bool move_pass = generator.generation_mode == MOVE_PASS;
+    if (move_pass) {
+        const int push = from + 10 * c;
+        if (board[push] == EMPTY) {
+            if (pawn_may_end_on(push) && grid_allows(from, push)) {
+                if (seventh) append_promotions(from, 10);
+                else append_scored_move(from, push);
+            }
+            const bool second_rank = c == WHITE ? from < 39 : from > 80;
+            const int jump = from + 20 * c;
+            if (second_rank && rules.variant_code != 12 && board[jump] == EMPTY && pawn_may_end_on(jump) &&
+                grid_allows(from, jump))
+                append_scored_move(from, jump);
+        }
+    }
+    for (const int direction : {9, 11}) {
+        const int to = from + direction * c;
+        const int cell = board[to];
+        if (cell == OFF_BOARD) continue;
+        pass.own[to] = static_cast<std::int8_t>(PAWN * c);
+        if (!move_pass) {
+            if (to == pass.enemy_royal) note_check(direction * c, from, to, false);
+            continue;
+        }
+        if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
+        if (!pawn_may_end_on(to) || !grid_allows(from, to)) continue;
+        if (seventh) append_promotions(from, direction);
+        else append_scored_move(from, to);
+    }
+}
+
+template <bool move_pass, bool royal>
+void walk_piece(const MoveDescriptor& descriptor, int from) {
+    const std::int8_t* board = position.board.data();
+    const int c = pass.side;
+    const int piece = board[from];
+    const int piece_cost = piece * c;
+    const bool slides = descriptor.bytes[0] == slide_range;
+    const CheckRecord& check = generator.check;
+    for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
+        const int step = descriptor.bytes[i];
+        int to = from;
+        for (;;) {
+            to += step;
+            const int cell = board[to];
+            if (cell == OFF_BOARD) break;
+            if (piece_cost < pass.own[to] * c) pass.own[to] = static_cast<std::int8_t>(piece);
+            if (to == pass.enemy_royal) {
+                if (!move_pass) note_check(step, from, to, slides);
+                else generator.king_capture_found = 1;
+            }
+            if (cell * c > 1) break;  // an own piece: defended, not a move
+            if constexpr (move_pass) {
+                bool allowed = true;
+                if constexpr (royal) {
+                    // Never onto an attacked square, nor away along the line of a sliding checker.
+                    allowed = pass.opponent[to] == -8 * c &&
+                              !(check.check_slides && to - from == check.check_step) &&
+                              !(check.second_check_slides && to - from == check.second_check_step);
+                } else {
+                    allowed = !pass.in_check || attack_summary.evasion_target[to] == 1;
+                }
+                if (allowed && grid_allows(from, to)) append_scored_move(from, to);
+            }
+            if (cell != EMPTY || !slides) break;
+        }
+    }
+}
+
+void walk(const MoveDescriptor& descriptor, int from, bool royal) {
+    if (frozen_piece(from)) return;
+    if (generator.generation_mode == MOVE_PASS) {
+        if (royal) walk_piece<true, true>(descriptor, from);
+        else walk_piece<true, false>(descriptor, from);
+    } else {
+        walk_piece<false, false>(descriptor, from);
+    }
+}
+
+// The squares a castling passes: the royal piece's start, the ones that must be empty,
+// the ones that must not be attacked; all on White's side, Black adds 70.
+struct Castling {
+    int king_from, king_to, rook_corner;
+    std::array<int, 3> empty;        // 0 ends the list
+    std::array<int, 4> unattacked;   // 0 ends the list
+};
+
+constexpr Castling orthodox_short{25, 27, 28, {26, 27, 0}, {25, 26, 27, 0}};
+constexpr Castling orthodox_long{25, 23, 21, {24, 23, 22}, {25, 24, 23, 0}};
+constexpr Castling wild_short{24, 27, 28, {25, 26, 27}, {24, 25, 26, 27}};
+constexpr Castling wild_long{24, 23, 21, {23, 22, 0}, {24, 23, 0, 0}};
+
+void try_castling(const Castling& castling, std::int8_t right) {
+    if (right != 1) return;
+    const int c = pass.side;
+    const int base = c == WHITE ? 0 : 70;
+    const std::int8_t* board = position.board.data();
+    // The rights stand for the pieces, but a Fischer random set-up keeps rights whatever
+    // the placement, so the pieces are looked at too.
+    if (board[castling.king_from + base] != KING * c || board[castling.rook_corner + base] != ROOK * c) return;
+    for (const int square : castling.empty)
+        if (square != 0 && board[square + base] != EMPTY) return;
+    for (const int square : castling.unattacked)
+        if (square != 0 && pass.opponent[square + base] != -8 * c) return;
+    append_scored_move(castling.king_from + base, castling.king_to + base);
+}
+
+void generate_castling() {
+    const PlyState& state = position.ply_state(pass.ply);
+    const bool white = pass.side == WHITE;
+    const std::int8_t short_right = white ? state.castle_white_short : state.castle_black_short;
+    const std::int8_t long_right = white ? state.castle_white_long : state.castle_black_long;
+    const int royal = white ? position.king_square_white : position.king_square_black;
+    if (rules.variant_code == 15 && royal == (white ? 24 : 94)) {
+        try_castling(wild_short, short_right);
+        try_castling(wild_long, long_right);
+    } else {
+        try_castling(orthodox_short, short_right);
+        try_castling(orthodox_long, long_right);
+    }
+}
+
+void walk_list(int code, int descriptor_index) {
+    const PieceList& list = position.list_of(code);
+    const MoveDescriptor& descriptor = rules.descriptor[descriptor_index];
+    for (int i = 0; i < list.count; ++i) {
+        if (generator.king_capture_found == 1) return;
+        walk(descriptor, list.squares[i], false);
+    }
+}
+
+}  // namespace
+
+const std::array<std::int8_t, 120> grid_cell = make_grid_cells();
+
+bool frozen_piece(int square) {
+    if (rules.fairy_rules == 0 || rules.variant_code != 1) return false;
+    const int piece = position.board[square];
+    const int c = piece > 0 ? WHITE : BLACK;
+    if (piece * c == KING) return true;
+    return position.board[square - 9 * c] == PAWN * c || position.board[square - 11 * c] == PAWN * c;
+}
+
+void clear_check_record() { generator.check = CheckRecord{}; }
+
+void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
+    const int piece = position.board[from];
+    walk(descriptor, from, piece == KING || piece == -KING);
+}
+
+void generate_moves() {
+    const int c = position.side_to_move;
+    const bool white = c == WHITE;
+    pass.side = c;
+    pass.ply = position.ply;
+    pass.own = white ? attack_summary.least_attacker_white.data() : attack_summary.least_attacker_black.data();
+    pass.opponent = white ? attack_summary.least_attacker_black.data() : attack_summary.least_attacker_white.data();
+    pass.enemy_royal = white ? position.king_square_black : position.king_square_white;
+    pass.ep_square = position.ply_state(pass.ply).ep_square;
+    pass.in_check = generator.generation_mode == MOVE_PASS && generator.check.check_step != 0;
+    pass.grid = rules.variant_code == 11 && rules.fairy_rules != 0;
+    move_lists.move_count[pass.ply] = 0;
+    std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
+
+    const int royal = white ? position.king_square_white : position.king_square_black;
+    if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
+        walk(rules.descriptor[royal_descriptor], royal, true);
+        return;
+    }
+    const PieceList& pawns = position.list_of(PAWN * c);
+    for (int i = 0; i < pawns.count; ++i) generate_pawn_moves(pawns.squares[i]);
+    walk_list(ROOK * c, rook_descriptor);
+    walk_list(BISHOP * c, bishop_descriptor);
+    walk_list(KNIGHT * c, knight_descriptor);
+    if (generator.king_capture_found == 1) return;
+    walk(rules.descriptor[royal_descriptor], royal, true);
+    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
+    const PieceList& queens = position.list_of(QUEEN * c);
+    for (int i = 0; i < queens.count; ++i) {
+        if (generator.king_capture_found == 1) return;
+        walk(rules.descriptor[queen_descriptor], queens.squares[i], false);
+        if (queen_leaps) walk(rules.descriptor[knight_descriptor], queens.squares[i], false);
+    }
+    if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0) generate_castling();
+}
+
+int prescore_move(int from, int to) {
+    const std::int8_t* board = position.board.data();
+    const int c = position.side_to_move;
+    const int piece = board[from];
+    const int slot = piece * c;
+    const int ply = position.ply;
+    const std::int32_t white_material = position.material_white[ply];
+    const std::int32_t black_material = position.material_black[ply];
+
+    if (slot == PAWN) {
+        if (c == WHITE ? to >= 81 : to < 39) return 5;
+        const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
+        if (passed_zone && white_material + black_material - 2 * royal_value < 3500) {
+            bool free = true;
+            for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
+            if (free) return 4;
+        }
+    }
+    if (ply <= search_state.horizon + settings.selective_depth) {
+        if (slot == PAWN) {
+            const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
+            const bool right = board[to + 11 * c] * c < -PAWN;
+            if (settings.magic_number == 14) {
+                if (left || right) return 2;
+            } else if (left && right) {
+                return 3;
+            }
+        }
+        if (board[to] != EMPTY) {
+            const std::int32_t value = rules.piece_value[std::abs(board[to])];
+            const std::int32_t score = search_state.ply_score[ply];
+            if (c == WHITE ? score < value + white_material - black_material + 75
+                           : white_material - value - black_material - 75 < score)
+                return 20;
+        }
+    }
+    const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+    if (slot == PAWN) return royal == to + 9 * c || royal == to + 11 * c ? 50 : 0;
+    if (slot == KING) return 0;
+    const MoveDescriptor& descriptor = rules.descriptor[descriptor_slot_of(slot)];
+    const auto leaps_onto_royal = [&](const MoveDescriptor& leaper) {
+        for (int i = 1; leaper.bytes[i] != end_of_moves; ++i)
+            if (to + leaper.bytes[i] == royal) return true;
+        return false;
+    };
+    if (slot == KNIGHT && descriptor.bytes[0] != slide_range) return leaps_onto_royal(descriptor) ? 50 : 0;
+    const int towards = royal - to;
+    for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
+        const int step = descriptor.bytes[i];
+        if ((step > 0) != (towards > 0)) continue;
+        int square = to + step;
+        while (board[square] == EMPTY) square += step;
+        if (square == royal) return 50;
+    }
+    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
+    if (slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor])) return 50;
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "search/search.hpp"
+
+SearchState search_state;

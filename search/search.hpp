@@ -1,0 +1,16 @@
+#pragma once
+// State of the search that the rules and the table read: the per-ply scores, the
+// horizon, the draw score and the stalemate count. The search itself fills it.
+
+#include "board/position.hpp"
+
+#include <array>
+#include <cstdint>
+
+struct SearchState {
+    std::array<std::int32_t, ply_count> ply_score{};  // from White's side
+    std::int32_t horizon = 0;             // ply at which the full-width search ends
+    std::int32_t draw_score = 0;
+    std::int32_t stalemates_found = 0;    // stalemates met in the current search
+};
+extern SearchState search_state;
