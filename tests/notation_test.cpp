@@ -195,8 +195,12 @@ TEST_F(NotationTest, MoveWordsAreDecodedOnlyWhenWellFormed) {
         {"e1e2", true, 25, 35, "e1e2"},
         {"E1E2", true, 25, 35, "E1E2"},
         {"e7e8", true, 85, 116, "e7e8Q"},
-        {"e7e8n", true, 85, 116, "e7e8Q"},   // an under-promotion is played as a queen
+        {"e7e8n", true, 85, 119, "e7e8N"},   // the interface's choice of piece is kept
+        {"e7e8R", true, 85, 117, "e7e8R"},
+        {"e7f8b", true, 85, 123, "e7f8B"},
         {"e7d8q", true, 85, 111, "e7d8Q"},
+        {"e7e8k", false, 0, 0, ""},          // no piece to promote to
+        {"e2e4q", true, 35, 55, "e2e4q"},    // a letter after a plain move is not read
         {"ping", false, 0, 0, ""},
         {"draw", false, 0, 0, ""},
         {"told", false, 0, 0, ""},
