@@ -3,7 +3,10 @@
 #include "board/attacks.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
+#include "board/notation.hpp"
 #include "board/position.hpp"
+
+#include <array>
 
 void generate_node_moves() {
     const std::int8_t mover = position.side_to_move;
@@ -19,7 +22,63 @@ void generate_node_moves() {
     clear_evasions();
 }
 
+namespace {
+
+// The queen-line step that leads from one square to another, 0 when they share no line.
+struct LineSteps {
+    std::array<std::array<std::int8_t, 120>, 120> step{};
+    constexpr LineSteps() {
+        for (int from = A1; from <= H8; ++from) {
+            if (!on_board(from)) continue;
+            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
+                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
+        }
+    }
+};
+constexpr LineSteps line_steps;
+
+bool slides_along(int piece, int step) {
+    const int slot = piece < 0 ? -piece : piece;
+    if (slot < KNIGHT || slot > QUEEN) return false;
+    const MoveDescriptor& d = rules.descriptor[KING - slot];
+    if (d.bytes[0] != 7) return false;
+    for (int i = 1; d.bytes[i] != end_of_moves; ++i)
+        if (d.bytes[i] == step) return true;
+    return false;
+}
+
+// Decides a generated move without making it when the position is orthodox enough for
+// the summaries to tell: the royal piece's moves were already kept off attacked squares,
+// and another piece can only expose its royal piece along the one line it leaves.
+// Returns 0 illegal, 1 legal, -1 undecided.
+int legal_without_making(int from, int to) {
+    if (rules.fairy_rules != 0) return -1;
+    const Position& p = position;
+    const int mover = p.side_to_move;
+    const int piece = p.board[from];
+    if (piece == KING * mover) return 1;
+    if (piece == PAWN * mover && !is_promotion_code(to) && to == p.ply_state(p.ply).ep_square) return -1;
+    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
+    const int step = line_steps.step[royal][from];
+    if (step == 0) return 1;
+    const int target = destination(from, to, mover);
+    if (line_steps.step[royal][target] == step) return 1;  // stays on the line
+    int square = royal + step;
+    while (square != from) {
+        if (p.board[square] != EMPTY) return 1;  // another piece shields the royal piece
+        square += step;
+    }
+    for (square = from + step; p.board[square] == EMPTY; square += step) {}
+    const int behind = p.board[square];
+    return behind * mover < -1 && slides_along(behind, -step) ? 0 : 1;
+}
+
+}  // namespace
+
 bool move_is_legal(int index) {
+    const int ply = position.ply;
+    const int quick = legal_without_making(move_lists.move_from[ply][index], move_lists.move_to[ply][index]);
+    if (quick >= 0) return quick == 1;
     Position& p = position;
     const int parent = p.ply;
     const int mover = p.side_to_move;

@@ -6,7 +6,8 @@
 // move pass of `side_to_move` at `ply`; the list is left unclosed and pseudo-legal.
 void generate_node_moves();
 
-// Whether the move at `index` of the current ply leaves the mover's royal piece safe.
+// Whether the move at `index` of the current ply leaves the mover's royal piece safe;
+// valid right after generate_node_moves, whose summaries it reads.
 bool move_is_legal(int index);
 
 // The current ply's legal moves, every promotion choice included, closed by end_of_moves.
