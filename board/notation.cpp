@@ -1,5 +1,6 @@
 #include "board/notation.hpp"
 
+#include "board/attacks.hpp"
 #include "board/position.hpp"
 #include "board/variants.hpp"
 
@@ -187,6 +188,17 @@ void read_solution_field(std::string_view text, std::size_t side_index, Setup& s
     }
 }
 
+// A position in which the side that has just moved could lose its royal piece.
+bool side_not_to_move_in_check(Setup& setup) {
+    int royal = 0;
+    for (int square = A1; square <= H8; ++square)
+        if (setup.board[square] == -KING * setup.side) royal = square;
+    std::swap(position.board, setup.board);  // the attack test reads the position's board
+    const bool attacked = square_attacked_by(royal, setup.side);
+    std::swap(position.board, setup.board);
+    return attacked;
+}
+
 void commit(const Setup& setup, std::string_view text) {
     Position& p = position;
     p.board = setup.board;
@@ -270,6 +282,7 @@ const char* set_position_from_text(std::string_view text) {
     setup.state.castle_black_short = right(black_king_home && b[H8] == -ROOK, !no_castle_rook[3], field_grants[2]);
     setup.state.castle_black_long = right(black_king_home && b[A8] == -ROOK, !no_castle_rook[2], field_grants[3]);
 
+    if (side_not_to_move_in_check(setup)) return "the side not to move is in check";
     commit(setup, text);
     return nullptr;
 }

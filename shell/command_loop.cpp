@@ -1,5 +1,6 @@
 #include "shell/command_loop.hpp"
 
+#include "board/legal_moves.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "shell/game.hpp"
@@ -55,11 +56,14 @@ struct Command {
     Flow (*run)(const Words&);
 };
 
-// The think driver's one-ply probe lists the game position's legal moves at ply 0 and
-// the engine's own moves come from the think driver. Until the search exists no move
-// list is known, so no move can be matched and no game ends for want of moves.
+// The one-ply probe lists the game position's legal moves at ply 0, every promotion
+// choice included, so that the interface's moves can be matched. The engine's own moves
+// come from the think driver.
 bool root_moves_known = false;
-void one_ply_probe() {}
+void one_ply_probe() {
+    generate_legal_moves();
+    root_moves_known = true;
+}
 void engine_move() {}
 
 void negate_engine_side() { position.engine_side = static_cast<std::int8_t>(-position.engine_side); }
@@ -317,7 +321,9 @@ Flow read_move(std::string_view word) {
     std::snprintf(line.data(), line.size(), " %s ", logged);
     log_to_game(line.data());
     if ((position.game_move_counter + 1) % 10 == 0) log_to_game("\n");
-    // Playing it on the game board and answering it arrive with the move maker and the search.
+    play_game_move(index);
+    negate_engine_side();
+    if (shell.force_flag == 0) engine_move();
     return Flow::cycle;
 }
 

@@ -1,6 +1,8 @@
 #include "shell/game.hpp"
 
+#include "board/make_move.hpp"
 #include "board/notation.hpp"
+#include "board/position.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
 #include "shell/time_control.hpp"
@@ -87,4 +89,26 @@ void new_game_pass() {
     }
     clocks.white_total = clocks.black_total = 0;
     time_control.first_move_flag = 0;
+}
+
+void play_game_move(int index) {
+    Position& p = position;
+    move_lists.move_index[0] = static_cast<std::int16_t>(index);
+    p.ply = 1;
+    make_move(0);
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+    p.ply_state(0) = p.ply_state(1);
+    p.material_white[0] = p.material_white[1];
+    p.material_black[0] = p.material_black[1];
+    p.ply = 0;
+    ++p.game_move_counter;
+    // The incremental keys must equal a fresh computation; if not, the fresh ones win.
+    const KeyPair keys = compute_keys();
+    PlyState& state = p.ply_state(0);
+    if (keys.key1 != state.key1 || keys.key2 != state.key2) {
+        state.key1 = keys.key1;
+        state.key2 = keys.key2;
+        stamp_event_marker(2, '2');
+    }
+    append_game_keys(state.key1, state.key2);
 }

@@ -33,3 +33,7 @@ const char* start_position_text();
 // Prepares the next game: announces it, loads the start position (unless `setboard`
 // gave one), writes the log's game header and resets the clocks.
 void new_game_pass();
+
+// Plays the root list's move at `index` on the game board: the record of the new ply
+// becomes ply 0's and its keys join the game's history.
+void play_game_move(int index);

@@ -59,7 +59,7 @@ TEST_F(PositionTest, ListMaintenanceKeepsTheTerminator) {
 }
 
 TEST_F(PositionTest, TenPiecesOfAKindFitAList) {
-    ASSERT_EQ(set_position_from_text("RRRRRRRR/RR6/8/8/8/8/8/k6K w - - 0 1"), nullptr);
+    ASSERT_EQ(set_position_from_text("RRRRRRRR/RR6/8/8/8/8/p7/k6K w - - 0 1"), nullptr);
     EXPECT_EQ(position.list_of(ROOK).count, 10);
     EXPECT_EQ(position.list_of(ROOK).squares[10], 0);
     EXPECT_TRUE(position_is_consistent());

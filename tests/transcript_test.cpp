@@ -148,7 +148,7 @@ TEST(Transcript, ConsoleAnswersEveryLineShortly) {
         "time\n"
         "ics -\n"
         "told hello there\n"
-        "e2e4\n"
+        "e2e5\n"
         "info\n"
         "setboard 8/8/8/8/8/8/8/4K3 w\n"
         "quit\n");
