@@ -190,8 +190,8 @@ void hash_read(std::uint32_t index) {
     }
     hash_table.probe_buffer = hash_table.slots[index];
     if (hash_table.block) {
-        std::memcpy(static_cast<void*>(&hash_table.probe_buffer), hash_table.block + std::size_t{index} * hash_record_bytes,
-                    hash_record_used_bytes);
+        const unsigned char* record = hash_table.block + std::size_t{index} * hash_record_bytes;
+        std::memcpy(static_cast<void*>(&hash_table.probe_buffer), record, hash_record_used_bytes);
     }
 }
 
