@@ -3,6 +3,7 @@
 #include "board/make_move.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
 #include "shell/time_control.hpp"
@@ -69,14 +70,14 @@ void new_game_pass() {
     // The last think's score tells a finished game from a fresh one; until the search
     // reports scores every game ends without a mate.
     if (!shell.analyze_flag) std::fputs("\n\nReady for a new game now...\n\n", stdout);
+    clear_hashtables();
     if (game.position_from_setboard) {
         game.position_from_setboard = 0;
     } else if (!shell.analyze_flag) {
         set_position_from_text(start_position_text());  // built in, so it always loads
     }
     std::fputs("\n", stdout);
-    // The table clear, the speed test and the seeding of the random generator join this
-    // pass with the search.
+    // The speed test and the seeding of the random generator join this pass with the search.
     game.full_material = 8120;
     if (game.game_log) {
         log_to_game("\n");

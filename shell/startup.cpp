@@ -2,6 +2,7 @@
 
 #include "board/position.hpp"
 #include "board/variants.hpp"
+#include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
@@ -42,8 +43,13 @@ void start_up() {
 
     reset_rules_to_built_in();
     read_settings(settings_file_name);
-    // The quiet depth of the search, the transposition table with its keys and
-    // self-check, and its clear come here with the search.
+    // The quiet depth of the search comes here with the search.
+
+    allocate_hashtables();
+    generate_keys();
+    next_random();  // the generator steps once more past the keys before anyone else draws
+    if (settings.use_hashtables > 0) check_hashtables();
+    clear_hashtables();
 
     position.engine_side = WHITE;
     reset_to_orthodox();
@@ -65,5 +71,6 @@ int run_engine() {
         close_game_log();
     }
     close_game_trace();
+    release_hashtables();
     return status;
 }

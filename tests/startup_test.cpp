@@ -1,4 +1,5 @@
 #include "board/position.hpp"
+#include "search/tt.hpp"
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
@@ -13,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the start-up in a directory of its own with the given settings file.
-void start_up_with(const char* ini) {
+// Runs the start-up in a directory of its own with the given settings file; returns its output.
+std::string start_up_with(const char* ini) {
     std::string pattern = (fs::temp_directory_path() / "velmora-startup-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     std::ofstream(dir / "velmora.ini") << ini;
@@ -23,9 +24,10 @@ void start_up_with(const char* ini) {
     reset_settings();
     ::testing::internal::CaptureStdout();
     start_up();
-    ::testing::internal::GetCapturedStdout();
+    std::string output = ::testing::internal::GetCapturedStdout();
     close_game_log();
     fs::current_path(here);
+    return output;
 }
 
 TEST(StartUp, FirstGameCountsTheConfiguredPieceValues) {
@@ -49,6 +51,44 @@ TEST(StartUp, GrantsCastlingAndPlaysOrthodoxRules) {
     EXPECT_EQ(state.castle_white_short + state.castle_white_long + state.castle_black_short +
                   state.castle_black_long, 0);  // shatranj's start position has no king on e1
     EXPECT_EQ(position.board[E1], QUEEN);
+    reset_settings();
+}
+
+TEST(StartUp, BuildsTheTableAndTheKeysAfterTheSettings) {
+    random_generator.random_seed = 1;  // as at load
+    const std::string output = start_up_with("*use_hashtables 1\n");
+    const std::string table_lines = "hash_maxindex*sizeof(hash) = 10485760 bytes\n"
+                                    "allocated 20971520 bytes for hashtables\n"
+                                    " <10m \n maxil=  2146319796 "
+                                    "\n End of check-hashtables\n";
+    const std::size_t at = output.find(table_lines);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_LT(output.find("\ndone. \n\n"), at);
+    EXPECT_GT(output.find("Ready for a new game now"), at);
+    EXPECT_EQ(hash_table.hash_maxindex, 524287u);
+    EXPECT_TRUE(hashtables_on());
+    EXPECT_EQ(key_tables.key_table1[0][0], 282492086u);
+    // The start position's keys are made from the new tables, castling rights included.
+    const KeyPair keys = compute_keys();
+    EXPECT_EQ(position.ply_state(0).key1, keys.key1);
+    EXPECT_NE(keys.key1, 0u);
+    // The self-check's entries are gone again.
+    hash_read(50);
+    EXPECT_EQ(hash_table.probe_buffer.from, 0);
+    EXPECT_EQ(hash_table.probe_buffer.depth_left, -99);
+    reset_settings();
+}
+
+TEST(StartUp, TableOffIsStillAllocatedAndCleared) {
+    hash_table.slots[50].from = 35;  // left from an earlier game
+    const std::string output = start_up_with("*use_hashtables 0\n");
+    EXPECT_EQ(output.find("bytes"), std::string::npos) << output;
+    EXPECT_EQ(output.find("check-hashtables"), std::string::npos) << output;
+    EXPECT_NE(output.find("maxil="), std::string::npos);
+    EXPECT_NE(hash_table.block, nullptr);
+    EXPECT_EQ(hash_table.hash_maxindex, 524287u);
+    EXPECT_EQ(hash_table.slots[50].from, 0);
+    EXPECT_EQ(hash_table.slots[50].key2, 50u);
     reset_settings();
 }
 

@@ -57,7 +57,13 @@ const std::string banner =
     "type exit or quit to terminate\n";
 const std::string ready = "\n\nReady for a new game now...\n\n\n";
 const std::string no_ini = "\nNo velmora.ini file found - setting internal default values.\n\n";
-const std::string start_up = no_ini + ready + banner;
+// The key generation's check lines come from the generator alone (seed 1): one table
+// value below ten million, and the largest first sum.
+const std::string key_lines = " <10m \n maxil=  2146319796 ";
+const std::string table_lines = "hash_maxindex*sizeof(hash) = 10485760 bytes\n"
+                                "allocated 20971520 bytes for hashtables\n" +
+                                key_lines + "\n End of check-hashtables\n";
+const std::string start_up = no_ini + table_lines + ready + banner;
 const std::string game_header = "\n\n\n[Event \"x\"]\n";
 const std::string game_end = "\n\ntime: white:  0.00 black:  0.00 ...................\n\n[Event \"x\"]\n";
 
@@ -85,7 +91,17 @@ TEST(Transcript, SettingsAreEchoedBeforeEverythingElse) {
               "brute force depth            = 0 ply\n"
               "use_hashtables               = yes\n full use of hash\n"
               "\ndone. \n\n" +
-                  ready + banner + "> ");
+                  table_lines + ready + banner + "> ");
+}
+
+TEST(Transcript, TableOffPrintsOnlyTheKeyLines) {
+    const EngineRun run = run_velmora("quit\n", "*use_hashtables 0\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "\nvelmora.ini found. Loading values....   \n\n"
+              "use_hashtables               = no\n"
+              "\ndone. \n\n" +
+                  key_lines + ready + banner + "> ");
 }
 
 TEST(Transcript, QuitAndExitEndAtOnceWithZero) {

@@ -1,0 +1,142 @@
+#pragma once
+// The transposition table, the shared random generator and the random numbers of the
+// position keys.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Park-Miller minimal standard generator. The key generation draws first; later draws
+// (opening choice, reseeding after game moves) continue from the same state.
+struct RandomGenerator {
+    std::int32_t random_seed = 1;
+};
+extern RandomGenerator random_generator;
+
+// Advances the generator by one step and returns the new state, 1 .. 2^31 - 2 for any
+// seed that is not a multiple of 2^31 - 1.
+std::int32_t next_random();
+
+// Fills both key tables from the generator, printing " <10m " after every value below
+// 10,000,000 and then the largest first sum; then fills the castling keys from a stream
+// of their own, so that the tables and the generator's state do not depend on them.
+void generate_keys();
+
+// One slot of the table, in the layout the records share (their first 16 bytes).
+struct HashEntry {
+    std::uint32_t key1 = 0;               // lock
+    std::uint32_t key2 = 0;               // its low 19 bits are the slot index
+    std::int8_t from = 0;                 // 1 no move, 0 never written since the last clear
+    std::int8_t to = 0;                   // a square or a promotion code; 1 none
+    std::array<std::uint8_t, 2> unused{};
+    std::int32_t score = 0;               // within -30000 .. 30000
+    std::int8_t kind = 0;                 // what the score is worth; a hit needs kind > 0
+    std::int8_t depth_left = 0;           // iteration depth minus the ply that stored it
+    std::int8_t ply = 0;
+    std::uint8_t age = 0;                 // game move counter when stored, low 8 bits
+    bool operator==(const HashEntry&) const = default;
+};
+static_assert(sizeof(HashEntry) == 20);
+static_assert(offsetof(HashEntry, key1) == 0 && offsetof(HashEntry, key2) == 4);
+static_assert(offsetof(HashEntry, from) == 8 && offsetof(HashEntry, to) == 9);
+static_assert(offsetof(HashEntry, score) == 12 && offsetof(HashEntry, kind) == 16);
+static_assert(offsetof(HashEntry, depth_left) == 17 && offsetof(HashEntry, ply) == 18);
+static_assert(offsetof(HashEntry, age) == 19);
+
+// Values of HashEntry::kind.
+inline constexpr std::int8_t kind_empty = 0;
+inline constexpr std::int8_t kind_searched = 1;          // backed up from below
+inline constexpr std::int8_t kind_searched_static = 11;  // as 1, ply closed by evaluation
+inline constexpr std::int8_t kind_bounded = 2;           // the node's bounded value
+inline constexpr std::int8_t kind_bounded_static = 12;
+inline constexpr std::int8_t kind_final = 78;            // all moves searched (magic_number 32)
+inline constexpr std::int8_t kind_no_score = -99;        // never a hit
+inline constexpr std::int8_t kind_no_score_static = -89;
+
+inline constexpr std::uint32_t hash_slot_count = 524288;      // 2^19
+inline constexpr std::size_t hash_record_bytes = 32;          // of which 16 are used
+inline constexpr std::size_t hash_block_bytes = 20971520;     // 20 MiB
+inline constexpr std::size_t hash_record_used_bytes = 16;
+static_assert(hash_slot_count * hash_record_bytes <= hash_block_bytes);
+
+// Event-marker positions and marks of the table.
+inline constexpr int hash_use_marker_position = 11;    // '1': a store or probe ran
+inline constexpr int hash_error_marker_position = 15;  // '#': a write beyond the top index
+
+struct HashTable {
+    std::array<HashEntry, hash_slot_count> slots{};
+    unsigned char* block = nullptr;   // 32-byte records, allocated once at start-up
+    // The slot count until start-up, then the top index and the index mask 2^19 - 1.
+    std::uint32_t hash_maxindex = hash_slot_count;
+    HashEntry probe_buffer{};         // the staged entry; move ordering takes its move
+    std::uint32_t last_index = 0;     // slot of the last read or write
+};
+extern HashTable hash_table;
+
+// Floating point, as the end-of-move report prints them.
+struct HashCounters {
+    double write = 0;
+    double nowrite = 0;
+    double read = 0;
+    double read_ok = 0;
+    double cut_off = 0;        // "nofinal(cut-off!)"
+    double no_hash_hit = 0;
+    double error = 0;          // never reset
+    double used = 0;           // slots newly taken since the last clear
+    double pre_va = 0;         // not counted by the table, printed as 0
+    double pre_va_hit = 0;
+    double read_ok_final = 0;
+};
+extern HashCounters hash_counters;
+
+// Where the table's trace lines go: the search trace file, which the reports own.
+struct HashTrace {
+    std::FILE* file = nullptr;
+    std::int32_t print_read_write_hash = 0;  // 1: the H-read and H-write lines too
+};
+extern HashTrace hash_trace;
+
+// What the search knows of the node it probes or stores.
+struct HashNode {
+    int ply = 0;                // P: its keys are position.ply_state(P)'s
+    int depth = 0;              // D, the depth of the iteration
+    bool trace_active = false;  // the search trace covers this ply
+};
+
+enum class ProbeResult {
+    miss,
+    hit_move,   // the probe buffer's move is the hash move for ordering
+    hit_score,  // the probe buffer's score is the node's value and ends the node
+};
+
+// Start-up: the size lines (only when use_hashtables > 0), the one allocation of the
+// block (zeroed) and the top index. When the block cannot be had, a short line says so
+// and the table stays switched off for the run.
+void allocate_hashtables();
+// Shutdown: releases the block; the table is switched off from then on.
+void release_hashtables();
+// True when use_hashtables > 0 and the block exists.
+bool hashtables_on();
+
+// Writes a pattern at the lowest and highest indices and reads it back, reporting each
+// difference; ends with "\n End of check-hashtables\n".
+void check_hashtables();
+// Empties every slot but 0 and the top one and resets the used counter.
+void clear_hashtables();
+// Resets the counters of one think (not error, not used).
+void reset_hash_counters();
+
+// Copies slot i, with its record's first 16 bytes, into the probe buffer.
+void hash_read(std::uint32_t index);
+// Stores the probe buffer at slot i and in its record; never at 0 or the top index.
+void hash_write(std::uint32_t index);
+
+// End of the search of a node: keeps its result unless the slot holds a deeper one of
+// this game move or the same result already.
+void hash_store(const HashNode& node, int from, int to, std::int32_t score, int kind);
+// The position just reached at the node's ply.
+ProbeResult hash_probe(const HashNode& node);
+// With magic_number 32: re-marks the searched entry of the ply's position as final once
+// all its moves were searched.
+void mark_hash_final(int ply);
