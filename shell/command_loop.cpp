@@ -60,10 +60,6 @@ struct Command {
 // choice included, so that the interface's moves can be matched. The engine's own moves
 // come from the think driver.
 bool root_moves_known = false;
-void one_ply_probe() {
-    generate_legal_moves();
-    root_moves_known = true;
-}
 void engine_move() {}
 
 void negate_engine_side() { position.engine_side = static_cast<std::int8_t>(-position.engine_side); }
@@ -357,6 +353,11 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used) {
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
     if (used) *used = t;
     return static_cast<int>(value);
+}
+
+void one_ply_probe() {
+    generate_legal_moves();
+    root_moves_known = true;
 }
 
 int find_root_move(int from, int to) {

@@ -25,5 +25,9 @@ int run_command_loop();
 // otherwise `used` receives the number of characters read.
 std::optional<int> scan_int(std::string_view text, std::size_t* used = nullptr);
 
+// Lists the game position's legal moves at ply 0 (the root list), every promotion
+// choice included, so that the interface's moves can be matched.
+void one_ply_probe();
+
 // Index of the move in the root move list, or -1 when it is not there.
 int find_root_move(int from, int to);

@@ -70,9 +70,13 @@ TEST_F(NotationTest, BadTextsAreRefusedAndThePositionStays) {
         "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",      // no such en-passant square
         "4k3/8/8/8/8/8/8/4K3 w KQ x 0 1",
         "4k3/8/8/8/8/8/8/4K3\x01 w",           // binary byte
+        "4k3/8/8/8/8/8/8/4R1K1 w",             // Black, not to move, stands in check
+        "4k3/3P4/8/8/8/8/8/6K1 w",             // ... from a pawn
+        "4k3/8/8/8/8/8/4r3/4K3 b",             // White, not to move, stands in check
         long_text.c_str(),
         "",
     };
+    ASSERT_EQ(set_position_from_text("4k3/8/8/8/8/8/8/4R1K1 b"), nullptr);  // the side to move may be in check
     ASSERT_EQ(set_position_from_text("r3k2r/8/8/8/8/8/8/R3K2R b Kq - 5 1"), nullptr);
     const Position before = position;
     const std::string before_text = position_text.saved_text.data();

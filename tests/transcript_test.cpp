@@ -145,6 +145,32 @@ TEST(Transcript, ProtocolSession) {
                   ready);
 }
 
+// Moves from the interface are checked against the legal moves of the game board, and
+// the chosen promotion piece is the one played.
+TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
+    const EngineRun run = run_velmora(
+        "xboard\n"
+        "force\n"
+        "e2e4\n"
+        "e2e4\n"     // the pawn has gone
+        "f7f6\n"
+        "d1h5\n"
+        "e8f7\n"     // into the queen's diagonal
+        "g7g6\n"
+        "setboard 2k5/4P3/8/8/8/8/8/4K3 w - - 0 1\n"
+        "e7e8n\n"
+        "c8d8\n"     // legal beside a knight, not beside a queen
+        "quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" +
+                              "\n\nIllegal move: e2e4\n"
+                              "\n\nIllegal move: e8f7\n" +
+                              ready);
+    const std::string log = run.file("games.txt");
+    EXPECT_NE(log.find(" e2e4  f7f6  d1h5  g7g6 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" e7e8N  c8d8 "), std::string::npos) << log;
+}
+
 TEST(Transcript, ConsoleAnswersEveryLineShortly) {
     const std::string long_line(300, 'a');
     const EngineRun run = run_velmora(
