@@ -19,11 +19,9 @@
 
 namespace {
 
-const char* const usage = "usage: velmora-perft [--variant CODE] DEPTH POSITION_TEXT...\n";
-
+// One line on the error stream: the usage and what was wrong.
 int fail(const char* reason) {
-    if (reason) std::fprintf(stderr, "velmora-perft: %s\n", reason);
-    std::fputs(usage, stderr);
+    std::fprintf(stderr, "usage: velmora-perft [--variant CODE] DEPTH POSITION_TEXT... (%s)\n", reason);
     return 2;
 }
 
