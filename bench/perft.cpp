@@ -3,9 +3,7 @@
 //   velmora-perft [--variant CODE] DEPTH POSITION_TEXT...
 // Prints "<move> <count>" for every legal root move, then "nodes <N>".
 
-#include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
-#include "board/make_move.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
@@ -23,49 +21,6 @@ namespace {
 int fail(const char* reason) {
     std::fprintf(stderr, "usage: velmora-perft [--variant CODE] DEPTH POSITION_TEXT... (%s)\n", reason);
     return 2;
-}
-
-// Plays the move at `index` of the current ply; false, with the move taken back, when it
-// leaves the mover's royal piece attacked.
-bool enter(int index) {
-    Position& p = position;
-    const int parent = p.ply;
-    const int mover = p.side_to_move;
-    move_lists.move_index[parent] = static_cast<std::int16_t>(index);
-    ++p.ply;
-    make_move(parent);
-    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
-    if (square_attacked_by(royal, -mover)) {
-        --p.ply;
-        unmake_move(parent);
-        return false;
-    }
-    p.side_to_move = static_cast<std::int8_t>(-mover);
-    return true;
-}
-
-void leave() {
-    Position& p = position;
-    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
-    --p.ply;
-    unmake_move(p.ply);
-}
-
-std::uint64_t count_paths(int depth) {
-    generate_node_moves();
-    const int ply = position.ply;
-    const int count = move_lists.move_count[ply];
-    std::uint64_t nodes = 0;
-    for (int i = 0; i < count; ++i) {
-        if (depth == 1) {
-            nodes += move_is_legal(i);
-            continue;
-        }
-        if (!enter(i)) continue;
-        nodes += count_paths(depth - 1);
-        leave();
-    }
-    return nodes;
 }
 
 bool parse_number(const char* text, int low, int high, int& out) {
@@ -104,9 +59,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const int from = move_lists.move_from[0][i];
         const int to = move_lists.move_to[0][i];
-        if (!enter(i)) continue;
-        const std::uint64_t below = depth == 1 ? 1 : count_paths(depth - 1);
-        leave();
+        if (!enter_move(i)) continue;
+        const std::uint64_t below = depth == 1 ? 1 : count_legal_paths(depth - 1);
+        leave_move();
         std::printf("%s %llu\n", move_text(from, to, position.side_to_move).text.data(),
                     static_cast<unsigned long long>(below));
         nodes += below;

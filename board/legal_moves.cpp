@@ -79,6 +79,12 @@ bool move_is_legal(int index) {
     const int ply = position.ply;
     const int quick = legal_without_making(move_lists.move_from[ply][index], move_lists.move_to[ply][index]);
     if (quick >= 0) return quick == 1;
+    if (!enter_move(index)) return false;
+    leave_move();
+    return true;
+}
+
+bool enter_move(int index) {
     Position& p = position;
     const int parent = p.ply;
     const int mover = p.side_to_move;
@@ -86,10 +92,35 @@ bool move_is_legal(int index) {
     ++p.ply;
     make_move(parent);
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
-    const bool legal = !square_attacked_by(royal, -mover);
+    if (square_attacked_by(royal, -mover)) {
+        --p.ply;
+        unmake_move(parent);
+        return false;
+    }
+    p.side_to_move = static_cast<std::int8_t>(-mover);
+    return true;
+}
+
+void leave_move() {
+    Position& p = position;
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
     --p.ply;
-    unmake_move(parent);
-    return legal;
+    unmake_move(p.ply);
+}
+
+std::uint64_t count_legal_paths(int depth) {
+    generate_node_moves();
+    const int count = move_lists.move_count[position.ply];
+    std::uint64_t paths = 0;
+    for (int i = 0; i < count; ++i) {
+        if (depth <= 1) {
+            paths += move_is_legal(i);
+        } else if (enter_move(i)) {
+            paths += count_legal_paths(depth - 1);
+            leave_move();
+        }
+    }
+    return paths;
 }
 
 int generate_legal_moves() {

@@ -43,18 +43,8 @@ protected:
                 return i;
         return -1;
     }
-    void enter(int index) {
-        const int parent = position.ply;
-        move_lists.move_index[parent] = static_cast<std::int16_t>(index);
-        ++position.ply;
-        make_move(parent);
-        position.side_to_move = static_cast<std::int8_t>(-position.side_to_move);
-    }
-    void leave() {
-        position.side_to_move = static_cast<std::int8_t>(-position.side_to_move);
-        --position.ply;
-        unmake_move(position.ply);
-    }
+    void enter(int index) { ASSERT_TRUE(enter_move(index)); }
+    void leave() { leave_move(); }
     void play(std::string_view word) {
         const int index = find(word);
         ASSERT_GE(index, 0) << word;

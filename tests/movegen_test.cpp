@@ -46,32 +46,6 @@ protected:
     }
 };
 
-std::uint64_t perft(int depth) {
-    generate_node_moves();
-    const int ply = position.ply;
-    const int count = move_lists.move_count[ply];
-    std::uint64_t nodes = 0;
-    for (int i = 0; i < count; ++i) {
-        if (depth == 1) {
-            nodes += move_is_legal(i);
-            continue;
-        }
-        const int mover = position.side_to_move;
-        move_lists.move_index[ply] = static_cast<std::int16_t>(i);
-        ++position.ply;
-        make_move(ply);
-        const int royal = mover == WHITE ? position.king_square_white : position.king_square_black;
-        if (!square_attacked_by(royal, -mover)) {
-            position.side_to_move = static_cast<std::int8_t>(-mover);
-            nodes += perft(depth - 1);
-            position.side_to_move = static_cast<std::int8_t>(mover);
-        }
-        --position.ply;
-        unmake_move(ply);
-    }
-    return nodes;
-}
-
 // Published counts; the depths keep the suite quick under the sanitizers, the full
 // depths run from velmora-perft.
 TEST_F(MovegenTest, PerftCountsMatchPublishedValues) {
@@ -93,7 +67,7 @@ TEST_F(MovegenTest, PerftCountsMatchPublishedValues) {
     generator.every_promotion = 1;
     for (const Case& c : cases) {
         load(c.text);
-        EXPECT_EQ(perft(c.depth), c.nodes) << c.text;
+        EXPECT_EQ(count_legal_paths(c.depth), c.nodes) << c.text;
         EXPECT_TRUE(position_is_consistent()) << c.text;
     }
 }
