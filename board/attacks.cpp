@@ -2,6 +2,13 @@
 
 #include "board/movegen.hpp"
 #include "board/position.hpp"
+#include "shell/settings.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+QuietState quiet_state;
 
 bool royal_attacked(int colour) {
     if (colour == WHITE) return attack_summary.least_attacker_black[position.king_square_white] != -8;
@@ -53,4 +60,329 @@ bool square_attacked_by(int square, int colour) {
         return true;
     const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
     return queen_leaps && reached_by(d[knight_descriptor], QUEEN * c, square);
+}
+
+namespace {
+
+// A cell of the mailbox, or the border for an index beyond it: leaps longer than a
+// knight's (the alfil's 22) can step past the border rows from a corner.
+int cell_at(int index) {
+    return index >= 0 && index < static_cast<int>(position.board.size()) ? position.board[index] : OFF_BOARD;
+}
+
+// A piece's value signed by its colour; 0 for an empty or border cell.
+std::int32_t signed_value(int cell) {
+    if (cell > OFF_BOARD) return rules.piece_value[cell];
+    if (cell < EMPTY) return -rules.piece_value[-cell];
+    return 0;
+}
+
+bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
+
+// The k-th step of a descriptor (k from 0), or 0 when it has fewer steps.
+int descriptor_step(const MoveDescriptor& descriptor, int k) {
+    for (int i = 1; i < static_cast<int>(descriptor.bytes.size()); ++i) {
+        if (descriptor.bytes[i] == end_of_moves) return 0;
+        if (i - 1 == k) return descriptor.bytes[i];
+    }
+    return 0;
+}
+
+// Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
+// Black's knight-slot attackers; 8 stays empty.
+constexpr int ray_lists = 8;
+constexpr int white_knights = 9;
+constexpr int black_knights = 10;
+constexpr int exchange_list_count = 11;
+// A ray crosses at most seven squares, and one colour has at most ten knight-slot
+// pieces, so no list needs more; the append still refuses an entry beyond the end.
+constexpr int exchange_list_capacity = 11;
+
+constexpr std::int32_t no_white_capturer = 9999;
+constexpr std::int32_t no_black_capturer = -9999;
+
+// Attackers of one line (or one colour's knights), nearest first, with the number of
+// them that have already captured.
+struct ExchangeList {
+    std::array<std::int32_t, exchange_list_capacity> value{};
+    int count = 0;
+    int used = 0;
+
+    void append(std::int32_t v) {
+        if (count < exchange_list_capacity) value[count++] = v;
+    }
+    bool has_front() const { return used < count; }
+    std::int32_t front() const { return value[used]; }
+    bool has_behind() const { return used + 1 < count; }
+    std::int32_t behind() const { return value[used + 1]; }
+};
+
+using ExchangeLists = std::array<ExchangeList, exchange_list_count>;
+
+struct Capturer {
+    std::int32_t value;
+    int list;  // -1 when the colour has no capturer
+};
+
+// A royal piece next to the square ends the line; behind it nothing can follow it in.
+void collect_rook_ray(ExchangeList& list, int square, int step) {
+    int at = square + step;
+    int cell = cell_at(at);
+    if (is_slot(cell, KING)) {
+        list.append(signed_value(cell));
+        return;
+    }
+    for (;; at += step, cell = cell_at(at)) {
+        if (cell == EMPTY) continue;
+        if (!is_slot(cell, ROOK) && !is_slot(cell, QUEEN)) return;
+        list.append(signed_value(cell));
+    }
+}
+
+// Next to the square a pawn that captures towards it also counts, and the bishops and
+// queens behind it follow it in; a pawn facing the other way shields the square.
+void collect_bishop_ray(ExchangeList& list, int square, int step) {
+    int at = square + step;
+    int cell = cell_at(at);
+    if (is_slot(cell, KING)) {
+        list.append(signed_value(cell));
+        return;
+    }
+    if (is_slot(cell, PAWN)) {
+        const bool captures_here = cell == PAWN ? step < 0 : step > 0;
+        if (!captures_here) return;
+        list.append(signed_value(cell));
+        at += step;
+        cell = cell_at(at);
+    }
+    for (;; at += step, cell = cell_at(at)) {
+        if (cell == EMPTY) continue;
+        if (!is_slot(cell, BISHOP) && !is_slot(cell, QUEEN)) return;
+        list.append(signed_value(cell));
+    }
+}
+
+void collect_attackers(ExchangeLists& lists, int square) {
+    const MoveDescriptor& knight = rules.descriptor[knight_descriptor];
+    // Only the first step counts, for a nightrider too.
+    for (int k = 0;; ++k) {
+        const int step = descriptor_step(knight, k);
+        if (step == 0) break;
+        const int cell = cell_at(square + step);
+        if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
+        else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int rook_step = descriptor_step(rules.descriptor[rook_descriptor], k);
+        if (rook_step != 0) collect_rook_ray(lists[k], square, rook_step);
+        const int bishop_step = descriptor_step(rules.descriptor[bishop_descriptor], k);
+        if (bishop_step != 0) collect_bishop_ray(lists[4 + k], square, bishop_step);
+    }
+}
+
+// The colour's cheapest attacker that may capture now: its next knight, or the nearest
+// unused attacker of a line when that one is of its colour (an enemy one in front
+// blocks the line). The earlier list wins a tie.
+Capturer choose_capturer(const ExchangeLists& lists, int colour) {
+    Capturer best{colour == WHITE ? no_white_capturer : no_black_capturer, -1};
+    const auto consider = [&](int k) {
+        if (!lists[k].has_front()) return;
+        const std::int32_t v = lists[k].front();
+        if (v * colour > 0 && v * colour < best.value * colour) best = {v, k};
+    };
+    consider(colour == WHITE ? white_knights : black_knights);
+    for (int k = 0; k < ray_lists; ++k) consider(k);
+    return best;
+}
+
+// The first capturer's choice (already marked used) opens its line to an enemy piece
+// behind it while the enemy has no capturer of its own: take instead a piece that opens
+// nothing to the enemy, or else let the uncovered piece recapture in this step.
+void avoid_uncovering(ExchangeLists& lists, Capturer& first, Capturer& reply, int colour, bool trace) {
+    if (reply.list >= 0 || first.list < 0 || first.list >= ray_lists) return;
+    ExchangeList& line = lists[first.list];
+    if (!line.has_front() || line.front() * colour >= 0) return;
+    for (int k = 0; k < ray_lists; ++k) {
+        if (k == first.list) continue;
+        if (trace) std::printf(" x=%d ", k);
+        const ExchangeList& other = lists[k];
+        if (!other.has_front() || other.front() * colour <= 0) continue;
+        if (other.has_behind() && other.behind() * colour < 0) continue;
+        --line.used;
+        first = {other.front(), k};
+        ++lists[k].used;
+        return;
+    }
+    reply = {line.front(), first.list};
+    ++line.used;
+}
+
+}  // namespace
+
+std::int32_t static_exchange(int square) {
+    if (!on_board(square)) return 0;
+    ExchangeLists lists{};
+    collect_attackers(lists, square);
+
+    const std::int32_t w0 = signed_value(position.board[square]);
+    const bool white_first = w0 <= 0;
+    // Values are White's gain negated: a lower balance is better for White.
+    std::int32_t best_for_white = white_first ? 0 : w0;
+    std::int32_t best_for_black = white_first ? w0 : 0;
+    std::int32_t balance = 0;
+    std::int32_t occupant = w0;
+    const bool trace = settings.magic_number == 44 && square == 65;
+
+    for (;;) {
+        Capturer white = choose_capturer(lists, WHITE);
+        Capturer black = choose_capturer(lists, BLACK);
+        if (trace && white.value == 1) std::printf("\n wwwwwwwwwwwwwwwwwwwwwwwwwmin=1 ");
+        if (white.list < 0 && black.list < 0) return std::abs(white_first ? best_for_white : best_for_black);
+        if (white.list >= 0) ++lists[white.list].used;
+        if (black.list >= 0) ++lists[black.list].used;
+        if (white_first) avoid_uncovering(lists, white, black, WHITE, trace);
+        else avoid_uncovering(lists, black, white, BLACK, trace);
+
+        // Each turn captures when it can, then lets its side stop if that is better.
+        const auto white_turn = [&](std::int32_t& result) {
+            if (white.list >= 0) {
+                const std::int32_t captured = occupant;
+                balance += occupant;
+                occupant = white.value;
+                if (trace)
+                    std::printf("\n w-cap wmin=%d piece=%d accwmin=%d accbmin=%d value=%d \n", white.value, captured,
+                                best_for_white, best_for_black, balance);
+            }
+            if (best_for_black < balance) {
+                if (balance >= best_for_white) {
+                    result = std::abs(best_for_white);
+                    return true;
+                }
+                best_for_black = balance;
+            }
+            return false;
+        };
+        const auto black_turn = [&](std::int32_t& result) {
+            if (black.list >= 0) {
+                const std::int32_t captured = occupant;
+                balance += occupant;
+                occupant = black.value;
+                if (trace)
+                    std::printf("\n b-cap bmin=%d piece=%d accwmin=%d accbmin=%d value=%d ", black.value, captured,
+                                best_for_white, best_for_black, balance);
+            }
+            if (balance < best_for_white) {
+                if (best_for_black >= balance) {
+                    result = std::abs(best_for_black);
+                    return true;
+                }
+                best_for_white = balance;
+            }
+            return false;
+        };
+        std::int32_t result = 0;
+        if (white_first ? white_turn(result) || black_turn(result) : black_turn(result) || white_turn(result))
+            return result;
+    }
+}
+
+namespace {
+
+// The piece on the square of the colour is attacked by the enemy's cheapest `attacker`
+// and defended when `defended`.
+std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
+    const std::int32_t attacker = rules.piece_value[std::abs(attacker_code)];
+    const std::int32_t piece = rules.piece_value[std::abs(cell_at(square))];
+    if (defended && attacker - piece >= -80) {
+        const std::int32_t exchange = static_exchange(square);
+        if (exchange > 80) quiet_state.quiet_position = 0;
+        return exchange;
+    }
+    quiet_state.quiet_position = 0;
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t hanging_black_piece(int square) {
+    if (!on_board(square)) return 0;
+    const int attacker = attack_summary.least_attacker_white[square];
+    if (attacker > KING) return 0;
+    return hanging_piece(square, attacker, attack_summary.least_attacker_black[square] >= -KING);
+}
+
+std::int32_t hanging_white_piece(int square) {
+    if (!on_board(square)) return 0;
+    const int attacker = attack_summary.least_attacker_black[square];
+    if (attacker < -KING) return 0;
+    return hanging_piece(square, attacker, attack_summary.least_attacker_white[square] <= KING);
+}
+
+namespace {
+
+// The to-field of the move made at the ply (a square or a promotion code), or 0 when
+// the ply's move index names no entry of its list.
+int move_to_at(int ply) {
+    const int index = move_lists.move_index[ply];
+    if (index < 0 || index >= move_list_size) return 0;
+    return move_lists.move_to[ply][index];
+}
+
+bool on_seventh(int square, int colour) { return colour == WHITE ? square > 80 : square < 39; }
+
+// Whether no pawn of the other colour stands ahead of the colour's pawn on its own or
+// a neighbouring file.
+bool passed_pawn(int square, int colour) {
+    const std::int8_t* board = position.board.data();
+    const int enemy_pawn = -PAWN * colour;
+    for (int ahead = square + 10 * colour; board[ahead] != OFF_BOARD; ahead += 10 * colour)
+        if (board[ahead - 1] == enemy_pawn || board[ahead] == enemy_pawn || board[ahead + 1] == enemy_pawn)
+            return false;
+    return true;
+}
+
+bool holds_pawn(int to, int colour) { return on_board(to) && position.board[to] == PAWN * colour; }
+
+}  // namespace
+
+int quiet_test() {
+    const Position& p = position;
+    std::int8_t& quiet = quiet_state.quiet_position;
+    const int side = p.side_to_move;
+    const int enemy = -side;
+    const int ply = p.ply;
+    quiet = 1;
+
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = p.list_of(slot * side);
+        for (int i = 0; i < list.count && quiet == 1; ++i) {
+            if (side == WHITE) hanging_white_piece(list.squares[i]);
+            else hanging_black_piece(list.squares[i]);
+        }
+    }
+
+    // The opponent's last move: a promotion, a pawn on its seventh rank or a pawn that
+    // has just become passed needs a look deeper. The root has no parent move to read.
+    if (quiet == 1 && settings.bishop_pair != 15 && ply >= 1) {
+        const int to = move_to_at(ply - 1);
+        if (to > H8) quiet = 0;
+        else if (holds_pawn(to, enemy) && (on_seventh(to, enemy) || passed_pawn(to, enemy))) quiet = 0;
+    }
+    // Its move before that: a pawn that became passed then may be running now.
+    if (quiet == 1 && settings.bishop_pair != 14 && ply > 2) {
+        const int to = move_to_at(ply - 3);
+        if (holds_pawn(to, enemy) && passed_pawn(to, enemy)) quiet = 0;
+    }
+    // And a pawn that reached the seventh rank three moves ago, its promotion square
+    // free, where the side to move has its eye on that square.
+    if (quiet == 1 && ply > 4) {
+        const int to = move_to_at(ply - 5);
+        if (holds_pawn(to, enemy) && on_seventh(to, enemy)) {
+            const int front = to + 10 * enemy;
+            const bool watched = side == WHITE ? attack_summary.least_attacker_white[front] <= KING
+                                               : attack_summary.least_attacker_black[front] >= -KING;
+            if (p.board[front] == EMPTY && watched) quiet = 0;
+        }
+    }
+    return quiet;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // What the rest of the engine reads off the generator's attack summaries: check, the
-// squares that answer a check, and a direct attack test for a single square.
+// squares that answer a check, a direct attack test for a single square, the exchange
+// evaluation of a square, hanging pieces and whether a position is quiet.
+
+#include <cstdint>
 
 // Whether the colour's royal piece stands on a square the opponent's summary attacks.
 bool royal_attacked(int colour);
@@ -14,3 +17,26 @@ void clear_evasions();
 // from the square along every step of the pieces' descriptors. It agrees with the
 // attack pass and needs no summary, so a made move can be tested on its own.
 bool square_attacked_by(int square, int colour);
+
+// The quiet test's verdict: 1 while the position may be evaluated as it stands, 0 once
+// a piece hangs or the opponent's last pawn moves threaten to run.
+struct QuietState {
+    std::int8_t quiet_position = 1;
+};
+extern QuietState quiet_state;
+
+// The material (0 up to the value of the piece on the square) that the opponent of that
+// piece wins by capturing there first, when either side may stop capturing at any time.
+// Reads only the board: the attackers are collected along the active descriptors' steps.
+std::int32_t static_exchange(int square);
+
+// For a piece of the colour on the square that the other colour attacks: clears
+// `quiet_position` when the piece is undefended, attacked by something cheaper, or lost
+// in the exchange by more than 80. Returns the exchange value when it computed one, else 0.
+std::int32_t hanging_black_piece(int square);
+std::int32_t hanging_white_piece(int square);
+
+// Whether the side to move may be evaluated here: none of its pieces (pawns aside)
+// hangs, and the opponent's recent pawn moves made no passed pawn or promotion threat.
+// Reads the moves of the parent plies from the move lists. Returns `quiet_position`.
+int quiet_test();
