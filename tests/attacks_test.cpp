@@ -117,7 +117,7 @@ TEST_F(AttacksTest, ExchangeValues) {
         {"8/k7/5p2/4n3/3P4/2Q5/8/7K w", "e5", 300},
         // A pawn that captures away from the square shields it on the diagonal.
         {"8/k7/8/4n3/3p4/2B5/8/7K w", "e5", 0},
-        {"8/k1Q5/3P4/4n3/8/8/8/7K w", "e5", 0},
+        {"k7/2Q5/3P4/4n3/8/8/8/7K w", "e5", 0},
         // Rxe5 opens the file to the black rook behind it: Rxe5 Rxe5 loses the exchange.
         {"8/k7/8/4p3/8/4R3/K7/4r3 w", "e5", 0},
         // A bishop that opens nothing takes instead and keeps the pawn.
@@ -126,7 +126,7 @@ TEST_F(AttacksTest, ExchangeValues) {
         // either capture loses more than the pawn.
         {"8/k7/8/4p3/8/2Q1R3/Kb6/4r3 w", "e5", 0},
         // Nine queens and seven rooks: Rxa1 Nxa1 Rxa1 Nxa1 Rxa1 nets a pawn's worth.
-        {"Q7/Q7/Q5k1/Q7/Q6K/QnQ5/QQn5/rRRRRRRR w", "a1", 100},
+        {"Q7/Q7/Qp5k/Q7/Q6K/QnQ5/QQn5/rRRRRRRR w", "a1", 100},
     };
     for (const ExchangeCase& c : cases) {
         load(c.text);
