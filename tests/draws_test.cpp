@@ -132,7 +132,7 @@ TEST_F(DrawsTest, MaterialThatCannotMateIsDrawnOnceTheLastPieceFalls) {
         {"4k3/8/8/8/8/2B5/3n4/4KB2 w - - 0 1", "c3d2", {none},
          "bishops on d2 and f1, dark and light, force mate"},
         {"4k3/8/8/8/8/2B5/3n4/4K1B1 w - - 0 1", "c3d2", {draw},
-         "bishops on d2 and g1 are both dark and cannot cover a corner of the other colour"},
+         "bishops on d2 and g1 both run on dark squares and never cover a light one: no mate"},
         {"4k3/8/8/8/8/2B5/3n3P/4K3 w - - 0 1", "c3d2", {none},
          "the h-pawn can still become a queen"},
         {"4k3/8/8/8/8/1N6/3n4/4K1N1 w - - 0 1", "b3d2 e8d7 g1f3 d7e6", {none, none, none, draw},
