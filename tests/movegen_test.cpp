@@ -147,6 +147,20 @@ TEST_F(MovegenTest, RoyalPieceAvoidsAttackedSquaresAndTheCheckingLine) {
     EXPECT_EQ(std::set<std::string>(moves.begin(), moves.end()), (std::set<std::string>{"e1d2", "e1f2"}));
 }
 
+TEST_F(MovegenTest, RoyalPieceMayStepAwayFromALeapingChecker) {
+    // A knight that also steps like a wazir checks from e4 by its one-square step: e6,
+    // straight away from it, is out of its reach, unlike a square behind a rook's check.
+    rules.variant_code = 6;
+    rules.fairy_rules = 1;
+    MoveDescriptor& knight = rules.descriptor[knight_descriptor];
+    const int steps[] = {1, 8, 19, 21, 12, -8, -19, -21, -12, -1, 10, 1, -10, 111};
+    for (std::size_t i = 0; i < std::size(steps); ++i) knight.bytes[i] = static_cast<std::int8_t>(steps[i]);
+    load("8/8/8/4k3/4N3/8/8/4K3 b - - 0 1");
+    const std::vector<std::string> moves = legal_texts();
+    EXPECT_EQ(std::set<std::string>(moves.begin(), moves.end()),
+              (std::set<std::string>{"e5e6", "e5d5", "e5f5", "e5e4"}));
+}
+
 TEST_F(MovegenTest, SingleCheckEvasionsEndBetweenCheckerAndKing) {
     // The rook on a8 checks the king on e8 along the empty rank: the other pieces may
     // only take it or block on b8, c8 or d8.
