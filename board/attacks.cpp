@@ -64,12 +64,6 @@ bool square_attacked_by(int square, int colour) {
 
 namespace {
 
-// A cell of the mailbox, or the border for an index beyond it: leaps longer than a
-// knight's (the alfil's 22) can step past the border rows from a corner.
-int cell_at(int index) {
-    return index >= 0 && index < static_cast<int>(position.board.size()) ? position.board[index] : OFF_BOARD;
-}
-
 // A piece's value signed by its colour; 0 for an empty or border cell.
 std::int32_t signed_value(int cell) {
     if (cell > OFF_BOARD) return rules.piece_value[cell];
@@ -127,12 +121,12 @@ struct Capturer {
 // A royal piece next to the square ends the line; behind it nothing can follow it in.
 void collect_rook_ray(ExchangeList& list, int square, int step) {
     int at = square + step;
-    int cell = cell_at(at);
+    int cell = position.board[at];
     if (is_slot(cell, KING)) {
         list.append(signed_value(cell));
         return;
     }
-    for (;; at += step, cell = cell_at(at)) {
+    for (;; at += step, cell = position.board[at]) {
         if (cell == EMPTY) continue;
         if (!is_slot(cell, ROOK) && !is_slot(cell, QUEEN)) return;
         list.append(signed_value(cell));
@@ -143,7 +137,7 @@ void collect_rook_ray(ExchangeList& list, int square, int step) {
 // queens behind it follow it in; a pawn facing the other way shields the square.
 void collect_bishop_ray(ExchangeList& list, int square, int step) {
     int at = square + step;
-    int cell = cell_at(at);
+    int cell = position.board[at];
     if (is_slot(cell, KING)) {
         list.append(signed_value(cell));
         return;
@@ -153,9 +147,9 @@ void collect_bishop_ray(ExchangeList& list, int square, int step) {
         if (!captures_here) return;
         list.append(signed_value(cell));
         at += step;
-        cell = cell_at(at);
+        cell = position.board[at];
     }
-    for (;; at += step, cell = cell_at(at)) {
+    for (;; at += step, cell = position.board[at]) {
         if (cell == EMPTY) continue;
         if (!is_slot(cell, BISHOP) && !is_slot(cell, QUEEN)) return;
         list.append(signed_value(cell));
@@ -168,7 +162,7 @@ void collect_attackers(ExchangeLists& lists, int square) {
     for (int k = 0;; ++k) {
         const int step = descriptor_step(knight, k);
         if (step == 0) break;
-        const int cell = cell_at(square + step);
+        const int cell = position.board[square + step];
         if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
         else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
     }
@@ -292,7 +286,7 @@ namespace {
 // and defended when `defended`.
 std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
     const std::int32_t attacker = rules.piece_value[std::abs(attacker_code)];
-    const std::int32_t piece = rules.piece_value[std::abs(cell_at(square))];
+    const std::int32_t piece = rules.piece_value[std::abs(position.board[square])];
     if (defended && attacker - piece >= -80) {
         const std::int32_t exchange = static_exchange(square);
         if (exchange > 80) quiet_state.quiet_position = 0;

@@ -29,7 +29,7 @@ int slot_of_letter(char letter) {
 
 // What a text describes, gathered before anything of the live position is touched.
 struct Setup {
-    std::array<std::int8_t, 120> board{};
+    Board board;
     std::int8_t side = WHITE;
     PlyState state{};
     std::int8_t solution_from = 0, solution_to = 0;

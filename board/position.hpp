@@ -3,6 +3,7 @@
 // move lists and the move descriptors that the variants rewrite.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Cell contents of the mailbox.
@@ -78,8 +79,28 @@ constexpr int list_index(int code) { return code > 0 ? 6 - code : 11 + code; }
 static_assert(list_index(QUEEN) == 0 && list_index(PAWN) == 4);
 static_assert(list_index(-QUEEN) == 5 && list_index(-PAWN) == 9);
 
+// The 10x12 mailbox, squares 21 (a1) to 98 (h8), with one more border cell before cell
+// 0 and after cell 119: the longest leap of any piece, the alfil's 22, then lands on a
+// border cell from a1 and from h8 as every shorter step already does.
+inline constexpr int board_margin = 1;
+struct Board {
+    std::array<std::int8_t, 120 + 2 * board_margin> cells = framed_cells();
+    std::int8_t& operator[](int cell) { return cells[static_cast<std::size_t>(cell + board_margin)]; }
+    const std::int8_t& operator[](int cell) const { return cells[static_cast<std::size_t>(cell + board_margin)]; }
+    std::int8_t* data() { return cells.data() + board_margin; }
+    const std::int8_t* data() const { return cells.data() + board_margin; }
+    bool operator==(const Board&) const = default;
+
+private:
+    static constexpr std::array<std::int8_t, 120 + 2 * board_margin> framed_cells() {
+        std::array<std::int8_t, 120 + 2 * board_margin> c{};
+        c.front() = c.back() = OFF_BOARD;
+        return c;
+    }
+};
+
 struct Position {
-    std::array<std::int8_t, 120> board{};
+    Board board;
     std::array<PieceList, 10> piece_lists{};
     std::int8_t king_square_white = 0;
     std::int8_t king_square_black = 0;
