@@ -32,6 +32,8 @@ struct Setup {
     Board board;
     std::int8_t side = WHITE;
     PlyState state{};
+    CastlingHomes castling_homes{};
+    std::string_view castling_field;   // empty when the text has none
     std::int8_t solution_from = 0, solution_to = 0;
     char solution_mark = '!';
 };
@@ -133,23 +135,8 @@ std::optional<int> parse_small_number(std::string_view word) {
 }
 
 // Castling, en-passant and clock fields after the side letter.
-const char* read_fen_fields(std::string_view castling, std::string_view text, std::size_t t,
-                            Setup& setup, std::array<bool, 4>& field_grants) {
-    field_grants = {false, false, false, false};  // white short, white long, black short, black long
-    // Fischer random names a right by its rook's file: beyond the king's file is the short side.
-    int white_king_file = 5, black_king_file = 5;
-    for (int file = 1; file <= 8; ++file) {
-        if (setup.board[make_square(file, 1)] == KING) white_king_file = file;
-        if (setup.board[make_square(file, 8)] == -KING) black_king_file = file;
-    }
-    for (char c : castling) {
-        if (c == 'K') field_grants[0] = true;
-        else if (c == 'Q') field_grants[1] = true;
-        else if (c == 'k') field_grants[2] = true;
-        else if (c == 'q') field_grants[3] = true;
-        else if (c >= 'A' && c <= 'H') field_grants[c - 'A' + 1 > white_king_file ? 0 : 1] = true;
-        else if (c >= 'a' && c <= 'h') field_grants[c - 'a' + 1 > black_king_file ? 2 : 3] = true;
-    }
+const char* read_fen_fields(std::string_view castling, std::string_view text, std::size_t t, Setup& setup) {
+    setup.castling_field = castling;
     const std::string_view ep = next_word(text, t);
     if (ep.empty()) return nullptr;
     if (ep != "-") {
@@ -188,6 +175,79 @@ void read_solution_field(std::string_view text, std::size_t side_index, Setup& s
     }
 }
 
+// Castling homes and rights, set afresh at every load: a right needs the variant's grant,
+// the royal piece and its rook in place, and the FEN field's letter when there is a field.
+// In Fischer random the royal piece may stand anywhere on its first rank and each right
+// remembers its rook: "K"/"Q" name the outermost rook on that side, a file letter the rook
+// on that file, and without a field both outermost rooks may castle.
+void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
+    const bool grant = variant_grants_castling();
+    const bool fischer = rules.variant_code == 13;
+    const Board& b = setup.board;
+    CastlingHomes& homes = setup.castling_homes;
+    std::array<bool, 4> allowed{};  // by CastleRight
+    for (const int c : {WHITE, BLACK}) {
+        const bool white = c == WHITE;
+        const int base = white ? 20 : 90;  // the first-rank square of file f is base + f
+        const int short_right = white ? white_short_right : black_short_right;
+        const int long_right = white ? white_long_right : black_long_right;
+        const std::size_t colour = white ? 0 : 1;
+        int king_file = 0;
+        for (int file = 1; file <= 8; ++file)
+            if (b[base + file] == KING * c) king_file = file;
+        const auto rook_on = [&](int file) { return file >= 1 && file <= 8 && b[base + file] == ROOK * c; };
+        int short_file = 0, long_file = 0;
+        if (!fischer) {
+            // In wildcastle the royal piece may also start on the d-file.
+            const int home_file = rules.variant_code == 15 && king_file == 4 ? 4 : 5;
+            homes.king_home[colour] = static_cast<std::int8_t>(base + home_file);
+            if (king_file == home_file) {
+                short_file = rook_on(8) && !no_castle_rook[white ? 1 : 3] ? 8 : 0;
+                long_file = rook_on(1) && !no_castle_rook[white ? 0 : 2] ? 1 : 0;
+            }
+            homes.rook_home[short_right] = static_cast<std::int8_t>(base + 8);
+            homes.rook_home[long_right] = static_cast<std::int8_t>(base + 1);
+        } else if (king_file != 0) {
+            homes.king_home[colour] = static_cast<std::int8_t>(base + king_file);
+            for (int file = 8; file > king_file && short_file == 0; --file) short_file = rook_on(file) ? file : 0;
+            for (int file = 1; file < king_file && long_file == 0; ++file) long_file = rook_on(file) ? file : 0;
+            if (!setup.castling_field.empty()) {
+                // A file letter chooses the rook; K and Q keep the outermost one.
+                int named_short = 0, named_long = 0;
+                bool outer_short = false, outer_long = false;
+                for (const char letter : setup.castling_field) {
+                    const bool own = white ? (letter >= 'A' && letter <= 'Z') : (letter >= 'a' && letter <= 'z');
+                    if (!own) continue;
+                    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+                    if (lower == 'k') outer_short = true;
+                    else if (lower == 'q') outer_long = true;
+                    else if (lower - 'a' + 1 > king_file) named_short = lower - 'a' + 1;
+                    else named_long = lower - 'a' + 1;
+                }
+                short_file = outer_short ? short_file : (rook_on(named_short) ? named_short : 0);
+                long_file = outer_long ? long_file : (rook_on(named_long) ? named_long : 0);
+            }
+            homes.rook_home[short_right] = static_cast<std::int8_t>(short_file ? base + short_file : 0);
+            homes.rook_home[long_right] = static_cast<std::int8_t>(long_file ? base + long_file : 0);
+        }
+        allowed[short_right] = grant && short_file != 0;
+        allowed[long_right] = grant && long_file != 0;
+    }
+    if (!setup.castling_field.empty() && !fischer) {
+        const std::string_view field = setup.castling_field;
+        const auto named = [&](char letter) { return field.find(letter) != std::string_view::npos; };
+        allowed[white_short_right] = allowed[white_short_right] && named('K');
+        allowed[white_long_right] = allowed[white_long_right] && named('Q');
+        allowed[black_short_right] = allowed[black_short_right] && named('k');
+        allowed[black_long_right] = allowed[black_long_right] && named('q');
+    }
+    if (setup.castling_field == "-") allowed = {};
+    setup.state.castle_white_short = allowed[white_short_right];
+    setup.state.castle_black_short = allowed[black_short_right];
+    setup.state.castle_white_long = allowed[white_long_right];
+    setup.state.castle_black_long = allowed[black_long_right];
+}
+
 // A position in which the side that has just moved could lose its royal piece.
 bool side_not_to_move_in_check(Setup& setup) {
     int royal = 0;
@@ -202,6 +262,7 @@ bool side_not_to_move_in_check(Setup& setup) {
 void commit(const Setup& setup, std::string_view text) {
     Position& p = position;
     p.board = setup.board;
+    p.castling_homes = setup.castling_homes;
     p.piece_lists = {};
     p.ply = 0;
     p.parent_ply = -1;
@@ -262,26 +323,13 @@ const char* set_position_from_text(std::string_view text) {
     // Either FEN fields or a solution move follow the side letter.
     std::size_t t = std::min(side_index + 1, text.size());
     const std::string_view word = next_word(text, t);
-    std::array<bool, 4> field_grants = {true, true, true, true};
     if (is_castling_field(word)) {
-        if (const char* refusal = read_fen_fields(word, text, t, setup, field_grants)) return refusal;
+        if (const char* refusal = read_fen_fields(word, text, t, setup)) return refusal;
     } else if (position_text.read_solution) {
         read_solution_field(text, side_index, setup);
     }
 
-    // Rights are granted afresh: by the variant, by the placement and by the FEN field.
-    const bool grant = variant_grants_castling();
-    const bool by_placement = rules.variant_code != 13;
-    const auto& b = setup.board;
-    const bool white_king_home = b[E1] == KING, black_king_home = b[E8] == -KING;
-    auto right = [&](bool placed, bool rook_may_castle, bool field) {
-        return static_cast<std::int8_t>(grant && (!by_placement || placed) && rook_may_castle && field);
-    };
-    setup.state.castle_white_short = right(white_king_home && b[H1] == ROOK, !no_castle_rook[1], field_grants[0]);
-    setup.state.castle_white_long = right(white_king_home && b[A1] == ROOK, !no_castle_rook[0], field_grants[1]);
-    setup.state.castle_black_short = right(black_king_home && b[H8] == -ROOK, !no_castle_rook[3], field_grants[2]);
-    setup.state.castle_black_long = right(black_king_home && b[A8] == -ROOK, !no_castle_rook[2], field_grants[3]);
-
+    set_castling(setup, no_castle_rook);
     if (side_not_to_move_in_check(setup)) return "the side not to move is in check";
     commit(setup, text);
     return nullptr;

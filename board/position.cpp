@@ -42,6 +42,7 @@ void reset_rules_to_built_in() {
     rules.descriptor = orthodox_descriptors;
     rules.descriptor_reset = orthodox_descriptors;
     rules.piece_letter = orthodox_letters;
+    rules.piece_letter_reset = orthodox_letters;
 }
 
 int piece_key_index(int code) {

@@ -99,8 +99,21 @@ private:
     }
 };
 
+// The four castling rights, in the order of their PlyState fields.
+enum CastleRight { white_short_right, black_short_right, white_long_right, black_long_right };
+
+// Where castling starts, fixed by the position a game was set up from: the royal
+// pieces' home squares (white, black) and each right's rook square, by CastleRight
+// (0 when the right has no rook).
+struct CastlingHomes {
+    std::array<std::int8_t, 2> king_home{};
+    std::array<std::int8_t, 4> rook_home{};
+    bool operator==(const CastlingHomes&) const = default;
+};
+
 struct Position {
     Board board;
+    CastlingHomes castling_homes;
     std::array<PieceList, 10> piece_lists{};
     std::int8_t king_square_white = 0;
     std::int8_t king_square_black = 0;
@@ -173,6 +186,7 @@ struct Rules {
     std::array<MoveDescriptor, 5> descriptor{};
     std::array<MoveDescriptor, 5> descriptor_reset{};
     std::array<char, 9> piece_letter{};               // by slot; a pawn is written as a blank
+    std::array<char, 9> piece_letter_reset{};         // what a return to orthodox chess copies back
 };
 extern Rules rules;
 
@@ -186,7 +200,6 @@ struct KeyTables {
     std::array<std::uint32_t, 4> castle_key1{};
     std::array<std::uint32_t, 4> castle_key2{};
 };
-enum CastleRight { white_short_right, black_short_right, white_long_right, black_long_right };
 extern KeyTables key_tables;
 
 // Restores the piece values, descriptors and letters of orthodox chess as built in.

@@ -1,6 +1,88 @@
 #include "board/variants.hpp"
 
+#include "board/notation.hpp"
 #include "board/position.hpp"
+
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+Variant active_variant = Variant::orthodox;
+
+struct VariantSpec {
+    Variant variant;
+    std::string_view name;
+    std::uint8_t code;
+};
+
+constexpr std::array<VariantSpec, 17> variant_specs = {{
+    {Variant::orthodox, "orthodox", 0},
+    {Variant::nightrider, "nightrider", 5},
+    {Variant::chancellor, "chancellor", 3},
+    {Variant::archbishop, "archbishop", 4},
+    {Variant::knight_wazir, "knightwazir", 6},
+    {Variant::knight_ferz, "knightferz", 7},
+    {Variant::knight_velmora, "knightvelmora", 8},
+    {Variant::knight_alfil, "knightalfil", 9},
+    {Variant::extinct, "extinct", 52},
+    {Variant::gridchess, "gridchess", 11},
+    {Variant::rooksquare, "rooksquare", 51},
+    {Variant::knightmate, "knightmate", 2},
+    {Variant::shatranj, "shatranj", 12},
+    {Variant::fischerandom, "fischerandom", 13},
+    {Variant::nocastle, "nocastle", 14},
+    {Variant::wildcastle, "wildcastle", 15},
+    {Variant::pawnfreeze, "pawnfreeze", 1},
+}};
+
+const VariantSpec& spec_of(Variant variant) { return variant_specs[static_cast<std::size_t>(variant)]; }
+
+void set_descriptor(DescriptorSlot slot, std::initializer_list<int> bytes) {
+    MoveDescriptor d{};
+    std::size_t i = 0;
+    for (const int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
+    d.bytes[i] = end_of_moves;
+    rules.descriptor[slot] = d;
+}
+
+// The knight keeps its eight leaps and gains four more steps.
+void extend_knight(std::initializer_list<int> steps) {
+    MoveDescriptor& knight = rules.descriptor[knight_descriptor];
+    std::size_t end = 1;
+    while (knight.bytes[end] != end_of_moves) ++end;
+    for (const int step : steps) knight.bytes[end++] = static_cast<std::int8_t>(step);
+    knight.bytes[end] = end_of_moves;
+}
+
+void set_values(int pawn, int knight, int bishop, int rook, int queen) {
+    rules.piece_value[PAWN] = pawn;
+    rules.piece_value[KNIGHT] = knight;
+    rules.piece_value[BISHOP] = bishop;
+    rules.piece_value[ROOK] = rook;
+    rules.piece_value[QUEEN] = queen;
+}
+
+}  // namespace
+
+Variant current_variant() { return active_variant; }
+
+std::string_view variant_name(Variant variant) { return spec_of(variant).name; }
+
+const char* variant_start_text(Variant variant) {
+    switch (variant) {
+        case Variant::nightrider: return nightrider_start_text;
+        case Variant::knightmate: return knightmate_start_text;
+        case Variant::shatranj: return shatranj_start_text;
+        default: return orthodox_start_text;
+    }
+}
+
+std::optional<Variant> variant_of_code(int code) {
+    for (const VariantSpec& spec : variant_specs)
+        if (spec.code == code) return spec.variant;
+    return std::nullopt;
+}
 
 bool variant_grants_castling() {
     return rules.variant_code != 1 && rules.variant_code != 12 && rules.variant_code != 14;
@@ -15,9 +97,80 @@ void apply_castling_grant() {
 }
 
 void reset_to_orthodox() {
+    active_variant = Variant::orthodox;
     rules.variant_code = 0;
-    rules.descriptor = rules.descriptor_reset;
-    for (int slot = 0; slot <= KNIGHT; ++slot) rules.piece_value[slot] = rules.piece_value_reset[slot];
     rules.fairy_rules = 0;
+    rules.extinct_rules = 0;
+    rules.descriptor = rules.descriptor_reset;
+    rules.piece_value = rules.piece_value_reset;
+    rules.piece_letter = rules.piece_letter_reset;
+    apply_castling_grant();
+}
+
+void set_up_variant(Variant variant, int wazir_code) {
+    reset_to_orthodox();
+    active_variant = variant;
+    rules.variant_code = spec_of(variant).code;
+    rules.fairy_rules = 1;
+    const MoveDescriptor& orthodox_knight = rules.descriptor_reset[knight_descriptor];
+    const MoveDescriptor& orthodox_royal = rules.descriptor_reset[royal_descriptor];
+    switch (variant) {
+        case Variant::orthodox:
+        case Variant::fischerandom:
+        case Variant::nocastle:
+        case Variant::wildcastle:
+            rules.fairy_rules = 0;
+            break;
+        case Variant::pawnfreeze:
+        case Variant::gridchess:
+        case Variant::rooksquare:
+            break;
+        case Variant::extinct:
+            rules.extinct_rules = 1;
+            break;
+        case Variant::knightmate:
+            // The royal piece leaps like a knight; the knight slot is the man, who steps like a king.
+            rules.descriptor[royal_descriptor] = orthodox_knight;
+            rules.descriptor[knight_descriptor] = orthodox_royal;
+            set_values(74, 222, 296, 444, 851);
+            rules.piece_letter[KNIGHT] = 'M';
+            rules.piece_letter[KING] = 'U';
+            break;
+        case Variant::chancellor:
+            rules.descriptor[queen_descriptor] = rules.descriptor_reset[rook_descriptor];
+            rules.piece_value[QUEEN] = 900;
+            break;
+        case Variant::archbishop:
+            rules.descriptor[queen_descriptor] = rules.descriptor_reset[bishop_descriptor];
+            rules.piece_value[QUEEN] = 800;
+            break;
+        case Variant::nightrider:
+            rules.descriptor[knight_descriptor].bytes[0] = 7;  // slides along its leaps
+            rules.piece_value[KNIGHT] = 560;
+            rules.piece_letter[KNIGHT] = 'H';
+            break;
+        case Variant::knight_wazir:
+            rules.variant_code = static_cast<std::uint8_t>(wazir_code);
+            extend_knight({-1, 10, 1, -10});
+            rules.piece_value[KNIGHT] = 500;
+            break;
+        case Variant::knight_ferz:
+            extend_knight({-9, 11, 9, -11});
+            rules.piece_value[KNIGHT] = 500;
+            break;
+        case Variant::knight_velmora:
+            extend_knight({-2, 20, 2, -20});
+            rules.piece_value[KNIGHT] = 500;
+            break;
+        case Variant::knight_alfil:
+            extend_knight({-18, 22, 18, -22});
+            rules.piece_value[KNIGHT] = 500;
+            break;
+        case Variant::shatranj:
+            set_descriptor(bishop_descriptor, {1, -18, 22, 18, -22});  // alfil
+            set_descriptor(queen_descriptor, {1, -9, 11, 9, -11});     // ferz
+            set_values(111, 555, 90, 925, 296);
+            break;
+    }
     apply_castling_grant();
 }

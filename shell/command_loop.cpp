@@ -85,7 +85,7 @@ Flow cmd_analyze_new(const Words&) {
 
 Flow cmd_new(const Words&) {
     shell.force_flag = 0;
-    // The variant set-up of the first switched-on variant comes here with the variants.
+    variant_setup_dispatch();
     new_game_pass();
     negate_engine_side();
     if (shell.ics_flag) std::fputs("tellics say Thanks for playing me!\n", stdout);

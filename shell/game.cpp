@@ -59,12 +59,43 @@ void trace_game(const char* text) {
     if (game.game_trace) std::fputs(text, game.game_trace);
 }
 
-const char* start_position_text() {
-    if (settings.variant_shatranj) return shatranj_start_text;
-    if (settings.variant_knightmate) return knightmate_start_text;
-    if (settings.variant_nightrider) return nightrider_start_text;
-    return orthodox_start_text;
+const char* start_position_text() { return variant_start_text(current_variant()); }
+
+Variant switched_on_variant(bool fairy_only) {
+    const Settings& s = settings;
+    struct Switch { std::int32_t value; Variant variant; bool fairy; };
+    const Switch switches[] = {
+        {s.variant_nightrider, Variant::nightrider, true},
+        {s.variant_chancellor, Variant::chancellor, true},
+        {s.variant_archbishop, Variant::archbishop, true},
+        {s.variant_knight_as_wazir, Variant::knight_wazir, true},
+        {s.variant_knight_as_ferz, Variant::knight_ferz, true},
+        {s.variant_knight_as_velmora, Variant::knight_velmora, true},
+        {s.variant_knight_as_alfil, Variant::knight_alfil, true},
+        {s.variant_extinct, Variant::extinct, true},
+        {s.variant_gridchess, Variant::gridchess, true},
+        {s.variant_rooksquare, Variant::rooksquare, true},
+        {s.variant_knightmate, Variant::knightmate, false},
+        {s.variant_shatranj, Variant::shatranj, false},
+        {s.variant_fischerandom, Variant::fischerandom, false},
+        {s.variant_nocastle, Variant::nocastle, false},
+        {s.variant_wildcastle, Variant::wildcastle, false},
+        {s.variant_pawnfreeze, Variant::pawnfreeze, true},
+    };
+    for (const Switch& sw : switches)
+        if (sw.value != 0 && (sw.fairy || !fairy_only)) return sw.variant;
+    return Variant::orthodox;
 }
+
+void play_variant(Variant variant, bool announce) {
+    if (announce && variant != Variant::orthodox) {
+        const std::string_view name = variant_name(variant);
+        std::printf("playing %.*s\n", static_cast<int>(name.size()), name.data());
+    }
+    set_up_variant(variant, settings.variant_knight_as_wazir);
+}
+
+void variant_setup_dispatch() { play_variant(switched_on_variant(), true); }
 
 void new_game_pass() {
     // The last think's score tells a finished game from a fresh one; until the search

@@ -1,6 +1,8 @@
 #pragma once
 // Between the moves of a game: the new-game pass, the game log and the game trace.
 
+#include "board/variants.hpp"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -27,8 +29,18 @@ void close_game_trace();
 void log_to_game(const char* text);
 void trace_game(const char* text);
 
-// The start position of the variant switched on in the settings.
+// The start position of the variant being played.
 const char* start_position_text();
+
+// The first variant switched on in the settings, in the order the dispatch tests them;
+// orthodox chess when none is. With `fairy_only` the variants that have a protocol name
+// of their own (knightmate, shatranj, the castling games) are passed over.
+Variant switched_on_variant(bool fairy_only = false);
+// Sets the variant up, announcing it with "playing NAME\n" unless it is orthodox chess
+// or `announce` is false.
+void play_variant(Variant variant, bool announce);
+// What `new` runs before its new-game pass: the switched-on variant, announced.
+void variant_setup_dispatch();
 
 // Prepares the next game: announces it, loads the start position (unless `setboard`
 // gave one), writes the log's game header and resets the clocks.

@@ -56,6 +56,9 @@ void start_up() {
     // Installed before the first position is read, so that the material of the first
     // game is the sum of the values that captures will subtract.
     install_piece_values();
+    // The switched-on variant is in force from the first game on, so that its start
+    // position is played by its own rules; `new` announces it.
+    play_variant(switched_on_variant(), false);
     shell.force_flag = 0;
 
     open_game_log();

@@ -43,15 +43,20 @@ TEST(StartUp, FirstGameCountsTheConfiguredPieceValues) {
     reset_settings();
 }
 
-TEST(StartUp, GrantsCastlingAndPlaysOrthodoxRules) {
-    start_up_with("*variant_shatranj 1\n");
-    EXPECT_EQ(rules.variant_code, 0);
-    EXPECT_EQ(rules.fairy_rules, 0);  // the switch takes effect at the first new game
+// The start position of a switched-on variant is played by that variant's rules from the
+// first game on, without the announcement that `new` gives.
+TEST(StartUp, SwitchedOnVariantRulesTheFirstGame) {
+    const std::string output = start_up_with("*variant_shatranj 1\n");
+    EXPECT_EQ(output.find("playing"), std::string::npos);
+    EXPECT_EQ(rules.variant_code, 12);
+    EXPECT_EQ(rules.fairy_rules, 1);
     const PlyState& state = position.ply_state(0);
     EXPECT_EQ(state.castle_white_short + state.castle_white_long + state.castle_black_short +
-                  state.castle_black_long, 0);  // shatranj's start position has no king on e1
-    EXPECT_EQ(position.board[E1], QUEEN);
+                  state.castle_black_long, 0);  // shatranj has no castling
+    EXPECT_EQ(position.board[E1], QUEEN);     // the ferz
+    EXPECT_EQ(position.material_white[0], 8 * 111 + 2 * 555 + 2 * 90 + 2 * 925 + 296 + royal_value);
     reset_settings();
+    reset_to_orthodox();
 }
 
 TEST(StartUp, BuildsTheTableAndTheKeysAfterTheSettings) {
