@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -35,20 +36,23 @@ bool parse_number(const char* text, int low, int high, int& out) {
 
 int main(int argc, char** argv) {
     int arg = 1;
+    std::optional<Variant> variant;
     if (arg < argc && std::string(argv[arg]) == "--variant") {
         int code = 0;
         if (arg + 1 >= argc || !parse_number(argv[arg + 1], 0, 255, code)) return fail("bad variant code");
-        return fail("--variant is not available yet");
+        variant = variant_of_code(code);
+        if (!variant) return fail("no variant has that code");
+        arg += 2;
     }
     int depth = 0;
     if (arg >= argc || !parse_number(argv[arg], 1, max_ply, depth)) return fail("DEPTH must be 1 to 48");
     ++arg;
-    if (arg >= argc) return fail("no position text");
-    std::string text = argv[arg++];
+    if (arg >= argc && (!variant || *variant == Variant::fischerandom)) return fail("no position text");
+    std::string text = arg < argc ? argv[arg++] : variant_start_text(*variant);
     for (; arg < argc; ++arg) text += std::string(" ") + argv[arg];
 
     reset_rules_to_built_in();
-    reset_to_orthodox();
+    set_up_variant(variant.value_or(Variant::orthodox));
     if (const char* reason = set_position_from_text(text)) return fail(reason);
     generator.every_promotion = 1;
 

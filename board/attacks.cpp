@@ -26,6 +26,11 @@ void set_evasions(std::int8_t value) {
     }
 }
 
+// In the grid game a piece attacks only across the lines of its 2x2 cell.
+bool crosses_grid(int from, int to) {
+    return rules.variant_code != 11 || rules.fairy_rules == 0 || grid_cell[from] != grid_cell[to];
+}
+
 // Whether a piece of the code stands where one of the descriptor's steps, taken back
 // from the square, leads (sliding back over empty squares for a slider).
 bool reached_by(const MoveDescriptor& descriptor, int code, int square) {
@@ -36,7 +41,7 @@ bool reached_by(const MoveDescriptor& descriptor, int code, int square) {
         int from = square - step;
         if (slides)
             while (board[from] == EMPTY) from -= step;
-        if (board[from] == code && !frozen_piece(from)) return true;
+        if (board[from] == code && !frozen_piece(from) && crosses_grid(from, square)) return true;
     }
     return false;
 }
@@ -51,7 +56,7 @@ bool square_attacked_by(int square, int colour) {
     const int c = colour;
     for (const int back : {9, 11}) {
         const int from = square - back * c;
-        if (board[from] == PAWN * c && !frozen_piece(from)) return true;
+        if (board[from] == PAWN * c && !frozen_piece(from) && crosses_grid(from, square)) return true;
     }
     const auto& d = rules.descriptor;
     if (reached_by(d[rook_descriptor], ROOK * c, square) || reached_by(d[bishop_descriptor], BISHOP * c, square) ||

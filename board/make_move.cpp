@@ -1,5 +1,6 @@
 #include "board/make_move.hpp"
 
+#include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 
@@ -18,29 +19,16 @@ struct WorkingKeys {
     }
 };
 
-// The rook that castling moves, as (corner, square beside the royal piece); none when 0.
-struct RookMove { int corner = 0, to = 0; };
-
-RookMove castling_rook(int royal_from, int royal_to, int side) {
-    const int base = side == WHITE ? 0 : 70;
-    const int from = royal_from - base, to = royal_to - base;
-    if (from == 25 && to == 27) return {28 + base, 26 + base};
-    if (from == 25 && to == 23) return {21 + base, 24 + base};
-    // From d1 only the short castling moves a rook: d1-c1 is also the royal piece's plain step.
-    if (rules.variant_code == 15 && from == 24 && to == 27) return {28 + base, 26 + base};
-    return {};
-}
-
+// A right is lost when the royal piece leaves its home, or when anything leaves or
+// reaches the right's rook square.
 void clear_rights(PlyState& state, int from, int to) {
-    if (from == H1 || to == H1 || from == E1) state.castle_white_short = 0;
-    if (from == H8 || to == H8 || from == E8) state.castle_black_short = 0;
-    if (from == A1 || to == A1 || from == E1) state.castle_white_long = 0;
-    if (from == A8 || to == A8 || from == E8) state.castle_black_long = 0;
-    if (rules.variant_code == 15) {
-        if (from == 24 && to == 27) state.castle_white_short = 0;
-        if (from == 24 && to == 23) state.castle_white_long = 0;
-        if (from == 94 && to == 97) state.castle_black_short = 0;
-        if (from == 94 && to == 93) state.castle_black_long = 0;
+    const CastlingHomes& homes = position.castling_homes;
+    std::int8_t* rights[4] = {&state.castle_white_short, &state.castle_black_short, &state.castle_white_long,
+                              &state.castle_black_long};
+    for (int right = 0; right < 4; ++right) {
+        const bool white = right == white_short_right || right == white_long_right;
+        const int rook = homes.rook_home[static_cast<std::size_t>(right)];
+        if (from == homes.king_home[white ? 0 : 1] || (rook != 0 && (from == rook || to == rook))) *rights[right] = 0;
     }
 }
 
@@ -80,6 +68,34 @@ void make_move(int parent) {
     const int piece = p.board[from];
     lists.moved_piece[parent] = static_cast<std::int8_t>(piece);
     keys.toggle(from, piece);
+    const int right = piece == KING * c ? castling_right_of(from, to, c) : -1;
+    if (right >= 0) {
+        // Both pieces leave before either lands: in Fischer random a destination may be
+        // the other piece's start.
+        const CastlingPath path = castling_path(right);
+        state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
+        if (before.ep_square != 0) {
+            keys.key1 ^= key_tables.key_table1[0][1];
+            keys.key2 ^= key_tables.key_table2[0][1];
+        }
+        lists.captured_piece[parent] = EMPTY;
+        clear_rights(state, from, path.rook_from);
+        toggle_lost_rights(keys, before, state);
+        p.board[path.king_from] = EMPTY;
+        p.board[path.rook_from] = EMPTY;
+        keys.toggle(path.rook_from, ROOK * c);
+        p.board[path.king_to] = static_cast<std::int8_t>(KING * c);
+        p.board[path.rook_to] = static_cast<std::int8_t>(ROOK * c);
+        keys.toggle(path.king_to, KING * c);
+        keys.toggle(path.rook_to, ROOK * c);
+        replace_in_list(KING * c, path.king_from, path.king_to);
+        replace_in_list(ROOK * c, path.rook_from, path.rook_to);
+        const bool short_side = right == white_short_right || right == black_short_right;
+        lists.move_kind[parent] = short_side ? MoveKind::castle_short : MoveKind::castle_long;
+        state.key1 = keys.key1;
+        state.key2 = keys.key2;
+        return;
+    }
     MoveKind kind = MoveKind::plain;
     int real_to = to;
     int placed = piece;
@@ -130,17 +146,6 @@ void make_move(int parent) {
     keys.toggle(real_to, placed);
     p.board[from] = EMPTY;
 
-    if (piece == KING * c) {
-        const RookMove rook = castling_rook(from, real_to, c);
-        if (rook.corner != 0) {
-            kind = rook.to > rook.corner ? MoveKind::castle_long : MoveKind::castle_short;
-            p.board[rook.corner] = EMPTY;
-            p.board[rook.to] = static_cast<std::int8_t>(ROOK * c);
-            keys.toggle(rook.corner, ROOK * c);
-            keys.toggle(rook.to, ROOK * c);
-            replace_in_list(ROOK * c, rook.corner, rook.to);
-        }
-    }
     lists.move_kind[parent] = kind;
     state.key1 = keys.key1;
     state.key2 = keys.key2;
@@ -156,6 +161,19 @@ void unmake_move(int parent) {
     const int piece = lists.moved_piece[parent];
     const MoveKind kind = lists.move_kind[parent];
 
+    if (kind == MoveKind::castle_short || kind == MoveKind::castle_long) {
+        const bool white = c == WHITE;
+        const int right = kind == MoveKind::castle_short ? (white ? white_short_right : black_short_right)
+                                                         : (white ? white_long_right : black_long_right);
+        const CastlingPath path = castling_path(right);
+        p.board[path.king_to] = EMPTY;
+        p.board[path.rook_to] = EMPTY;
+        p.board[path.king_from] = static_cast<std::int8_t>(KING * c);
+        p.board[path.rook_from] = static_cast<std::int8_t>(ROOK * c);
+        replace_in_list(KING * c, path.king_to, path.king_from);
+        replace_in_list(ROOK * c, path.rook_to, path.rook_from);
+        return;
+    }
     p.board[from] = static_cast<std::int8_t>(piece);
     int real_to = to;
     if (kind == MoveKind::promotion) {
@@ -169,12 +187,7 @@ void unmake_move(int parent) {
     p.board[real_to] = static_cast<std::int8_t>(captured);
     if (captured != EMPTY) restore_to_list(captured, real_to, lists.captured_list_index[parent]);
 
-    if (kind == MoveKind::castle_short || kind == MoveKind::castle_long) {
-        const RookMove rook = castling_rook(from, real_to, c);
-        p.board[rook.to] = EMPTY;
-        p.board[rook.corner] = static_cast<std::int8_t>(ROOK * c);
-        replace_in_list(ROOK * c, rook.to, rook.corner);
-    } else if (kind == MoveKind::en_passant) {
+    if (kind == MoveKind::en_passant) {
         const int victim = real_to - 10 * c;
         p.board[victim] = static_cast<std::int8_t>(-PAWN * c);
         restore_to_list(-PAWN * c, victim, lists.captured_list_index[parent]);

@@ -116,14 +116,14 @@ void generate_pawn_moves(int from) {
     for (const int direction : {9, 11}) {
         const int to = from + direction * c;
         const int cell = board[to];
-        if (cell == OFF_BOARD) continue;
+        if (cell == OFF_BOARD || !grid_allows(from, to)) continue;
         pass.own[to] = static_cast<std::int8_t>(PAWN * c);
         if (!move_pass) {
             if (to == pass.enemy_royal) note_check(direction * c, from, to, false);
             continue;
         }
         if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
-        if (!pawn_may_end_on(to) || !grid_allows(from, to)) continue;
+        if (!pawn_may_end_on(to)) continue;
         if (seventh) append_promotions(from, direction);
         else append_scored_move(from, to);
     }
@@ -144,10 +144,14 @@ void walk_piece(const MoveDescriptor& descriptor, int from) {
             to += step;
             const int cell = board[to];
             if (cell == OFF_BOARD) break;
-            if (piece_cost < pass.own[to] * c) pass.own[to] = static_cast<std::int8_t>(piece);
-            if (to == pass.enemy_royal) {
-                if (!move_pass) note_check(step, from, to, slides);
-                else generator.king_capture_found = 1;
+            // In the grid game a piece neither moves nor attacks inside its own cell.
+            const bool crosses = grid_allows(from, to);
+            if (crosses) {
+                if (piece_cost < pass.own[to] * c) pass.own[to] = static_cast<std::int8_t>(piece);
+                if (to == pass.enemy_royal) {
+                    if (!move_pass) note_check(step, from, to, slides);
+                    else generator.king_capture_found = 1;
+                }
             }
             if (cell * c > 1) break;  // an own piece: defended, not a move
             if constexpr (move_pass) {
@@ -160,7 +164,7 @@ void walk_piece(const MoveDescriptor& descriptor, int from) {
                 } else {
                     allowed = !pass.in_check || attack_summary.evasion_target[to] == 1;
                 }
-                if (allowed && grid_allows(from, to)) append_scored_move(from, to);
+                if (allowed && crosses) append_scored_move(from, to);
             }
             if (cell != EMPTY || !slides) break;
         }
@@ -177,46 +181,35 @@ void walk(const MoveDescriptor& descriptor, int from, bool royal) {
     }
 }
 
-// The squares a castling passes: the royal piece's start, the ones that must be empty,
-// the ones that must not be attacked; all on White's side, Black adds 70.
-struct Castling {
-    int king_from, king_to, rook_corner;
-    std::array<int, 3> empty;        // 0 ends the list
-    std::array<int, 4> unattacked;   // 0 ends the list
-};
-
-constexpr Castling orthodox_short{25, 27, 28, {26, 27, 0}, {25, 26, 27, 0}};
-constexpr Castling orthodox_long{25, 23, 21, {24, 23, 22}, {25, 24, 23, 0}};
-constexpr Castling wild_short{24, 27, 28, {25, 26, 27}, {24, 25, 26, 27}};
-constexpr Castling wild_long{24, 23, 21, {23, 22, 0}, {24, 23, 0, 0}};
-
-void try_castling(const Castling& castling, std::int8_t right) {
-    if (right != 1) return;
+void try_castling(int right, std::int8_t granted) {
+    if (granted == 0) return;
+    const CastlingPath path = castling_path(right);
+    if (path.king_from == 0 || path.rook_from == 0) return;
     const int c = pass.side;
-    const int base = c == WHITE ? 0 : 70;
     const std::int8_t* board = position.board.data();
-    // The rights stand for the pieces, but a Fischer random set-up keeps rights whatever
-    // the placement, so the pieces are looked at too.
-    if (board[castling.king_from + base] != KING * c || board[castling.rook_corner + base] != ROOK * c) return;
-    for (const int square : castling.empty)
-        if (square != 0 && board[square + base] != EMPTY) return;
-    for (const int square : castling.unattacked)
-        if (square != 0 && pass.opponent[square + base] != -8 * c) return;
-    append_scored_move(castling.king_from + base, castling.king_to + base);
+    // The rights stand for the pieces, but a set-up may grant rights whatever the
+    // placement, so the pieces are looked at too.
+    if (board[path.king_from] != KING * c || board[path.rook_from] != ROOK * c) return;
+    const int low = std::min({path.king_from, path.king_to, path.rook_from, path.rook_to});
+    const int high = std::max({path.king_from, path.king_to, path.rook_from, path.rook_to});
+    for (int square = low; square <= high; ++square)
+        if (square != path.king_from && square != path.rook_from && board[square] != EMPTY) return;
+    const int step = path.king_to >= path.king_from ? 1 : -1;
+    for (int square = path.king_from;; square += step) {
+        if (pass.opponent[square] != -8 * c) return;  // the royal piece never crosses an attacked square
+        if (square == path.king_to) break;
+    }
+    append_scored_move(path.king_from, rules.variant_code == 13 ? path.rook_from : path.king_to);
 }
 
 void generate_castling() {
     const PlyState& state = position.ply_state(pass.ply);
-    const bool white = pass.side == WHITE;
-    const std::int8_t short_right = white ? state.castle_white_short : state.castle_black_short;
-    const std::int8_t long_right = white ? state.castle_white_long : state.castle_black_long;
-    const int royal = white ? position.king_square_white : position.king_square_black;
-    if (rules.variant_code == 15 && royal == (white ? 24 : 94)) {
-        try_castling(wild_short, short_right);
-        try_castling(wild_long, long_right);
+    if (pass.side == WHITE) {
+        try_castling(white_short_right, state.castle_white_short);
+        try_castling(white_long_right, state.castle_white_long);
     } else {
-        try_castling(orthodox_short, short_right);
-        try_castling(orthodox_long, long_right);
+        try_castling(black_short_right, state.castle_black_short);
+        try_castling(black_long_right, state.castle_black_long);
     }
 }
 
@@ -242,6 +235,37 @@ bool frozen_piece(int square) {
 }
 
 void clear_check_record() { generator.check = CheckRecord{}; }
+
+CastlingPath castling_path(int right) {
+    const bool white = right == white_short_right || right == white_long_right;
+    const bool short_side = right == white_short_right || right == black_short_right;
+    const CastlingHomes& homes = position.castling_homes;
+    CastlingPath path;
+    path.king_from = homes.king_home[white ? 0 : 1];
+    path.rook_from = homes.rook_home[static_cast<std::size_t>(right)];
+    if (path.king_from == 0 || path.rook_from == 0) return CastlingPath{};
+    if (rules.variant_code == 13) {
+        const int base = white ? 20 : 90;
+        path.king_to = base + (short_side ? 7 : 3);
+        path.rook_to = base + (short_side ? 6 : 4);
+    } else {
+        const int step = path.rook_from > path.king_from ? 1 : -1;
+        path.king_to = path.king_from + 2 * step;
+        path.rook_to = path.king_from + step;
+    }
+    return path;
+}
+
+int castling_right_of(int from, int to, int side) {
+    const bool fischer = rules.variant_code == 13;
+    const int rights[2] = {side == WHITE ? white_short_right : black_short_right,
+                           side == WHITE ? white_long_right : black_long_right};
+    for (const int right : rights) {
+        const CastlingPath path = castling_path(right);
+        if (path.king_from == from && from != 0 && (fischer ? path.rook_from : path.king_to) == to) return right;
+    }
+    return -1;
+}
 
 void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
     const int piece = position.board[from];

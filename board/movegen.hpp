@@ -46,6 +46,16 @@ void generate_piece_moves(const MoveDescriptor& descriptor, int from);
 // 0, 2, 3, 4, 5, 20 or 50: how forcing a candidate move looks before it is made.
 int prescore_move(int from, int to);
 
+// The squares of one castling (a CastleRight) in the game's castling homes: the royal
+// piece goes two squares towards its rook and the rook to the square it passed over; in
+// Fischer random they end on the g- and f-file (short) or the c- and d-file (long).
+// king_from or rook_from is 0 when the right has no home.
+struct CastlingPath { int king_from = 0, king_to = 0, rook_from = 0, rook_to = 0; };
+CastlingPath castling_path(int right);
+// The right a move of the royal piece castles by, or -1: in Fischer random castling is
+// written as the royal piece taking its own rook, otherwise as its two-square step.
+int castling_right_of(int from, int to, int side);
+
 // Clears the check record before an attack pass.
 void clear_check_record();
 
