@@ -123,16 +123,24 @@ bool repeated(int ply) {
     return false;
 }
 
-NodeDecision variant_win(int ply, bool captured) {
+NodeDecision variant_win(int ply) {
     const auto& board = position.board;
     if (rules.variant_code == rooksquare_code) {
         const std::int32_t win = 30000 - ply;
         if (is_white_piece(board[A8]) || is_white_piece(board[H8])) return win;
         if (is_black_piece(board[A1]) || is_black_piece(board[H1])) return -win;
     }
-    if (rules.variant_code == extinct_code && rules.extinct_rules != 0 && captured) {
-        for (const PieceList& list : position.piece_lists)
-            if (list.count == 0) return position.side_to_move * (30002 - ply);
+    if (rules.variant_code == extinct_code && rules.extinct_rules != 0) {
+        // A kind gone extinct loses, whoever's move emptied its list (a promotion can empty
+        // the mover's own pawns). When a capture empties both, the capture decides.
+        const auto extinct = [](int colour) {
+            for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT, PAWN})
+                if (position.list_of(slot * colour).count == 0) return true;
+            return false;
+        };
+        const int mover = position.side_to_move;
+        if (extinct(-mover)) return mover * (30002 - ply);
+        if (extinct(mover)) return -mover * (30002 - ply);
     }
     return std::nullopt;
 }
@@ -173,7 +181,7 @@ NodeDecision recognise_draw_or_win() {
     const std::int32_t draw = search_state.draw_score;
 
     if (fairy_game()) {
-        if (const NodeDecision win = variant_win(ply, captured)) return win;
+        if (const NodeDecision win = variant_win(ply)) return win;
     } else if (material_draw(ply, captured)) {
         return draw;
     }

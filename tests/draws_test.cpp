@@ -225,7 +225,7 @@ TEST_F(DrawsTest, RooksquareWinsOnReachingTheFarCorners) {
     });
 }
 
-TEST_F(DrawsTest, ExtinctionWinsWhenACaptureEmptiesAKind) {
+TEST_F(DrawsTest, ExtinctionLosesForTheSideWhoseKindIsGone) {
     rules.variant_code = 52;
     rules.fairy_rules = 1;
     rules.extinct_rules = 1;
@@ -239,6 +239,10 @@ TEST_F(DrawsTest, ExtinctionWinsWhenACaptureEmptiesAKind) {
          "White's only pawn is taken: Black wins"},
         {"q3kbnr/3p4/8/4P3/8/8/8/RNBQK3 b - - 0 1", "d7d5 e5d6", {none, 30000},
          "taking the last black pawn en passant also wins"},
+        {"1nbqkr2/P2pp3/8/8/8/8/8/RNBQK3 w - - 0 1", "a7a8q", {-30001},
+         "promoting White's last pawn leaves White without pawns: Black wins"},
+        {"1nbqkr2/P2pp3/8/8/8/8/8/RNBQK3 w - - 0 1", "a7b8q", {30001},
+         "the same promotion takes Black's only knight: the capture decides for White"},
     });
 }
 
