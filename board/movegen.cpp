@@ -199,7 +199,7 @@ void try_castling(int right, std::int8_t granted) {
         if (pass.opponent[square] != -8 * c) return;  // the royal piece never crosses an attacked square
         if (square == path.king_to) break;
     }
-    append_scored_move(path.king_from, rules.variant_code == 13 ? path.rook_from : path.king_to);
+    append_scored_move(path.king_from, castling_list_entry(right));
 }
 
 void generate_castling() {
@@ -254,6 +254,21 @@ CastlingPath castling_path(int right) {
         path.rook_to = path.king_from + step;
     }
     return path;
+}
+
+int castling_list_entry(int right) {
+    const CastlingPath path = castling_path(right);
+    return rules.variant_code == 13 ? path.rook_from : path.king_to;
+}
+
+int castling_right_of_king_move(int from, int to, int side) {
+    const int rights[2] = {side == WHITE ? white_short_right : black_short_right,
+                           side == WHITE ? white_long_right : black_long_right};
+    for (const int right : rights) {
+        const CastlingPath path = castling_path(right);
+        if (path.king_from == from && from != 0 && path.king_to == to) return right;
+    }
+    return -1;
 }
 
 int castling_right_of(int from, int to, int side) {

@@ -56,6 +56,11 @@ CastlingPath castling_path(int right);
 // written as the royal piece taking its own rook, otherwise as its two-square step.
 int castling_right_of(int from, int to, int side);
 
+// The same for a royal move written as its step to the castling square (Fischer random).
+int castling_right_of_king_move(int from, int to, int side);
+// The to-entry a castling has in the move lists.
+int castling_list_entry(int right);
+
 // Clears the check record before an attack pass.
 void clear_check_record();
 

@@ -1,6 +1,7 @@
 #include "board/notation.hpp"
 
 #include "board/attacks.hpp"
+#include "board/movegen.hpp"
 #include "board/position.hpp"
 #include "board/variants.hpp"
 
@@ -393,12 +394,34 @@ int destination(int from, int to, int side) {
 }
 
 MoveText move_text(int from, int to, int side) {
-    static constexpr char promotion_letters[] = "   nbrq ";
     MoveText m;
+    if (rules.variant_code == 13 && on_board(to) && position.board[from] == KING * side &&
+        position.board[to] == ROOK * side) {
+        const std::string_view castling = to > from ? "O-O" : "O-O-O";
+        std::copy(castling.begin(), castling.end(), m.text.begin());
+        return m;
+    }
     const SquareText a = square_text(from), b = square_text(destination(from, to, side));
     m.text = {a.text[0], a.text[1], b.text[0], b.text[1], '\0', '\0'};
-    if (is_promotion_code(to)) m.text[4] = promotion_letters[promotion_slot(to)];
+    if (is_promotion_code(to))
+        m.text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(rules.piece_letter[promotion_slot(to)])));
     return m;
+}
+
+std::optional<MoveInput> decode_castling_word(std::string_view word) {
+    const bool castle_short = word == "O-O" || word == "0-0" || word == "o-o";
+    const bool castle_long = word == "O-O-O" || word == "0-0-0" || word == "o-o-o";
+    if (!castle_short && !castle_long) return std::nullopt;
+    const bool white = position.side_to_move == WHITE;
+    const int right = castle_short ? (white ? white_short_right : black_short_right)
+                                   : (white ? white_long_right : black_long_right);
+    const CastlingPath path = castling_path(right);
+    if (path.king_from == 0) return std::nullopt;
+    MoveInput input;
+    input.from = static_cast<std::int8_t>(path.king_from);
+    input.to = static_cast<std::int8_t>(castling_list_entry(right));
+    std::copy(word.begin(), word.end(), input.logged_word.begin());
+    return input;
 }
 
 namespace {

@@ -51,7 +51,8 @@ int promotion_slot(int code);
 // Square a move reaches: the to-square itself, or the one its promotion code leads to.
 int destination(int from, int to, int side);
 
-// Coordinate move text, promotions with a lower-case letter: e2e4, e7e8q.
+// Coordinate move text, promotions with the piece's lower-case letter: e2e4, e7e8q;
+// Fischer random castling, listed as the royal piece taking its rook, as O-O or O-O-O.
 struct MoveText { std::array<char, 6> text{}; std::string_view view() const { return text.data(); } };
 MoveText move_text(int from, int to, int side);
 
@@ -64,3 +65,6 @@ struct MoveInput {
     std::array<char, 6> logged_word{};
 };
 std::optional<MoveInput> decode_move_word(std::string_view word);
+// "O-O" and "O-O-O" (with letters or zeros) of the side to move, as its castling's list
+// entry; nothing when the side has no such castling home.
+std::optional<MoveInput> decode_castling_word(std::string_view word);

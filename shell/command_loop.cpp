@@ -1,6 +1,7 @@
 #include "shell/command_loop.hpp"
 
 #include "board/legal_moves.hpp"
+#include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "shell/game.hpp"
@@ -113,6 +114,34 @@ Flow cmd_setboard(const Words& words) {
     game.position_from_setboard = 1;
     new_game_pass();
     negate_engine_side();
+    return Flow::cycle;
+}
+
+// The protocol's variant names, as the feature line announces them.
+std::optional<Variant> variant_named(std::string_view name) {
+    if (name == "normal") return Variant::orthodox;
+    if (name == "knightmate") return Variant::knightmate;
+    if (name == "fairy") return switched_on_variant(true);
+    if (name == "shatranj") return Variant::shatranj;
+    if (name == "fischerandom") return Variant::fischerandom;
+    if (name == "nocastle") return Variant::nocastle;
+    if (name == "wildcastle") return Variant::wildcastle;
+    return std::nullopt;
+}
+
+// An interface names the variant right after `new`: it is set up and its start position
+// loaded at once, so that the interface's first move meets the variant's rules.
+Flow cmd_variant(const Words& words) {
+    const std::string_view name = words.count > 1 ? words[1] : std::string_view{};
+    const std::optional<Variant> variant = variant_named(name);
+    if (!variant) {
+        std::printf("Error (unknown variant): %.*s\n", static_cast<int>(name.size()), name.data());
+        return Flow::next_line;
+    }
+    const std::int8_t engine_side = position.engine_side;
+    play_variant(*variant, true);
+    set_position_from_text(start_position_text());  // built in, so it always loads
+    position.engine_side = engine_side;
     return Flow::cycle;
 }
 
@@ -263,6 +292,7 @@ constexpr Command commands[] = {
     {"quit", Mode::normal, cmd_exit},
     {"new", Mode::normal, cmd_new},
     {"setboard", Mode::any, cmd_setboard},
+    {"variant", Mode::any, cmd_variant},
     {"protover", Mode::any, cmd_protover},
     {"ping", Mode::any, cmd_ping},
     {"draw", Mode::any, cmd_draw},
@@ -302,8 +332,14 @@ constexpr Command commands[] = {
 
 // A word that is no command is the opponent's move.
 Flow read_move(std::string_view word) {
-    const std::optional<MoveInput> input = decode_move_word(word);
-    const int index = input ? find_root_move(input->from, input->to) : -1;
+    std::optional<MoveInput> input = decode_move_word(word);
+    if (!input) input = decode_castling_word(word);
+    int index = input ? find_root_move(input->from, input->to) : -1;
+    if (index < 0 && input) {
+        // Fischer random castling may also come as the royal piece's move to its square.
+        const int right = castling_right_of_king_move(input->from, input->to, position.side_to_move);
+        if (right >= 0) index = find_root_move(input->from, castling_list_entry(right));
+    }
     if (index < 0) {
         std::fputs("\n\n", stdout);
         if (input && shell.protocol_flag)

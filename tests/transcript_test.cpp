@@ -171,6 +171,50 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
     EXPECT_NE(log.find(" e7e8N  c8d8 "), std::string::npos) << log;
 }
 
+// A variant switched on in the settings is announced at `new` and its pieces move by
+// their own rules: the royal knights leap, the man on b8 only steps.
+TEST(Transcript, SwitchedOnVariantIsPlayedFromNew) {
+    const EngineRun run = run_velmora("xboard\nnew\nforce\ne1d3\nb8c6\ne8d6\nquit\n", "*variant_knightmate 1\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string expected_tail = "> feature done=0\n" "playing knightmate\n" + ready + "\n\nIllegal move: b8c6\n";
+    ASSERT_GE(run.output.size(), expected_tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail) << run.output;
+}
+
+// The protocol's variant command sets the variant up at once; normal returns to chess;
+// an unknown name changes nothing.
+TEST(Transcript, VariantCommandTakesEffectAtOnce) {
+    const EngineRun run = run_velmora(
+        "xboard\nnew\nforce\n"
+        "variant knightmate\n"
+        "e1d3\n"          // the royal knight
+        "b8b6\n"          // the man steps one square only
+        "variant crazyhouse\n"
+        "e8f6\n"          // still knightmate: the black royal knight leaps
+        "variant normal\n"
+        "g1f3\n"          // a knight again
+        "e8e7\n"          // no black pawn has moved: the king is shut in
+        "variant fischerandom\n"
+        "setboard rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1\n"
+        "force\n"
+        "O-O-O\n"         // the king b1 castles long with the rook a1: king c1, rook d1
+        "g8f6\n"          // Black has no knight: refused
+        "b8e8\n"          // Black castles short in the king-to-rook form: king g8, rook f8
+        "O-O\n"           // White's short right went with the long castling
+        "quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" + ready +
+                              "playing knightmate\n"
+                              "\n\nIllegal move: b8b6\n"
+                              "Error (unknown variant): crazyhouse\n"
+                              "\n\nIllegal move: e8e7\n"
+                              "playing fischerandom\n" + ready +
+                              "\n\nIllegal move: g8f6\n"
+                              "\n\nIllegal move: O-O\n");
+    const std::string log = run.file("games.txt");
+    EXPECT_NE(log.find(" O-O-O  b8e8 "), std::string::npos) << log;
+}
+
 TEST(Transcript, ConsoleAnswersEveryLineShortly) {
     const std::string long_line(300, 'a');
     const EngineRun run = run_velmora(
