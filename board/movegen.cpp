@@ -277,7 +277,10 @@ int castling_right_of(int from, int to, int side) {
                            side == WHITE ? white_long_right : black_long_right};
     for (const int right : rights) {
         const CastlingPath path = castling_path(right);
-        if (path.king_from == from && from != 0 && (fischer ? path.rook_from : path.king_to) == to) return right;
+        if (path.king_from != from || from == 0) continue;
+        // In Fischer random only onto its own rook: the royal piece may also step onto the
+        // empty corner.
+        if (fischer ? path.rook_from == to && position.board[to] == ROOK * side : path.king_to == to) return right;
     }
     return -1;
 }

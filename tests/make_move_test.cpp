@@ -102,6 +102,53 @@ TEST_F(MakeMoveTest, RandomGamesKeepKeysMaterialAndListsExact) {
     }
 }
 
+// The variants' pieces and castling through the same invariants.
+TEST_F(MakeMoveTest, RandomVariantGamesKeepKeysMaterialAndListsExact) {
+    struct Start { Variant variant; const char* text; };
+    const Start starts[] = {
+        {Variant::fischerandom, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1"},
+        {Variant::fischerandom, "1r4kr/p1pppppp/8/8/8/8/P1PPPPPP/1R4KR w BHbh - 0 1"},
+        {Variant::fischerandom, "r2kr3/8/8/8/8/8/8/R2KR3 w KQkq - 0 1"},
+        {Variant::wildcastle, "r2k3r/pppppppp/8/8/8/8/PPPPPPPP/R2K3R w KQkq - 0 1"},
+        {Variant::knightmate, knightmate_start_text},
+        {Variant::shatranj, shatranj_start_text},
+        {Variant::nightrider, nightrider_start_text},
+        {Variant::knight_alfil, "r3k2r/8/8/3n4/8/8/8/N3K2N w KQkq - 0 1"},
+        {Variant::chancellor, orthodox_start_text},
+        {Variant::gridchess, orthodox_start_text},
+        {Variant::pawnfreeze, orthodox_start_text},
+    };
+    generator.every_promotion = 1;
+    std::mt19937 rng(5);
+    for (const Start& start : starts) {
+        set_up_variant(start.variant);
+        for (int game = 0; game < 6; ++game) {
+            load(start.text);
+            std::vector<Position> before;
+            for (int ply = 0; ply < max_ply; ++ply) {
+                const int count = generate_legal_moves();
+                if (count == 0) break;
+                const Position snapshot = position;
+                for (int i = 0; i < count; ++i) {
+                    const std::string fen(position_to_text().view());
+                    enter(i);
+                    ASSERT_TRUE(position_is_consistent()) << fen << " move " << i;
+                    leave();
+                    ASSERT_TRUE(same_up_to_ply(position, snapshot)) << start.text << " ply " << ply;
+                }
+                before.push_back(position);
+                enter(static_cast<int>(rng() % static_cast<unsigned>(count)));
+            }
+            while (!before.empty()) {
+                leave();
+                ASSERT_TRUE(same_up_to_ply(position, before.back())) << start.text;
+                before.pop_back();
+            }
+        }
+    }
+    reset_to_orthodox();
+}
+
 TEST_F(MakeMoveTest, CastlingMovesTheRookAndClearsBothRights) {
     load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     play("e1g1");
