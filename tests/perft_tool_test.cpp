@@ -42,9 +42,22 @@ TEST(PerftTool, PositionTextMayComeInSeveralWords) {
     EXPECT_EQ(split.out.substr(split.out.rfind("nodes")), "nodes 8902\n");
 }
 
+TEST(PerftTool, VariantStartsFromItsOwnPosition) {
+    // Knightmate: sixteen pawn moves and the royal knight's two leaps.
+    const ToolRun knightmate = run_perft("--variant 2 1");
+    EXPECT_EQ(knightmate.status, 0);
+    EXPECT_EQ(knightmate.out.substr(knightmate.out.rfind("nodes")), "nodes 18\n");
+    EXPECT_NE(knightmate.out.find("e1d3 1\ne1f3 1\n"), std::string::npos) << knightmate.out;
+    // Fischer random castling is counted and written as O-O.
+    const ToolRun fischer = run_perft("--variant 13 1 1r4kr/8/8/8/8/8/8/1R4KR w BHbh - 0 1");
+    EXPECT_EQ(fischer.status, 0);
+    EXPECT_NE(fischer.out.find("O-O 1\n"), std::string::npos) << fischer.out;
+}
+
 TEST(PerftTool, BadArgumentsGiveUsageAndStatusTwo) {
     for (const char* arguments : {"", "0 8/8/8/8/8/8/8/k3K3 w", "x 8/8/8/8/8/8/8/k3K3 w", "49 8/8/8/8/8/8/8/k3K3 w",
-                                  "3", "3 8/8/8/8/8/8/8/8 w", "--variant", "--variant x 3"}) {
+                                  "3", "3 8/8/8/8/8/8/8/8 w", "--variant", "--variant x 3",
+                                  "--variant 10 3", "--variant 13 3"}) {
         const ToolRun run = run_perft(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;

@@ -181,6 +181,14 @@ TEST(Transcript, SwitchedOnVariantIsPlayedFromNew) {
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail) << run.output;
 }
 
+// "fairy" picks the fairy game switched on in the settings, orthodox chess when none is.
+TEST(Transcript, FairyVariantComesFromTheSettings) {
+    const EngineRun with = run_velmora("xboard\nvariant fairy\nquit\n", "*variant_nightrider 1\n");
+    EXPECT_NE(with.output.find("feature done=0\nplaying nightrider\n"), std::string::npos) << with.output;
+    const EngineRun without = run_velmora("xboard\nvariant fairy\nforce\ng1f3\nquit\n");
+    EXPECT_EQ(without.output, start_up + "> " + "feature done=0\n");
+}
+
 // The protocol's variant command sets the variant up at once; normal returns to chess;
 // an unknown name changes nothing.
 TEST(Transcript, VariantCommandTakesEffectAtOnce) {

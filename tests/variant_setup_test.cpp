@@ -116,4 +116,26 @@ TEST_F(VariantSetupTest, CastlingHomesAndRightsFollowTheVariantAndTheText) {
     }
 }
 
+TEST_F(VariantSetupTest, PromotionLettersIncludeTheVariantsOwn) {
+    struct Case { Variant variant; const char* word; int slot; const char* written; const char* logged; };
+    const Case cases[] = {
+        {Variant::knightmate, "a7a8m", KNIGHT, "a7a8m", "a7a8M"},  // the man
+        {Variant::knightmate, "a7a8N", KNIGHT, "a7a8m", "a7a8M"},
+        {Variant::nightrider, "a7a8h", KNIGHT, "a7a8h", "a7a8H"},
+        {Variant::orthodox, "a7a8h", 0, "", ""},                   // no such piece in chess
+        {Variant::orthodox, "a7a8r", ROOK, "a7a8r", "a7a8R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        set_up_variant(c.variant);
+        load("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+        const std::optional<MoveInput> input = decode_move_word(c.word);
+        ASSERT_EQ(input.has_value(), c.slot != 0);
+        if (!input) continue;
+        EXPECT_EQ(promotion_slot(input->to), c.slot);
+        EXPECT_EQ(move_text(input->from, input->to, WHITE).view(), c.written);
+        EXPECT_STREQ(input->logged_word.data(), c.logged);
+    }
+}
+
 }  // namespace
