@@ -1,0 +1,12 @@
+#pragma once
+// Piece activity of one knight, bishop, rook or queen: moves and safe squares, trapped
+// pieces, what its lines hit, and the placement of knights and bishops. The routines
+// change the accumulators of the evaluation (eval_acc).
+
+#include "board/position.hpp"
+
+void knight_activity_white(int square);
+void knight_activity_black(int square);
+// `descriptor` is the bishop, rook or queen descriptor matching the piece.
+void slider_activity_white(const MoveDescriptor& descriptor, int square);
+void slider_activity_black(const MoveDescriptor& descriptor, int square);

@@ -1,0 +1,76 @@
+#pragma once
+// The static evaluation: one score in centipawns from White's side for the current
+// position, summed in a fixed order of term groups whose running totals are kept.
+
+#include <array>
+#include <cstdint>
+
+// The running totals of the last full evaluation, one per term group in the order they
+// are added, the king-shelter halves and the draw flags. The difference of two
+// neighbouring stages is the score of one term group, so tests and the console read the
+// groups from here without any extra cost to the search.
+struct EvalState {
+    std::int32_t phase = 0;  // 0 bare kings .. 10 all pieces
+    std::int32_t stage_material = 0;
+    std::int32_t stage_opening = 0;
+    std::int32_t stage_random = 0;
+    std::int32_t white_shelter = 0;
+    std::int32_t black_shelter = 0;
+    std::int32_t stage_king_safety = 0;
+    std::int32_t stage_bishop_pair = 0;
+    std::int32_t stage_near_king = 0;
+    std::int32_t stage_pin_cover = 0;
+    std::int32_t stage_mobility = 0;
+    std::int32_t stage_centre = 0;
+    std::int32_t stage_pawns = 0;
+    std::int32_t rook_term = 0;
+    std::int32_t stage_rooks = 0;
+    std::int32_t stage_imbalance = 0;
+    std::int32_t stage_queen_early = 0;
+    std::int32_t stage_king = 0;
+    std::int32_t exchange_sum = 0;
+    std::int32_t last_score = 0;
+    double last_node_stamp = -1;
+    std::int32_t repeat_count = 0;
+    std::int8_t white_cannot_win = 0;
+    std::int8_t black_cannot_win = 0;
+};
+extern EvalState eval_state;
+
+// What the per-piece routines add up during one evaluation; the frame clears them.
+// White pieces add, Black pieces subtract.
+struct EvalAccumulators {
+    std::int32_t exposure_sum = 0;
+    std::int32_t tactical_sum = 0;
+    std::int32_t mobility_sum = 0;
+    std::int32_t safe_square_sum = 0;
+    std::int32_t placement_sum = 0;
+    std::int32_t last_move_count = 0;  // moves of the piece evaluated last
+    // Pawns per file for each side, files 1..8; 0 and 9 stay 0 so that neighbours of the
+    // edge files can be read without a test.
+    std::array<std::int8_t, 10> pawn_files_white{};
+    std::array<std::int8_t, 10> pawn_files_black{};
+    std::int32_t passed_pawn_base = 0;  // 80 with an own queen, else 40; divided by 3 per passed pawn
+    std::int32_t rook_sum = 0;
+};
+extern EvalAccumulators eval_acc;
+
+// Kept for the whole run and shown by the special-options menu.
+struct PawnStatistics {
+    std::int32_t pawn_limit = 0;          // set by the think driver before each search
+    std::int32_t max_pawn_structure = 0;
+    double pawn_limit_exceeded = 0;
+    double pawn_evaluations = 0;
+};
+extern PawnStatistics pawn_statistics;
+
+// The score of the current position (`position.ply`), White's view. It reads the attack
+// summaries, which must describe the current position.
+std::int32_t evaluate();
+
+// The pawn-structure pass alone, weighted: the think driver runs it on the root position.
+std::int32_t pawn_pass();
+
+// The insufficient-material tests; they only set the draw flags.
+void white_cannot_win_test();
+void black_cannot_win_test();

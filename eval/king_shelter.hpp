@@ -1,0 +1,10 @@
+#pragma once
+// Pattern terms on fixed squares: the shelter of each king and the opening development.
+
+#include <cstdint>
+
+// white_shelter + black_shelter, storing both halves in eval_state; 0 in shatranj,
+// without storing anything.
+std::int32_t king_shelter();
+// The opening term, already scaled by the home-rank count and `open_weight`.
+std::int32_t opening_development();
