@@ -19,7 +19,7 @@
 namespace {
 
 class MakeMoveTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         reset_rules_to_built_in();
         reset_to_orthodox();
@@ -64,6 +64,35 @@ bool same_up_to_ply(const Position& a, const Position& b) {
     return true;
 }
 
+// Pseudo-random games from a start: after every make the incremental state equals a
+// fresh computation, every move of every ply is taken back without a trace, and the
+// game unwinds to exactly where it began.
+void play_random_games(MakeMoveTest& t, const char* start, int games, std::mt19937& rng) {
+    for (int game = 0; game < games; ++game) {
+        t.load(start);
+        std::vector<Position> before;
+        for (int ply = 0; ply < max_ply; ++ply) {
+            const int count = generate_legal_moves();
+            if (count == 0) break;
+            const Position snapshot = position;
+            for (int i = 0; i < count; ++i) {
+                const std::string fen(position_to_text().view());
+                t.enter(i);
+                ASSERT_TRUE(position_is_consistent()) << fen << " move " << i;
+                t.leave();
+                ASSERT_TRUE(same_up_to_ply(position, snapshot)) << fen << " move " << i;
+            }
+            before.push_back(position);
+            t.enter(static_cast<int>(rng() % static_cast<unsigned>(count)));
+        }
+        while (!before.empty()) {
+            t.leave();
+            ASSERT_TRUE(same_up_to_ply(position, before.back())) << start;
+            before.pop_back();
+        }
+    }
+}
+
 TEST_F(MakeMoveTest, RandomGamesKeepKeysMaterialAndListsExact) {
     const char* starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -75,31 +104,7 @@ TEST_F(MakeMoveTest, RandomGamesKeepKeysMaterialAndListsExact) {
     };
     generator.every_promotion = 1;
     std::mt19937 rng(11);
-    for (const char* start : starts) {
-        for (int game = 0; game < 12; ++game) {
-            load(start);
-            std::vector<Position> before;
-            for (int ply = 0; ply < max_ply; ++ply) {
-                const int count = generate_legal_moves();
-                if (count == 0) break;
-                // Every move of this ply is made and taken back without a trace.
-                const Position snapshot = position;
-                for (int i = 0; i < count; ++i) {
-                    enter(i);
-                    ASSERT_TRUE(position_is_consistent()) << start << " ply " << ply << " move " << i;
-                    leave();
-                    ASSERT_TRUE(same_up_to_ply(position, snapshot)) << start << " ply " << ply << " move " << i;
-                }
-                before.push_back(position);
-                enter(static_cast<int>(rng() % static_cast<unsigned>(count)));
-            }
-            while (!before.empty()) {
-                leave();
-                ASSERT_TRUE(same_up_to_ply(position, before.back())) << start;
-                before.pop_back();
-            }
-        }
-    }
+    for (const char* start : starts) play_random_games(*this, start, 12, rng);
 }
 
 // The variants' pieces and castling through the same invariants.
@@ -122,29 +127,7 @@ TEST_F(MakeMoveTest, RandomVariantGamesKeepKeysMaterialAndListsExact) {
     std::mt19937 rng(5);
     for (const Start& start : starts) {
         set_up_variant(start.variant);
-        for (int game = 0; game < 6; ++game) {
-            load(start.text);
-            std::vector<Position> before;
-            for (int ply = 0; ply < max_ply; ++ply) {
-                const int count = generate_legal_moves();
-                if (count == 0) break;
-                const Position snapshot = position;
-                for (int i = 0; i < count; ++i) {
-                    const std::string fen(position_to_text().view());
-                    enter(i);
-                    ASSERT_TRUE(position_is_consistent()) << fen << " move " << i;
-                    leave();
-                    ASSERT_TRUE(same_up_to_ply(position, snapshot)) << start.text << " ply " << ply;
-                }
-                before.push_back(position);
-                enter(static_cast<int>(rng() % static_cast<unsigned>(count)));
-            }
-            while (!before.empty()) {
-                leave();
-                ASSERT_TRUE(same_up_to_ply(position, before.back())) << start.text;
-                before.pop_back();
-            }
-        }
+        play_random_games(*this, start.text, 6, rng);
     }
     reset_to_orthodox();
 }
