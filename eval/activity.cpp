@@ -123,15 +123,11 @@ void knight_activity(int square) {
         }
     }
 
-    // A knight that is attacked and cannot hold its square needs squares to run to; a
-    // bishop attacker is treated as a knight (an even trade).
-    int g = enemy_attacker<side>(square);
-    if (g == BISHOP) g = KNIGHT;
-    if (g == none) g = 0;
-    int h = own_attacker<side>(square);
-    if (h == BISHOP) h = KNIGHT;
-    if (h == none) h = 0;
-    int escapes = (g == 0 || (h > 1 && g > 2)) ? 99 : 0;
+    // A knight that is attacked and cannot hold its square needs squares to run to. It holds
+    // it when nothing attacks it, or when it is defended and no pawn attacks it.
+    const int attacker = enemy_attacker<side>(square);
+    const bool defended = own_attacker<side>(square) < none;
+    int escapes = (attacker == none || (defended && attacker > PAWN)) ? 99 : 0;
 
     const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
     int moves = 0;
@@ -173,14 +169,12 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
 
     if (a == BISHOP) acc.placement_sum += side * ((2 * centre_table[static_cast<std::size_t>(square)] - 20) / 3);
 
-    // The trap test as for the knight; here a knight attacker counts as a bishop.
-    int c = enemy_attacker<side>(square);
-    if (c == KNIGHT) c = BISHOP;
-    if (c == none) c = 0;
-    int d = own_attacker<side>(square);
-    if (d == KNIGHT) d = BISHOP;
-    if (d == none) d = 0;
-    int escapes = (c == 0 || (d > 1 && c >= a)) ? 99 : 0;
+    // The trap test as for the knight, but a defended slider holds its square only against
+    // attackers worth as much as itself; a knight attacker counts as a bishop.
+    int attacker = enemy_attacker<side>(square);
+    if (attacker == KNIGHT) attacker = BISHOP;
+    const bool defended = own_attacker<side>(square) < none;
+    int escapes = (attacker == none || (defended && attacker >= a)) ? 99 : 0;
 
     int moves = 0;
     for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
