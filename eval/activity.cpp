@@ -107,8 +107,10 @@ void knight_activity(int square) {
     int e = side == WHITE ? white_knight_table[at] : black_knight_table[at];
     acc.placement_sum += side * (phase * e / 8);
 
-    // Outpost: no enemy pawn can ever chase the knight away (none attacks a square of its
-    // file ahead of it), and it counts again, more when it is supported.
+    // Outpost: no enemy pawn can ever chase the knight away (none attacks its square or one
+    // ahead of it on its file), and it counts again, more when it is supported. A pawn
+    // attack on the seventh rank (the second, for Black) would need a pawn on its own first
+    // rank, so where each walk stops makes no difference.
     if (e > 7) {
         const int last_rank = side == WHITE ? 7 : 3;
         bool chased = false;
