@@ -1,7 +1,253 @@
 #include "eval/activity.hpp"
 
-// Filled in with the piece-activity terms.
-void knight_activity_white(int) {}
-void knight_activity_black(int) {}
-void slider_activity_white(const MoveDescriptor&, int) {}
-void slider_activity_black(const MoveDescriptor&, int) {}
+#include "eval/evaluate.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using Square64 = std::array<std::array<std::int8_t, 8>, 8>;  // rank 8 first, files a..h
+using Square120 = std::array<std::int8_t, 120>;
+
+// Spreads eight rows of eight (rank 8 on top, as the board is drawn) over the 10x12
+// mailbox; cells off the board hold 0.
+constexpr Square120 on_mailbox(const Square64& rows) {
+    Square120 table{};
+    for (int row = 0; row < 8; ++row)
+        for (int file = 1; file <= 8; ++file)
+            table[static_cast<std::size_t>(make_square(file, 8 - row))] = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(file - 1)];
+    return table;
+}
+
+// The same square seen from the other side of the board.
+constexpr int flip_rank(int square) { return make_square(file_index(square), 9 - rank_index(square)); }
+
+constexpr Square120 ranks_flipped(const Square120& table) {
+    Square120 flipped{};
+    for (int square = A1; square <= H8; ++square)
+        if (on_board(square)) flipped[static_cast<std::size_t>(square)] = table[static_cast<std::size_t>(flip_rank(square))];
+    return flipped;
+}
+
+// A bishop sweeps more squares the nearer it stands to the middle.
+constexpr Square120 centre_table = on_mailbox({{
+    { 0,  4,  8, 12, 12,  8,  4,  0},  // 8
+    { 4,  8, 12, 16, 16, 12,  8,  4},  // 7
+    { 8, 12, 16, 20, 20, 16, 12,  8},  // 6
+    {12, 16, 20, 24, 24, 20, 16, 12},  // 5
+    {12, 16, 20, 24, 24, 20, 16, 12},  // 4
+    { 8, 12, 16, 20, 20, 16, 12,  8},  // 3
+    { 4,  8, 12, 16, 16, 12,  8,  4},  // 2
+    { 0,  4,  8, 12, 12,  8,  4,  0},  // 1
+}});
+
+// A knight is worth most on the enemy's side of the centre, up to the sixth rank, and
+// little on the rim or at home.
+constexpr Square120 white_knight_table = on_mailbox({{
+    {-9, -4, -1,  1,  1, -1, -4, -9},  // 8
+    {-4,  2,  5,  7,  7,  5,  2, -4},  // 7
+    {-1,  8, 14, 16, 16, 14,  8, -1},  // 6
+    {-4,  4, 10, 12, 12, 10,  4, -4},  // 5
+    {-7,  5,  8, 11, 11,  8,  5, -7},  // 4
+    {-5,  3,  5,  7,  7,  5,  3, -5},  // 3
+    {-3,  1,  2,  4,  4,  2,  1, -3},  // 2
+    {-6, -4, -2,  0,  0, -2, -4, -6},  // 1
+}});
+// Black's knights see the same table from their own side.
+constexpr Square120 black_knight_table = ranks_flipped(white_knight_table);
+
+static_assert(centre_table[54] == 24 && centre_table[A1] == 0 && centre_table[H8] == 0 && centre_table[22] == 4);
+static_assert(white_knight_table[A1] == -6 && white_knight_table[75] == 16 && white_knight_table[H8] == -9);
+static_assert(white_knight_table[51] == -7 && black_knight_table[A8] == -6 && black_knight_table[45] == 16);
+static_assert(black_knight_table[A1] == -9 && black_knight_table[61] == -7 && centre_table[0] == 0);
+
+inline constexpr int none = 8;  // attack summary entry of a square nobody attacks (sign aside)
+
+// The cheapest attacker of a square as a positive code, 8 when there is none: of the side
+// whose piece is evaluated (own) and of its opponent (enemy).
+template <int side>
+int own_attacker(int square) {
+    if constexpr (side == WHITE) return attack_summary.least_attacker_white[static_cast<std::size_t>(square)];
+    else return -attack_summary.least_attacker_black[static_cast<std::size_t>(square)];
+}
+template <int side>
+int enemy_attacker(int square) {
+    if constexpr (side == WHITE) return -attack_summary.least_attacker_black[static_cast<std::size_t>(square)];
+    else return attack_summary.least_attacker_white[static_cast<std::size_t>(square)];
+}
+
+// A move to a square is safe when the enemy cannot take there, or only with a piece worth
+// at least `worth` while we can take back.
+template <int side>
+bool safe_square(int square, int worth) {
+    const int enemy = enemy_attacker<side>(square);
+    return enemy == none || (enemy >= worth && own_attacker<side>(square) < none);
+}
+
+// What a line hitting an enemy piece of value code v behind a first piece is worth to a
+// slider of code a: more the bigger the target, and more again when it hangs.
+int line_threat(int v, int a, int weight, bool undefended) {
+    const int bonus = undefended ? weight + v : 0;
+    return v > a ? (v - a) * weight + bonus : bonus;
+}
+
+// A trapped piece: one square to run to costs 50, none 150.
+constexpr int trap_penalty(int escapes) { return escapes == 1 ? 50 : escapes == 0 ? 150 : 0; }
+
+template <int side>
+void knight_activity(int square) {
+    EvalAccumulators& acc = eval_acc;
+    const std::int8_t* board = position.board.data();
+    const int entry = acc.mobility_sum;
+    const int phase = eval_state.phase;
+    const std::size_t at = static_cast<std::size_t>(square);
+
+    int e = side == WHITE ? white_knight_table[at] : black_knight_table[at];
+    acc.placement_sum += side * (phase * e / 8);
+
+    // Outpost: no enemy pawn can ever chase the knight away (none attacks its square or one
+    // ahead of it on its file), and it counts again, more when it is supported. A pawn
+    // attack on the seventh rank (the second, for Black) would need a pawn on its own first
+    // rank, so where each walk stops makes no difference.
+    if (e > 7) {
+        const int last_rank = side == WHITE ? 7 : 3;
+        bool chased = false;
+        for (int t = square; side == WHITE ? rank_index(t) <= last_rank : rank_index(t) >= last_rank; t += 10 * side)
+            if (enemy_attacker<side>(t) == PAWN) { chased = true; break; }
+        if (!chased) {
+            if (own_attacker<side>(square) < none) e += 6;
+            if (own_attacker<side>(square) == PAWN) e += 6;
+            if (enemy_attacker<side>(square) == none) e += 6;
+            const int blocker = board[square + 10 * side] == -side * PAWN ? 3 : 0;  // an enemy pawn stopped by it
+            acc.placement_sum += side * (phase * (e + blocker) / 8);
+        }
+    }
+
+    // A knight that is attacked and cannot hold its square needs squares to run to. It holds
+    // it when nothing attacks it, or when it is defended and no pawn attacks it.
+    const int attacker = enemy_attacker<side>(square);
+    const bool defended = own_attacker<side>(square) < none;
+    int escapes = (attacker == none || (defended && attacker > PAWN)) ? 99 : 0;
+
+    const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
+    int moves = 0;
+    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
+        const int t = square + descriptor.bytes[k];
+        const int cell = board[t];
+        if (cell == OFF_BOARD) continue;
+        if (cell == EMPTY) {
+            ++moves;
+            acc.mobility_sum += side;
+            if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
+            if (escapes <= 1) {
+                const int enemy = enemy_attacker<side>(t);
+                if (enemy == none || (enemy >= KNIGHT && own_attacker<side>(t) < none)) ++escapes;
+            }
+            continue;
+        }
+        if (cell * side > 1) continue;  // an own piece
+        ++moves;
+        acc.mobility_sum += side;
+        if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
+        if (-cell * side >= KNIGHT) escapes = 99;  // it can at least trade itself
+    }
+
+    if (escapes < 2) acc.tactical_sum -= side * trap_penalty(escapes);
+    // Very few moves cost more than the plain count says.
+    if (moves < 2) acc.mobility_sum = entry + side * (4 * moves - 6);
+    acc.last_move_count = moves;
+}
+
+template <int side>
+void slider_activity(const MoveDescriptor& descriptor, int square) {
+    EvalAccumulators& acc = eval_acc;
+    const std::int8_t* board = position.board.data();
+    const int entry = acc.mobility_sum;
+
+    int a = side * board[square];
+    if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
+
+    if (a == BISHOP) acc.placement_sum += side * ((2 * centre_table[static_cast<std::size_t>(square)] - 20) / 3);
+
+    // The trap test as for the knight, but a defended slider holds its square only against
+    // attackers worth as much as itself; a knight attacker counts as a bishop.
+    int attacker = enemy_attacker<side>(square);
+    if (attacker == KNIGHT) attacker = BISHOP;
+    const bool defended = own_attacker<side>(square) < none;
+    int escapes = (attacker == none || (defended && attacker >= a)) ? 99 : 0;
+
+    int moves = 0;
+    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
+        const int step = descriptor.bytes[k];
+        int first = 0;  // the first piece on the line, own pieces positive, 0 while none
+        for (int t = square + step;; t += step) {
+            const int cell = board[t];
+            if (cell == OFF_BOARD) break;
+            if (cell == EMPTY) {
+                if (first != 0) continue;
+                ++moves;
+                acc.mobility_sum += side;
+                if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+                if (escapes < 2) {
+                    int enemy = enemy_attacker<side>(t);
+                    if (enemy == KNIGHT) enemy = BISHOP;
+                    if (enemy == none || (enemy >= a && own_attacker<side>(t) < none)) ++escapes;
+                }
+                continue;
+            }
+            if (first == 0) {
+                first = side * cell;
+                continue;
+            }
+
+            // A second piece behind the first: only an enemy piece bigger than a pawn is a target.
+            const int behind = side * cell;
+            if (behind > 1 || behind == -PAWN) break;
+            int v = -behind;
+            if (v == KNIGHT) v = BISHOP;
+            if (first == KNIGHT) first = BISHOP;
+            if (first == -KNIGHT) first = -BISHOP;
+            const bool undefended = enemy_attacker<side>(t) == none;
+
+            if (first > 1) {
+                // Our own piece stands in between: moving it uncovers the attack, unless it is
+                // the queen, or it moves along the same line as the slider would.
+                const bool same_line = first == QUEEN || (a == ROOK && first == ROOK) ||
+                                       (a == QUEEN && (first == BISHOP || first == ROOK)) ||
+                                       ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
+                if (same_line) break;
+                const int weight = first == PAWN ? 3 : 10;
+                acc.tactical_sum += side * line_threat(v, a, weight, undefended);
+            } else {
+                // An enemy piece pinned to (or skewered in front of) the target: taking it is
+                // a real move.
+                ++moves;
+                acc.mobility_sum += side;
+                if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+                const int weight = first == -PAWN ? 3 : 10;
+                acc.tactical_sum += side * line_threat(v, a, weight, undefended);
+                if (-first >= a) escapes = 99;
+            }
+
+            // The king or queen further along the same line adds to the pressure.
+            int beyond = t + step;
+            while (board[beyond] == EMPTY) beyond += step;
+            if (board[beyond] == -side * KING) acc.tactical_sum += side * 12;
+            else if (board[beyond] == -side * QUEEN) acc.tactical_sum += side * 6;
+            break;
+        }
+    }
+
+    if (escapes < 2) acc.tactical_sum -= side * trap_penalty(escapes);
+    if (moves < 2) acc.mobility_sum = entry + side * (3 * moves - 4);
+    acc.last_move_count = moves;
+}
+
+}  // namespace
+
+void knight_activity_white(int square) { knight_activity<WHITE>(square); }
+void knight_activity_black(int square) { knight_activity<BLACK>(square); }
+void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity<WHITE>(descriptor, square); }
+void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity<BLACK>(descriptor, square); }
