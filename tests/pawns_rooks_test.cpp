@@ -239,6 +239,10 @@ TEST_F(PawnsRooksTest, PawnScoresAndMarksByHand) {
         // -10 = -7, passed -7 + 13 = 6 (base 4). g5 guarded by both, so no early-advance
         // cost and not weak: 32 + 26 + 4 + 30 = 92, base 1.
         {"6k1/8/8/6P1/5P1P/8/8/1K6 w", 10, {{"f4", 52, 'F'}, {"h4", 6, 'F'}, {"g5", 92, 'F'}}, 1},
+        // A pawn at home is not weak when its double step reaches a square its neighbour
+        // guards: d2 has only the king beside it, table -20, and c3 covers d4; passed
+        // -20 + 40 = 20. c3, guarded by d2: table -6, passed -6 + 13 = 7.
+        {"4k3/8/8/8/8/2P5/3P4/4K3 w", 10, {{"d2", 20, 'F'}, {"c3", 7, 'F'}}, 4},
         // Hit by a pawn. d4 is attacked by e5 while c5 has gone past it: table 73,
         // unguarded and attacked -14, attacked by a pawn with an own pawn diagonally ahead
         // -(4+20) = 35, weak -10 = 25, and e5 stops it being passed: 25 'R'. c5 is guarded
@@ -303,6 +307,100 @@ TEST_F(PawnsRooksTest, PawnScoresAndMarksByHand) {
         EXPECT_EQ(pass.base_after_white, c.base_after_white) << c.text;
         for (const std::int32_t base : {80, 40})
             for (const int phase : {c.phase, 0, 5, 10}) expect_pawns_mirror(c.text, phase, base);
+    }
+}
+
+struct RookCase {
+    const char* text;
+    int phase;
+    std::int32_t rook_sum;
+    // What the mirrored position's sum differs by from -rook_sum. Black's rook behind or in
+    // front of its own pawn that is not passed gets two terms White's does not: the count
+    // of pieces in between works for it on the first pass (2 * t more for Black), and
+    // (7 - |4 - f|) - t more when the pawn's next two squares are free.
+    std::int32_t mirror_difference;
+};
+
+// Each White rook's walk: base, the seventh rank, the squares behind, the pass ahead and,
+// when the file is not open, the pass behind; entry squares on the enemy's three ranks
+// share their bonus (enemy pawns + b) * phase / (10 * n) in the order they are found.
+TEST_F(PawnsRooksTest, RookSumsByHand) {
+    const RookCase cases[] = {
+        // An empty a-file with Black's king at home: base -(3+3) = -6, entries a6 (8),
+        // a7 (18+5)*10/20 = 11, a8 (8+5)*10/30 = 4, open file 50: 67.
+        {"7k/8/8/8/8/8/8/R3K3 w", 10, 67, 0},
+        // Doubled on the d-file. Rd1: base -3, entry d6 (5 pawns + 8) = 13, then its own
+        // rook on d7 ends the entries, open file 50: 60. Rd7: base -3, seventh rank
+        // 13*60/20 = 39 + 10 with the king on e8, entry d8 guarded by the king but covered
+        // by the rook (5+8+5) = 18, open file 50 + 3 for the rook behind: 117.
+        {"4k3/pp1R1ppp/8/8/8/8/8/3RK3 w", 10, 177, 0},
+        // Behind its own passer and in front of Black's, at phase 4 (50-20 = 30). Ra1:
+        // base -6, a5 passed: 5 + 20 + 5*30/10 = 40, and the pass behind meets the edge
+        // at once: 34. Rh1: base -7, h3 passed: 20 - 5 + 6*30/10 = 33: 26.
+        {"7k/8/8/P7/8/7p/8/R3K2R w", 4, 60, 0},
+        // A knight between rook and passer: one piece counts as two,
+        // 25 + 5*30/30 = 30, base -6: 24.
+        {"7k/8/8/P7/8/N7/8/R3K3 w", 4, 24, 0},
+        // Rd1 against a lone black pawn: base -3, d6 is an entry square holding a black
+        // piece (1 + 8 + 4) = 13, the weak pawn +3, 3*6 = 18 for its rank, undefended +6:
+        // 37. Re1 behind its weak e4: base -4, +3, 2*3 - 0 - 6 = 0, and past the pawn e5
+        // is the first square d6 guards: 15 - 1 = 14: 13. The mirror's Black e-pawn has
+        // e4 and e3 free: (7 - 1) - 0 = 6 more for Black.
+        {"4k3/8/3p4/8/4P3/8/8/3RRK2 w", 10, 50, -6},
+        // Black's rook behind its own weak pawn with its knight in between (t = 1): base -4,
+        // +3, 2*3 + 1 - 6 = 1, the free path (7 - 1) - 1 = 5, past the pawn e4 is hit by
+        // d3: 14; 19 for Black. White's mirror has -1 where Black has +1 and no path term:
+        // 12 instead of 19.
+        {"k3r3/4n3/8/4p3/8/3P4/8/K7 w", 10, -19, -7},
+        // Half-open behind: the knight on d1 stops the look behind, entries d6, d7, d8 give
+        // 8 + 11 + 4, the pass ahead reaches the edge, the pass behind passes the knight
+        // and reaches it too: file bonus (50 - 4)*10/10 = 46; base -3: 66.
+        {"7k/8/8/8/3R4/8/8/3NK3 w", 10, 66, 0},
+        // The queen ahead counts on the pass behind: the pass ahead stops the entries at
+        // the queen and reaches the edge, the pass behind passes the knight and reaches it
+        // too, (50 - 4) + 3 for the queen met ahead; base -3: 46.
+        {"7k/8/8/3Q4/8/3R4/8/3NK3 w", 10, 46, 0},
+        // Heavy pieces behind. Rd2: queen behind (5), its own rook ahead ends the entries,
+        // open 50 + 3: 50. Rd3: rook and queen behind (6), entries 8 + 11 + 4, open 50 + 8:
+        // 78.
+        {"7k/8/8/8/8/3R4/3R4/3QK3 w", 10, 128, 0},
+        // Two queens behind (10): 50 + 6, entries 23, base -3: 76.
+        {"7k/8/8/8/8/3R4/3Q4/3QK3 w", 10, 76, 0},
+        // Entry squares denied and allowed. Rd1: d6 is hit by the bishop, d7 by the black
+        // rook while only White's rook covers it, d8 only by the king and covered by the
+        // rook: (8+5) = 13; open 50, base -3: 60. Black's Rc7: base -4, entries c3 (8) and
+        // c2 (18+5)*10/20 = 11, c1 is hit by White's rook and guarded only by Black's:
+        // none; open 50: 65 for Black.
+        {"4kb2/2r5/8/8/8/8/8/3RK3 w", 10, -5, 0},
+        // Enemy pieces on the file: a knight no pawn guards +5, the queen +8, two pieces
+        // passed: (50 - 8)*10/10 = 42, base -3: 52.
+        {"7k/3q4/8/8/3n4/8/8/3R3K w", 10, 52, 0},
+        // In front of its own passer at phase 4: base -6, sixth rank 5*35/20 = 8, entries
+        // a7 23*4/10 = 9 and a8 13*4/20 = 2; the pawn a4 is behind: -5 + 20 + 4*30/10 = 27:
+        // 40.
+        {"7k/8/R7/8/P7/8/8/4K3 w", 4, 40, 0},
+        // The lever e5 guarded by two black pawns and by no white one earns nothing:
+        // base -4, +3, 0: -1. Black's mirror pawn has a free path: 6 more for Black.
+        {"4k3/8/3p1p2/8/4P3/8/8/4RK2 w", 10, -1, -6},
+        // The lever with a piece beside the guarding pawn's file: 13 + 2 = 15.
+        {"4k3/8/3p4/3N4/4P3/8/8/4RK2 w", 10, 15, -6},
+        // Past e3 the bishop on e4 is one occupied step, the lever e5 the second:
+        // 15 - 2 - 4 = 9; base -4, +3, 2*2 - 6 = -2: 6. Black's mirror pawn is blocked by
+        // its bishop, so no path term.
+        {"4k3/8/3p4/8/4B3/4P3/8/4RK2 w", 10, 6, 0},
+        // d6 guarded by the king: as an entry square it still counts, covered by the rook
+        // (1 + 12) = 13; +3, 18, and a guard that is not a pawn 3: 34.
+        {"8/4k3/3p4/8/4P3/8/8/3R2K1 w", 10, 34, 0},
+        // Eighth rank at phase 2: base -10, (2 - 5 + 8)*35/20 = 8, open 50*2/10 = 10: 8.
+        {"R7/6k1/8/8/8/8/8/4K3 w", 2, 8, 0},
+    };
+    for (const RookCase& c : cases) {
+        load(c.text);
+        eval_state.phase = c.phase;
+        EXPECT_EQ(run_rook_pass(), c.rook_sum) << c.text;
+        load(mirrored_text(c.text));
+        eval_state.phase = c.phase;
+        EXPECT_EQ(run_rook_pass(), -c.rook_sum + c.mirror_difference) << mirrored_text(c.text);
     }
 }
 
