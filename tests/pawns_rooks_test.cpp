@@ -30,6 +30,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -402,6 +403,104 @@ TEST_F(PawnsRooksTest, RookSumsByHand) {
         eval_state.phase = c.phase;
         EXPECT_EQ(run_rook_pass(), -c.rook_sum + c.mirror_difference) << mirrored_text(c.text);
     }
+}
+
+// One rook's own change of the rook sum; the pawn pass must have set the marks.
+std::int32_t score_one_rook(int square) {
+    eval_acc.rook_sum = 0;
+    if (position.board[square] > 0) rook_score_white(square);
+    else rook_score_black(square);
+    return eval_acc.rook_sum;
+}
+
+// Whether the first pawn either way along the rook's file is its own and not passed:
+// the only walks in which Black's rook terms differ from White's.
+bool meets_own_pawn_not_passed(int square) {
+    const int colour = position.board[square] > 0 ? WHITE : BLACK;
+    for (const int step : {10, -10}) {
+        int x = square + step;
+        while (position.board[x] != OFF_BOARD && position.board[x] != PAWN && position.board[x] != -PAWN) x += step;
+        if (position.board[x] == PAWN * colour && pawn_marks.mark[static_cast<std::size_t>(x)] != 'F') return true;
+    }
+    return false;
+}
+
+// Pseudo-random games from orthodox and fairy set-ups, edge-file pawns and crowded
+// promoted boards: every position is scored in the game (the lists in their played order)
+// twice with the same result, then reloaded with its mirror, where every pawn and every
+// rook whose walk has no Black-only term must come out negated. Run under the sanitizer
+// build (and the evaluator's own range asserts) it also shows that no read leaves the
+// board, the border cells or the attack summaries.
+TEST_F(PawnsRooksTest, RandomGamesAndEdgeFilesMirrorAndStayInBounds) {
+    struct Start { Variant variant; const char* text; };
+    const Start starts[] = {
+        {Variant::orthodox, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        {Variant::orthodox, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w"},
+        {Variant::orthodox, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b"},
+        {Variant::orthodox, "r3k2r/p6p/8/8/8/8/P6P/R3K2R w"},
+        {Variant::orthodox, "7k/P6P/8/8/8/8/p6p/K7 w"},
+        {Variant::orthodox, "R6R/1p4p1/8/3k4/8/4K3/1P4P1/r6r w"},
+        {Variant::orthodox, "Q7/Q7/Qp5k/Q7/Q6K/QnQ5/QQn5/rRRRRRRR w"},
+        {Variant::orthodox, "4k3/pppppppp/8/8/8/8/PPPPPPPP/RRRRKRRR w"},
+        {Variant::nightrider, nightrider_start_text},
+        {Variant::knight_alfil, "r3k2r/pp4pp/8/3n4/8/8/PP4PP/N3K2N w"},
+        {Variant::chancellor, orthodox_start_text},
+        {Variant::archbishop, orthodox_start_text},
+        {Variant::shatranj, shatranj_start_text},
+        {Variant::knightmate, knightmate_start_text},
+        {Variant::gridchess, orthodox_start_text},
+        {Variant::pawnfreeze, orthodox_start_text},
+        {Variant::fischerandom, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w"},
+    };
+    std::mt19937 rng(4242);
+    int pawns_compared = 0, rooks_compared = 0;
+    for (const Start& start : starts) {
+        set_up_variant(start.variant);
+        for (int game = 0; game < 4; ++game) {
+            std::vector<std::pair<std::string, int>> seen;
+            load(start.text);
+            for (int ply = 0; ply + 1 < max_ply; ++ply) {
+                generate_node_moves();
+                eval_state.phase = static_cast<int>(rng() % 11);
+                const PawnPass first = run_pawn_pass();
+                const std::int32_t rooks = run_rook_pass();
+                const PawnPass again = run_pawn_pass();
+                EXPECT_EQ(again.sum, first.sum) << board_text();
+                EXPECT_EQ(again.base_after_white, first.base_after_white);
+                EXPECT_EQ(again.base_after_black, first.base_after_black);
+                EXPECT_EQ(run_rook_pass(), rooks) << board_text();
+                seen.emplace_back(board_text(), eval_state.phase);
+                const int count = generate_legal_moves();
+                if (count == 0) break;
+                ASSERT_TRUE(enter_move(static_cast<int>(rng() % static_cast<unsigned>(count))));
+            }
+            for (const auto& [text, phase] : seen) {
+                expect_pawns_mirror(text, phase, 80);
+                pawns_compared += position.list_of(PAWN).count + position.list_of(-PAWN).count;
+
+                load(text);
+                eval_state.phase = phase;
+                run_pawn_pass();
+                std::vector<std::pair<int, std::int32_t>> rooks;
+                for (const int code : {+ROOK, -ROOK}) {
+                    const PieceList& list = position.list_of(code);
+                    for (int i = 0; i < list.count; ++i)
+                        if (!meets_own_pawn_not_passed(list.squares[i]))
+                            rooks.emplace_back(list.squares[i], score_one_rook(list.squares[i]));
+                }
+                load(mirrored_text(text));
+                eval_state.phase = phase;
+                run_pawn_pass();
+                for (const auto& [square, sum] : rooks) {
+                    EXPECT_EQ(score_one_rook(mirrored_square(square)), -sum)
+                        << text << " rook " << square_text(square).view() << " phase " << phase;
+                    ++rooks_compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pawns_compared, 0);
+    EXPECT_GT(rooks_compared, 0);
 }
 
 }  // namespace
