@@ -3,6 +3,7 @@
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdlib>
@@ -137,8 +138,9 @@ std::int32_t pawn_score(int s, int rank, int file) {
     }
 
     // The frame counts this pawn on its file; never divide by zero for a caller that did not.
-    const int m = S::own_files()[static_cast<std::size_t>(file)] > 0 ? S::own_files()[static_cast<std::size_t>(file)] : 1;
-    if (S::own_files()[static_cast<std::size_t>(file - 1)] == 0 && S::own_files()[static_cast<std::size_t>(file + 1)] == 0) {
+    const auto& own_files = S::own_files();
+    const int m = std::max<int>(own_files[static_cast<std::size_t>(file)], 1);
+    if (own_files[static_cast<std::size_t>(file - 1)] == 0 && own_files[static_cast<std::size_t>(file + 1)] == 0) {
         v -= 20 / m;
         if (m > 1) v -= 3;
         mark = 'I';
@@ -192,8 +194,8 @@ std::int32_t pawn_score(int s, int rank, int file) {
     if (r >= 4 && (S::cell(s + 9 * c) == BISHOP * c || S::cell(s + 11 * c) == BISHOP * c)) w += 30;
     if (pawn_defended || S::own_pawn_covers(front)) w += (50 - 5 * ph) * r / 10;
 
-    // In the ending the kings race: the enemy king far from the square ahead of ahead,
-    // the own king near the square ahead.
+    // In the ending the kings race: the enemy king should be far from the square two
+    // ahead, the own king near the square ahead.
     if (ph < 6) {
         const int b = r * (10 - ph);
         const int own_king = S::own_king();
@@ -219,15 +221,15 @@ std::int32_t rook_score(int s) {
     const int enemy_pawns = position.list_of(S::enemy_pawn).count;
     const bool enemy_king_home =
         S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8;
-    std::int32_t R = 0;
+    std::int32_t sum = 0;
 
-    R -= ph <= 3 ? 10 : std::abs(4 - f) + 3;
+    sum -= ph <= 3 ? 10 : std::abs(4 - f) + 3;
 
     if (r == 7) {
-        R += (ph + 3) * (enemy_pawns + 55) / 20;
-        if (enemy_king_home) R += 10;
+        sum += (ph + 3) * (enemy_pawns + 55) / 20;
+        if (enemy_king_home) sum += 10;
     } else if (r == 6 || r == 8) {
-        R += (ph - 5 + r) * (enemy_pawns + 35) / 20;
+        sum += (ph - 5 + r) * (enemy_pawns + 35) / 20;
     }
 
     // Own rooks and queens behind; openness counts 5 when the file is clear to the edge.
@@ -263,7 +265,7 @@ std::int32_t rook_score(int s) {
             if (sr >= 7 && enemy_king_home) b += 5;
             b += extra;
             ++entries;
-            R += (enemy_pawns + b) * ph / (10 * entries);
+            sum += (enemy_pawns + b) * ph / (10 * entries);
         };
         const auto pieces_before = [&] { return (support > 4 ? support - 4 : support) + passed; };
 
@@ -288,19 +290,19 @@ std::int32_t rook_score(int s) {
                 const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
                 if (mark == 'F') {
                     if (t == 1) t = 2;
-                    R += (forward ? 5 : -5) + 20 + pr * (50 - 5 * ph) / (10 * (t + 1));
+                    sum += (forward ? 5 : -5) + 20 + pr * (50 - 5 * ph) / (10 * (t + 1));
                     break;
                 }
-                if (mark == 'R') R += 3;
+                if (mark == 'R') sum += 3;
                 if (forward) {
                     // Black's count of pieces in between works for it, where White's works against.
-                    if constexpr (c == WHITE) R += 2 * std::abs(pr - r) - t - 6;
-                    else R += 2 * std::abs(pr - r) + t - 6;
+                    if constexpr (c == WHITE) sum += 2 * std::abs(pr - r) - t - 6;
+                    else sum += 2 * std::abs(pr - r) + t - 6;
                 }
                 if constexpr (c == BLACK) {
                     // A Black pawn whose path is free (White has no such term).
                     if (S::cell(square - 10) == EMPTY && (pr > 7 || S::cell(square - 20) == EMPTY))
-                        R += (7 - std::abs(4 - f)) - t;
+                        sum += (7 - std::abs(4 - f)) - t;
                 }
                 // The first square ahead of the pawn that an enemy pawn guards: the lever
                 // the rook supports.
@@ -315,9 +317,9 @@ std::int32_t rook_score(int s) {
                     const bool right = S::cell(x + 11 * c) == S::enemy_pawn;
                     if (!(left && right && !S::own_pawn_covers(x))) {
                         const int xr = S::relative_rank(position.rank_of[static_cast<std::size_t>(x)]);
-                        R += (xr < 3 && k == 2 ? 16 : 15) - k - 4 * occupied;
-                        if (left && S::cell(x - c) != EMPTY) R += 2;
-                        if (right && S::cell(x + c) != EMPTY) R += 2;
+                        sum += (xr < 3 && k == 2 ? 16 : 15) - k - 4 * occupied;
+                        if (left && S::cell(x - c) != EMPTY) sum += 2;
+                        if (right && S::cell(x + c) != EMPTY) sum += 2;
                     }
                     break;
                 }
@@ -329,14 +331,14 @@ std::int32_t rook_score(int s) {
                 const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
                 if (mark == 'F') {
                     if (t == 1) t = 2;
-                    R += 20 - (forward ? 5 : -5) + (9 - pr) * (50 - 5 * ph) / (10 * (t + 1));
+                    sum += 20 - (forward ? 5 : -5) + (9 - pr) * (50 - 5 * ph) / (10 * (t + 1));
                     break;
                 }
-                if (mark == 'R' || mark == 'I') R += 3;
-                if (forward) R += 3 * (pr - t);
+                if (mark == 'R' || mark == 'I') sum += 3;
+                if (forward) sum += 3 * (pr - t);
                 const int guard = S::enemy_least(square);
-                if (guard == 8) R += 6 - t;
-                else if (guard != PAWN) R += 3 - t;
+                if (guard == 8) sum += 6 - t;
+                else if (guard != PAWN) sum += 3 - t;
                 break;
             }
             if (piece > 0) {
@@ -346,20 +348,20 @@ std::int32_t rook_score(int s) {
                 continue;
             }
             if (piece == -QUEEN || piece == -KING) {
-                R += 8;
+                sum += 8;
             } else if ((piece == -KNIGHT || piece == -BISHOP) && passed == 0 && support == 0 &&
-                       !S::enemy_pawn_attacks(square)) {
-                R += 5;
+                       !S::enemy_pawn_attacks(square)) {  // no enemy pawn guards it
+                sum += 5;
             }
             ++passed;
         }
 
         // A file without pawns: open, or half of it clear and the rest only pieces.
         const auto file_bonus = [&] {
-            R += (50 - 4 * passed) * ph / 10;
-            if (support_prev >= 1 && support_prev <= 5) R += 3;
-            else if (support_prev == 6) R += 8;
-            else if (support_prev > 6) R += 6;
+            sum += (50 - 4 * passed) * ph / 10;
+            if (support_prev >= 1 && support_prev <= 5) sum += 3;
+            else if (support_prev == 6) sum += 8;
+            else if (support_prev > 6) sum += 6;
         };
         if (openness == 6) {
             file_bonus();
@@ -369,7 +371,7 @@ std::int32_t rook_score(int s) {
         if (!forward && openness >= 2) file_bonus();
         support_prev = support;
     }
-    return R;
+    return sum;
 }
 
 }  // namespace
