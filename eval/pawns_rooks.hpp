@@ -15,6 +15,7 @@ extern PawnMarks pawn_marks;
 // The pawn's score with White's sign (the Black form's value is already negated).
 std::int32_t pawn_score_white(int square, int rank, int file);
 std::int32_t pawn_score_black(int square, int rank, int file);
-// Add (White) to or subtract (Black) from eval_acc.rook_sum.
+// Add (White) to or subtract (Black) from eval_acc.rook_sum. They read the marks, so every
+// pawn of the position must have been scored first.
 void rook_score_white(int square);
 void rook_score_black(int square);
