@@ -10,13 +10,13 @@ namespace {
 
 Variant active_variant = Variant::orthodox;
 
-struct VariantSpec {
+struct VariantEntry {
     Variant variant;
     std::string_view name;
     std::uint8_t code;
 };
 
-constexpr std::array<VariantSpec, 17> variant_specs = {{
+constexpr std::array<VariantEntry, 17> variant_table = {{
     {Variant::orthodox, "orthodox", 0},
     {Variant::nightrider, "nightrider", 5},
     {Variant::chancellor, "chancellor", 3},
@@ -36,7 +36,7 @@ constexpr std::array<VariantSpec, 17> variant_specs = {{
     {Variant::pawnfreeze, "pawnfreeze", 1},
 }};
 
-const VariantSpec& spec_of(Variant variant) { return variant_specs[static_cast<std::size_t>(variant)]; }
+const VariantEntry& entry_of(Variant variant) { return variant_table[static_cast<std::size_t>(variant)]; }
 
 void set_descriptor(DescriptorSlot slot, std::initializer_list<int> bytes) {
     MoveDescriptor d{};
@@ -67,7 +67,7 @@ void set_values(int pawn, int knight, int bishop, int rook, int queen) {
 
 Variant current_variant() { return active_variant; }
 
-std::string_view variant_name(Variant variant) { return spec_of(variant).name; }
+std::string_view variant_name(Variant variant) { return entry_of(variant).name; }
 
 const char* variant_start_text(Variant variant) {
     switch (variant) {
@@ -79,8 +79,8 @@ const char* variant_start_text(Variant variant) {
 }
 
 std::optional<Variant> variant_of_code(int code) {
-    for (const VariantSpec& spec : variant_specs)
-        if (spec.code == code) return spec.variant;
+    for (const VariantEntry& entry : variant_table)
+        if (entry.code == code) return entry.variant;
     return std::nullopt;
 }
 
@@ -110,7 +110,7 @@ void reset_to_orthodox() {
 void set_up_variant(Variant variant, int wazir_code) {
     reset_to_orthodox();
     active_variant = variant;
-    rules.variant_code = spec_of(variant).code;
+    rules.variant_code = entry_of(variant).code;
     rules.fairy_rules = 1;
     const MoveDescriptor& orthodox_knight = rules.descriptor_reset[knight_descriptor];
     const MoveDescriptor& orthodox_royal = rules.descriptor_reset[royal_descriptor];
