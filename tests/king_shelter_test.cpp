@@ -142,6 +142,23 @@ TEST_F(KingShelterTest, ShelterOfHandWorkedPositions) {
         // front only f2 and h3 count (20); the pawn hits f1 and h1, both empty (-6): 52.
         // Black's bare king on g8 gets only the square's -8.
         {Variant::orthodox, "6k1/8/8/8/8/7P/5Pp1/6K1 w", "-", 52, -8},
+        // A king stepped up to g2 between its f2 and h2 pawns: g3 ahead (18), the pawns on
+        // both sides (8 + 8), f2 toward the centre (4); on the second rank the front still
+        // counts: h2, g3, f2 (30). The lone black king on g8 gets only its square's -8.
+        {Variant::orthodox, "6k1/8/8/8/8/6P1/5PKP/8 w", "-", 68, -8},
+        // A king tucked into the corner on h1 behind a fianchettoed bishop: h2 ahead (18),
+        // the bishop on g2 diagonally ahead and toward the centre (8 + 4), the front h2,
+        // g3, f2 (30); the border beyond the h-file holds nothing of White's. The black
+        // bishop on b7 hits g2, but an occupied square is no hole: 60. Black's king on g8
+        // behind f7, g7, h7 (-34), the rook beside it and f7 toward the centre (-8), g8
+        // (-8), the front (-30): -80.
+        {Variant::orthodox, "r4rk1/1b3ppp/8/8/8/6P1/5PBP/5R1K w", "-", 60, -80},
+        // Berlin endgame after 8.Qxd8+ Kxd8. White castled: f2, g2, h2 ahead (34), the rook
+        // on f1 beside the king toward the centre and f2 diagonally ahead (8), g1 (8), the
+        // full front (30): 80. Black's king on d8 has only the c7 pawn on a front diagonal
+        // (-8); the bishop beside it on c8 is no pawn, the side toward the centre (e8, e7)
+        // is empty, and a king on the d-file has no pawn front: -8.
+        {Variant::orthodox, "r1bk1b1r/ppp2ppp/2p5/4Pn2/8/5N2/PPP2PPP/RNB2RK1 w", "-", 80, -8},
         // Queenside: White's king on c1 with c2 in front (18), c1 (6) and a front of a2,
         // b3, c2 (30); the rook on d8 sweeps the open d-file onto d2 and d1, both empty
         // beside the king (-6): 48. Black's king on c8: b7 and c7 in front (-26), the rook
@@ -236,6 +253,14 @@ TEST_F(KingShelterTest, DevelopmentOfHandWorkedPositions) {
         // c5 beside d5 -6, c-pawn moved -5, no d-pawn on d7 or d6 -8, queen -8, base -20,
         // a7 h7 -20, rooks 4: -41. Sum 13.
         {"rnbqkbnr/pp3ppp/4p3/2ppP3/3P1P2/8/PPP3PP/RNBQKBNR b", "KQkq", 8, 13, 4},
+        // Queen odds: Black's missing queen no longer counts as one still at home: +8.
+        {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "KQkq", 7, 8, 2},
+        // Berlin endgame, queens off and Black's king on d8. White: e- and d-pawns gone 20
+        // and off the second and third ranks 16, a2 h2 20, g1 knight and f1 bishop out 50,
+        // the a1 rook behind b1 -2; castled, so the king on g1 has no rook left on h1: 104.
+        // Black: both knights out -56, no e- or d-pawn on its first two squares -16, base
+        // -20, a7 h7 -20: -112. Sum -8.
+        {"r1bk1b1r/ppp2ppp/2p5/4Pn2/8/5N2/PPP2PPP/RNB2RK1 w", "-", 4, -8, -1},
         // 1.e3 d6. White's e3 shuts in the c1 bishop with b2 still home (-20, and -2 for
         // the bishop behind e3), d2 blocks it as well (-20); the f1 bishop is free now
         // that e2 is empty; e-pawn moved 10, queen 8, a2 and h2 20, rooks behind their
