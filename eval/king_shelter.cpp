@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -385,61 +386,85 @@ constexpr Row development_rows[] = {
 };
 static_assert(std::size(development_rows) == 89 && development_rows[88].number == 85);
 
-bool holds(const Test& t) {
+// The rows are constants, so each test is instantiated with its squares and piece codes
+// fixed: the compiler turns the table into the same straight-line board reads a hand
+// written list of conditions would give, with no interpretation left at run time.
+
+template <std::size_t R, bool Stricter>
+constexpr const Condition& condition_of() {
+    return Stricter ? development_rows[R].stricter : development_rows[R].when;
+}
+
+// Whether the cell holds one of the codes; square 0 marks an unused place of a test.
+inline bool holds_code(int square, std::uint16_t codes) {
+    return square != 0 && ((codes >> (position.board[square] + 8)) & 1u);
+}
+
+template <std::size_t R, bool Stricter, std::size_t I>
+inline bool test_holds() {
+    constexpr Test t = condition_of<R, Stricter>().tests[I];
     const Position& p = position;
-    bool hit = false;
-    int square = 0;
-    switch (t.subject) {
-        case Subject::cells:
-            for (const std::int8_t s : t.squares) {
-                if (s == 0) break;
-                if ((t.codes >> (p.board[s] + 8)) & 1u) {
-                    hit = true;
-                    break;
-                }
-            }
-            return hit != t.negate;
-        case Subject::castles: {
-            const PlyState& r = p.ply_state(p.ply);
-            const std::int8_t right = t.code == white_short_right ? r.castle_white_short
-                                      : t.code == black_short_right ? r.castle_black_short
-                                      : t.code == white_long_right  ? r.castle_white_long
-                                                                    : r.castle_black_long;
-            return (right != 0) != t.negate;
+    if constexpr (t.subject == Subject::cells) {
+        const bool hit = holds_code(t.squares[0], t.codes) || holds_code(t.squares[1], t.codes) ||
+                         holds_code(t.squares[2], t.codes) || holds_code(t.squares[3], t.codes);
+        return hit != t.negate;
+    } else if constexpr (t.subject == Subject::castles) {
+        const PlyState& r = p.ply_state(p.ply);
+        std::int8_t right = 0;
+        if constexpr (t.code == white_short_right) right = r.castle_white_short;
+        else if constexpr (t.code == black_short_right) right = r.castle_black_short;
+        else if constexpr (t.code == white_long_right) right = r.castle_white_long;
+        else right = r.castle_black_long;
+        return (right != 0) != t.negate;
+    } else {
+        int square = 0;
+        if constexpr (t.subject == Subject::listed) square = p.list_of(t.code).squares[static_cast<std::size_t>(t.entry)];
+        else square = t.code == WHITE ? p.king_square_white : p.king_square_black;
+        bool hit = false;
+        if (on_board(square)) {  // 0 when the list has no such entry
+            if constexpr (t.area == Area::squares)
+                hit = square == t.squares[0] || square == t.squares[1] || square == t.squares[2] || square == t.squares[3];
+            else if constexpr (t.area == Area::ranks) hit = rank_index(square) >= t.low && rank_index(square) <= t.high;
+            else hit = file_index(square) >= t.low && file_index(square) <= t.high;
         }
-        case Subject::listed: square = p.list_of(t.code).squares[static_cast<std::size_t>(t.entry)]; break;
-        case Subject::royal: square = t.code == WHITE ? p.king_square_white : p.king_square_black; break;
+        return hit != t.negate;
     }
-    if (on_board(square)) {  // 0 when the list has no such entry
-        switch (t.area) {
-            case Area::squares:
-                for (const std::int8_t s : t.squares) hit = hit || s == square;
-                break;
-            case Area::ranks: hit = rank_index(square) >= t.low && rank_index(square) <= t.high; break;
-            case Area::files: hit = file_index(square) >= t.low && file_index(square) <= t.high; break;
-        }
-    }
-    return hit != t.negate;
 }
 
 // Clauses joined by "," must all hold; within a clause, the "&"-terms joined by "|" need
-// one that holds.
-bool holds(const Condition& c) {
-    bool clause = false;  // some finished term of the current clause held
-    bool term = true;     // every test so far of the current term held
-    for (std::size_t i = 0; i < c.count; ++i) {
-        const Test& t = c.tests[i];
-        if (t.join == Join::all) {
+// one that holds. `clause`: some finished term of the current clause held; `term`: every
+// test so far of the current term held.
+template <std::size_t R, bool Stricter, std::size_t I = 0>
+inline bool condition_holds(bool clause = false, bool term = true) {
+    constexpr const Condition& c = condition_of<R, Stricter>();
+    if constexpr (I == c.count) {
+        return clause || term;
+    } else {
+        constexpr Join join = c.tests[I].join;
+        if constexpr (join == Join::all) {
             if (!(clause || term)) return false;
             clause = false;
             term = true;
-        } else if (t.join == Join::any) {
+        } else if constexpr (join == Join::any) {
             clause = clause || term;
             term = true;
         }
-        if (term && !clause) term = holds(t);  // a clause already met needs no more tests
+        if (term && !clause) term = test_holds<R, Stricter, I>();  // a clause already met needs no more tests
+        return condition_holds<R, Stricter, I + 1>(clause, term);
     }
-    return clause || term;
+}
+
+template <std::size_t R>
+inline std::int32_t row_change() {
+    constexpr const Row& row = development_rows[R];
+    if (!condition_holds<R, false>()) return 0;
+    if constexpr (row.has_stricter) return condition_holds<R, true>() ? row.stricter_change : row.change;
+    return row.change;
+}
+
+template <std::size_t... R>
+std::int32_t sum_of_rows(std::index_sequence<R...>) {
+    return (row_change<R>() + ...);
 }
 
 }  // namespace
@@ -452,12 +477,7 @@ std::int32_t king_shelter() {
 }
 
 std::int32_t development_pattern_sum() {
-    std::int32_t sum = 0;
-    for (const Row& row : development_rows) {
-        if (!holds(row.when)) continue;
-        sum += row.has_stricter && holds(row.stricter) ? row.stricter_change : row.change;
-    }
-    return sum;
+    return sum_of_rows(std::make_index_sequence<std::size(development_rows)>{});
 }
 
 std::int32_t opening_development() {
