@@ -221,7 +221,8 @@ private:
         } else {
             for (const char c : w) {
                 if (c == '*') {
-                    for (int code = PAWN; code <= KING; ++code) t.codes |= static_cast<std::uint16_t>(1u << (code + 8) | 1u << (8 - code));
+                    for (int code = PAWN; code <= KING; ++code)
+                        t.codes |= static_cast<std::uint16_t>(1u << (code + 8) | 1u << (8 - code));
                     continue;
                 }
                 const int code = code_of_letter(c);
@@ -387,8 +388,8 @@ constexpr Row development_rows[] = {
 static_assert(std::size(development_rows) == 89 && development_rows[88].number == 85);
 
 // The rows are constants, so each test is instantiated with its squares and piece codes
-// fixed: the compiler turns the table into the same straight-line board reads a hand
-// written list of conditions would give, with no interpretation left at run time.
+// fixed: the compiler turns the table into the straight-line board reads of a list of
+// conditions written out by hand, with nothing left to interpret at run time.
 
 template <std::size_t R, bool Stricter>
 constexpr const Condition& condition_of() {
@@ -418,12 +419,15 @@ inline bool test_holds() {
         return (right != 0) != t.negate;
     } else {
         int square = 0;
-        if constexpr (t.subject == Subject::listed) square = p.list_of(t.code).squares[static_cast<std::size_t>(t.entry)];
-        else square = t.code == WHITE ? p.king_square_white : p.king_square_black;
+        if constexpr (t.subject == Subject::listed)
+            square = p.list_of(t.code).squares[static_cast<std::size_t>(t.entry)];
+        else
+            square = t.code == WHITE ? p.king_square_white : p.king_square_black;
         bool hit = false;
         if (on_board(square)) {  // 0 when the list has no such entry
             if constexpr (t.area == Area::squares)
-                hit = square == t.squares[0] || square == t.squares[1] || square == t.squares[2] || square == t.squares[3];
+                hit = square == t.squares[0] || square == t.squares[1] || square == t.squares[2] ||
+                      square == t.squares[3];
             else if constexpr (t.area == Area::ranks) hit = rank_index(square) >= t.low && rank_index(square) <= t.high;
             else hit = file_index(square) >= t.low && file_index(square) <= t.high;
         }
