@@ -195,6 +195,15 @@ TEST_F(KingShelterTest, ShelterDiagonalCoverDiffersOffTheBackRanks) {
     }
 }
 
+// The reader refuses a position without both kings, but a king square that is no board
+// square must still not send the pattern reads outside the board.
+TEST_F(KingShelterTest, ShelterWithoutARoyalSquareIsZero) {
+    load(orthodox_start_text, "KQkq");
+    position.king_square_black = 0;
+    EXPECT_EQ(king_shelter(), 56);
+    EXPECT_EQ(eval_state.black_shelter, 0);
+}
+
 TEST_F(KingShelterTest, ShatranjHasNoShelterAndKeepsTheHalves) {
     set_up_variant(Variant::shatranj);
     load(shatranj_start_text, "-");
