@@ -1,5 +1,494 @@
 #include "eval/king_shelter.hpp"
 
-// Filled in with the shelter and opening patterns.
-std::int32_t king_shelter() { return 0; }
-std::int32_t opening_development() { return 0; }
+#include "board/position.hpp"
+#include "eval/evaluate.hpp"
+#include "search/search.hpp"
+#include "shell/settings.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t shatranj_code = 12;
+
+// ---------------------------------------------------------------------------------------
+// King shelter
+//
+// One routine serves both kings: `side` is +1 for White, -1 for Black, "ahead" is the
+// direction of the side's pawns and the back rank its home rank. The amounts are White's;
+// Black's are the same with the sign turned, and the result already carries that sign.
+// The one place where the two kings differ: White earns the piece diagonally ahead toward
+// the centre only while its king is on its first two ranks, Black wherever its king is.
+// ---------------------------------------------------------------------------------------
+
+std::int32_t shelter_of(int side) {
+    const Position& p = position;
+    const int king = side == WHITE ? p.king_square_white : p.king_square_black;
+    if (!on_board(king)) return 0;  // a set-up without this royal piece has nothing to shelter
+    const Board& board = p.board;
+    const int ahead = 10 * side;
+    const int back = side == WHITE ? 20 : 90;  // cell before the a-file square of the home rank
+    const int file = file_index(king);
+    const int home_distance = side == WHITE ? rank_index(king) : 9 - rank_index(king);  // 1 = home rank
+    const int toward_centre = file <= 4 ? 1 : -1;
+    const auto own_piece = [&](int cell) { return board[cell] * side > 1; };
+    const auto own_pawn = [&](int cell) { return board[cell] == PAWN * side; };
+
+    int w = 0;
+    // The three squares in front of the king; the middle one also counts when an enemy
+    // pawn stands there, since it blocks the file as well as an own piece would.
+    if (own_piece(king + ahead + 1)) w += 8;
+    if (own_piece(king + ahead) || board[king + ahead] == -PAWN * side) w += 18;
+    if (own_piece(king + ahead - 1)) w += 8;
+    if (own_pawn(king + 1)) w += 8;
+    if (own_pawn(king - 1)) w += 8;
+
+    // Cover on the side of the centre, where the attack usually comes from.
+    if (own_piece(king + toward_centre)) w += 4;
+    if ((side == BLACK || home_distance <= 2) && own_piece(king + ahead + toward_centre)) w += 4;
+
+    // Where the king stands on its home rank, and what castling still promises from e1.
+    const PlyState& rights = p.ply_state(p.ply);
+    if (king == back + 2 || king == back + 7) {
+        w += 8;
+    } else if (king == back + 3) {
+        w += 6;
+    } else if (king == back + 5) {
+        const bool may_short = (side == WHITE ? rights.castle_white_short : rights.castle_black_short) != 0;
+        const bool may_long = (side == WHITE ? rights.castle_white_long : rights.castle_black_long) != 0;
+        if (may_short) w += board[back + 6] == EMPTY && board[back + 7] == EMPTY ? 18 : 8;
+        if (may_long)
+            w += board[back + 4] == EMPTY && board[back + 3] == EMPTY && board[back + 2] == EMPTY ? 14 : 6;
+        if (!may_short && !may_long) w -= 10;
+    }
+
+    // The pawn front of a king on a wing: a pawn on the second or third rank of each of
+    // the three files. A king on the d- or e-file has no such front.
+    if (home_distance <= 2 && (file <= 3 || file >= 6)) {
+        const int first_file = file <= 3 ? 1 : 6;
+        for (int f = first_file; f < first_file + 3; ++f)
+            if (own_pawn(back + f + ahead) || own_pawn(back + f + 2 * ahead)) w += 10;
+    }
+
+    // Holes: empty squares beside and in front of the king that the enemy already hits.
+    const auto& enemy_attacks =
+        side == WHITE ? attack_summary.least_attacker_black : attack_summary.least_attacker_white;
+    const int no_attacker = -8 * side;
+    for (const int step : {-1, 1, ahead - 1, ahead, ahead + 1}) {
+        const int cell = king + step;
+        if (board[cell] == EMPTY && enemy_attacks[static_cast<std::size_t>(cell)] != no_attacker) w -= 3;
+    }
+    return side * w;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening development: a table of patterns on fixed squares
+//
+// Each row is a condition and the change it brings (positive favours White); some rows
+// carry a second, stricter condition that replaces the change when it holds as well.
+// A condition is written as text and read into tests when the program is compiled:
+//
+//   "p e6"          a black pawn on e6 (upper case White, lower case Black; several
+//                   letters: any of these pieces, "Pp" a pawn of either colour)
+//   "n a6 h6 a5 h5" a black knight on any of these squares
+//   "!P e2 e3"      no white pawn on e2 nor on e3
+//   "* e6"          e6 is not empty;  ". e7"  e7 is empty
+//   "q[1] ranks 6-8" the first entry of Black's queen list stands on ranks 6 to 8
+//   "k files e-h"   the black king stands on the e- to h-file
+//   "castles K"     White may still castle short (K Q k q as in a FEN castling field)
+//
+// Tests are joined by "," (and), "|" (or) and "&" (and, binding tighter than "|"), so
+// "n f6, rqk e7 | . e7 & rqk d8" reads: a knight on f6, and either a rook, queen or king
+// on e7, or e7 empty and one of them on d8. An empty condition always holds.
+// ---------------------------------------------------------------------------------------
+
+enum class Join : std::uint8_t { first, all, any, also };
+enum class Subject : std::uint8_t { cells, listed, royal, castles };
+enum class Area : std::uint8_t { squares, ranks, files };
+
+struct Test {
+    Join join = Join::first;
+    bool negate = false;
+    Subject subject = Subject::cells;
+    Area area = Area::squares;
+    std::uint16_t codes = 0;              // cells: bit (code + 8) for every code that fits
+    std::int8_t code = 0;                 // listed: the list's piece code; royal: the colour; castles: the right
+    std::int8_t entry = 0;                // listed: the place in the list
+    std::int8_t low = 0, high = 0;        // ranks or files, both included
+    std::array<std::int8_t, 4> squares{};  // unused places hold 0
+};
+
+inline constexpr std::size_t max_tests = 8;
+struct Condition {
+    std::array<Test, max_tests> tests{};
+    std::uint8_t count = 0;
+};
+
+[[noreturn]] inline void bad_pattern(const char*) { throw "malformed development pattern"; }
+
+constexpr int code_of_letter(char c) {
+    switch (c) {
+        case 'P': return PAWN;    case 'p': return -PAWN;
+        case 'N': return KNIGHT;  case 'n': return -KNIGHT;
+        case 'B': return BISHOP;  case 'b': return -BISHOP;
+        case 'R': return ROOK;    case 'r': return -ROOK;
+        case 'Q': return QUEEN;   case 'q': return -QUEEN;
+        case 'K': return KING;    case 'k': return -KING;
+        case '.': return EMPTY;
+        default: return 0;
+    }
+}
+
+constexpr bool is_square_word(std::string_view w) {
+    return w.size() == 2 && w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8';
+}
+
+class PatternReader {
+public:
+    explicit constexpr PatternReader(std::string_view text) : text_(text) {}
+
+    constexpr Condition read() {
+        Condition c{};
+        if (at_end()) return c;
+        Join join = Join::first;
+        for (;;) {
+            if (c.count == max_tests) bad_pattern("too many tests");
+            Test& t = c.tests[c.count++];
+            t = read_test();
+            t.join = join;
+            if (at_end()) break;
+            const char sep = text_[at_++];
+            join = sep == ',' ? Join::all : sep == '|' ? Join::any : sep == '&' ? Join::also : Join::first;
+            if (join == Join::first) bad_pattern("expected , | or &");
+        }
+        return c;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+
+    constexpr bool at_end() {
+        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+        return at_ >= text_.size();
+    }
+    constexpr std::string_view word() {
+        at_end();
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != ',' && text_[at_] != '|' && text_[at_] != '&')
+            ++at_;
+        if (at_ == start) bad_pattern("missing word");
+        return text_.substr(start, at_ - start);
+    }
+    constexpr std::string_view peek_word() {
+        const std::size_t saved = at_;
+        at_end();
+        std::string_view w{};
+        if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '|' && text_[at_] != '&') w = word();
+        at_ = saved;
+        return w;
+    }
+
+    constexpr Test read_test() {
+        Test t{};
+        std::string_view w = word();
+        if (w[0] == '!') {
+            t.negate = true;
+            w.remove_prefix(1);
+        }
+        if (w == "castles") {
+            t.subject = Subject::castles;
+            const std::string_view right = word();
+            if (right == "K") t.code = white_short_right;
+            else if (right == "k") t.code = black_short_right;
+            else if (right == "Q") t.code = white_long_right;
+            else if (right == "q") t.code = black_long_right;
+            else bad_pattern("castling right");
+            return t;
+        }
+        if (w.size() == 4 && w[1] == '[' && w[3] == ']') {
+            const int code = code_of_letter(w[0]);
+            if (code == 0 || code == EMPTY || code == KING || code == -KING || w[2] < '1' || w[2] > '2')
+                bad_pattern("list entry");
+            t.subject = Subject::listed;
+            t.code = static_cast<std::int8_t>(code);
+            t.entry = static_cast<std::int8_t>(w[2] - '1');
+        } else {
+            for (const char c : w) {
+                if (c == '*') {
+                    for (int code = PAWN; code <= KING; ++code)
+                        t.codes |= static_cast<std::uint16_t>(1u << (code + 8) | 1u << (8 - code));
+                    continue;
+                }
+                const int code = code_of_letter(c);
+                if (code == 0) bad_pattern("piece letter");
+                t.codes |= static_cast<std::uint16_t>(1u << (code + 8));
+            }
+            if (w.size() == 1 && (w[0] == 'K' || w[0] == 'k')) t.code = w[0] == 'K' ? WHITE : BLACK;
+        }
+        read_area(t);
+        if (t.area != Area::squares && t.subject == Subject::cells) {
+            if (t.code == 0) bad_pattern("ranks and files need a royal piece or a list entry");
+            t.subject = Subject::royal;
+        }
+        return t;
+    }
+
+    constexpr void read_area(Test& t) {
+        const std::string_view w = word();
+        if (w == "ranks" || w == "files") {
+            const std::string_view range = word();
+            const char base = w == "ranks" ? '0' : 'a' - 1;
+            if (range.size() != 3 || range[1] != '-') bad_pattern("range");
+            t.area = w == "ranks" ? Area::ranks : Area::files;
+            t.low = static_cast<std::int8_t>(range[0] - base);
+            t.high = static_cast<std::int8_t>(range[2] - base);
+            if (t.low < 1 || t.high > 8 || t.low > t.high) bad_pattern("range");
+            return;
+        }
+        if (!is_square_word(w)) bad_pattern("square");
+        std::size_t n = 0;
+        t.squares[n++] = static_cast<std::int8_t>(make_square(w[0] - 'a' + 1, w[1] - '0'));
+        while (is_square_word(peek_word())) {
+            if (n == t.squares.size()) bad_pattern("too many squares");
+            const std::string_view next = word();
+            t.squares[n++] = static_cast<std::int8_t>(make_square(next[0] - 'a' + 1, next[1] - '0'));
+        }
+    }
+};
+
+struct Row {
+    int number;
+    Condition when;
+    int change;
+    Condition stricter;  // when it holds too, `stricter_change` replaces `change`
+    int stricter_change;
+    bool has_stricter;
+
+    constexpr Row(int n, const char* condition, int c)
+        : number(n), when(PatternReader(condition).read()), change(c), stricter(), stricter_change(0),
+          has_stricter(false) {}
+    constexpr Row(int n, const char* condition, int c, const char* refined, int refined_change)
+        : number(n), when(PatternReader(condition).read()), change(c), stricter(PatternReader(refined).read()),
+          stricter_change(refined_change), has_stricter(true) {}
+};
+
+// Rows of one number share it when the pattern counts twice ("each"). The rows run in
+// this order; Black's patterns first, then White's, then the centre and the details.
+constexpr Row development_rows[] = {
+    // Black's queen, rim knights and bishops shut in by their own pawns
+    { 1, "q[1] ranks 6-8 | q[1] a5",                    -8},
+    { 2, "n a6 h6 a5 h5",                               +25},
+    { 3, "p e6, b c8, p b7",                            +20},
+    { 4, "p d6, b f8, p g7",                            +20},
+    { 5, "",                                            -20},
+    // Black's pawns at home, fianchettoes, pieces not yet out
+    { 6, "p e7",                                        +10},
+    { 6, "p d7",                                        +10},
+    { 7, "!p c7",                                       -5},
+    { 8, "p a7",                                        -10},
+    { 9, "p h7",                                        -10},
+    {10, "b g7, p g6",                                  -8},
+    {11, "b b7, p b6",                                  -5},
+    {12, "!n g8",                                       -33},
+    {13, "!n b8",                                       -23},
+    {14, "!b f8",                                       -17},
+    {15, "!b c8",                                       -14},
+    // Black's bishops and centre pawns blocked
+    {16, "b f8, p g7, * e7",                            +30},
+    {17, "b c8, p b7, * d7",                            +20},
+    {18, "p e7, * e6",                                  +25},
+    {19, "p d7, * d6",                                  +25},
+    {20, "p c7, * c6, p d5, P d4",                      +11},
+    // Black's rooks out early, its king walked by hand
+    {21, "r[1] ranks 1-6",                              +20},
+    {21, "r[2] ranks 1-6",                              +20},
+    {22, "k h8, p f7, p g7 g6",                         +22},
+    {23, "k a8, p c7, p b7 b6",                         +22},
+    {24, "k f8 g8, r h8",                               +32},
+    // White's queen, rim knights and bishops shut in by their own pawns
+    {25, "Q[1] ranks 1-3 | Q[1] a4",                    +8},
+    {26, "N a3 h3 a4 h4",                               -25},
+    {27, "P e3, B c1, P b2",                            -20},
+    {28, "P d3, B f1, P g2",                            -20},
+    // White's pawns moved or at home, fianchettoes, pieces out
+    {29, "!P e2",                                       +10},
+    {30, "!P d2",                                       +10},
+    {31, "!P c2",                                       +5},
+    {32, "P a2",                                        +10},
+    {33, "P h2",                                        +10},
+    {34, "B g2, P g3",                                  +8},
+    {35, "B b2, P b3",                                  +5},
+    {36, "!N g1",                                       +33},
+    {37, "!N b1",                                       +23},
+    {38, "!B f1",                                       +17},
+    {39, "!B c1",                                       +14},
+    // White's bishops and centre pawns blocked
+    {40, "B f1, P g2, * e2",                            -30},
+    {41, "B c1, P b2, * d2",                            -20},
+    {42, "P e2, * e3",                                  -25},
+    {43, "P d2, * d3",                                  -25},
+    {44, "P c2, * c3, P d4, p d5",                      -11},
+    // White's rooks out early, its king walked by hand
+    {45, "R[1] ranks 3-8",                              -20},
+    {45, "R[2] ranks 3-8",                              -20},
+    {46, "K h1, P f2, P g2 g3",                         -22},
+    {47, "K a1, P c2, P b2 b3",                         -22},
+    {48, "K f1 g1, R h1",                               -32},
+    // The centre
+    {49, "!p e7 e6",                                    -8},
+    {50, "!p d7 d6",                                    -8},
+    {51, "!P e2 e3",                                    +8},
+    {52, "!P d2 d3",                                    +8},
+    {53, "P e4, P d4",                                  +12},
+    {54, "P c4, P d4",                                  +6},
+    {55, "p e5, p d5",                                  -12},
+    {56, "p c5, p d5",                                  -6},
+    // Small details of development
+    {57, "p e6, b d7 c8",                               +2},
+    {58, "P e3, B d2 c1",                               -2},
+    {59, "b b7, p c6 | Pp d5",                          +2},
+    {60, "b g7, p f6 | Pp e5",                          +2},
+    {61, "B b2, P c3 | Pp d4",                          -2},
+    {62, "B g2, P f3 | Pp e4",                          -2},
+    {63, "N b1, P c3",                                  -2},
+    {64, "N g1, P f3",                                  -2},
+    {65, "R a1, * b1, P a2 a3",                         -2},
+    {66, "R h1, * g1, P h2 h3",                         -2},
+    {67, "K e1, P h4",                                  -2},
+    {68, "K e1, P a4",                                  -2},
+    {69, "n b8, p c6",                                  +2},
+    {70, "n g8, p f6",                                  +2},
+    {71, "r a8, * b8, p a7 a6",                         +2},
+    {72, "r h8, * g8, p h7 h6",                         +2},
+    {73, "k e8, p h5",                                  +2},
+    {73, "k e8, p a5",                                  +2},
+    // A bishop on b5 or b4 before the pawns in front of its target have moved
+    {74, "B b5, p b7, p c7, p d7",                      -1, "!n c6", -2},
+    {75, "b b4, P b2, P c2, P d2",                      +1, "!N c3", +2},
+    // Bishops aimed at f7 and f2
+    {76, "B c4 b3 a2, !p e6, k files e-h, !Pp d5 c4",   +8},
+    {77, "b c5 b6 a7, !P e3, K files e-h, !Pp d4 c5",   -8},
+    // Knights pinned to a rook, queen or king behind them
+    {78, "B g5 h4, n f6, rqk e7 | . e7 & rqk d8",       +6},
+    {79, "b g4 h5, N f3, RQK e2 | . e2 & RQK d1",       -6},
+    {80, "B b5 a4, n c6, rqk d7 | . d7 & rqk e8",       +6},
+    {81, "b b4 a5, N c3, RQK d2 | . d2 & RQK e1",       -6},
+    // Castling still open behind a broken pawn front
+    {82, "castles K, !P f2",                            -16, "P h2, P f3 & P e4 | P f4 & P e3 e5", -6},
+    {83, "castles k, !p f7",                            +16, "p h7, p f6 & p e5 | p f5 & p e6 e4", +6},
+    {84, "castles K, !P g2 g3",                         -24, "castles Q, P b2 b3, P c2 c3",        -12},
+    {85, "castles k, !p g7 g6",                         +24, "castles q, p b7 b6, p c7 c6",        +12},
+};
+static_assert(std::size(development_rows) == 89 && development_rows[88].number == 85);
+
+// The rows are constants, so each test is instantiated with its squares and piece codes
+// fixed: the compiler turns the table into the straight-line board reads of a list of
+// conditions written out by hand, with nothing left to interpret at run time.
+
+template <std::size_t R, bool Stricter>
+constexpr const Condition& condition_of() {
+    return Stricter ? development_rows[R].stricter : development_rows[R].when;
+}
+
+// Whether the cell holds one of the codes; square 0 marks an unused place of a test.
+inline bool holds_code(int square, std::uint16_t codes) {
+    return square != 0 && ((codes >> (position.board[square] + 8)) & 1u);
+}
+
+template <std::size_t R, bool Stricter, std::size_t I>
+inline bool test_holds() {
+    constexpr Test t = condition_of<R, Stricter>().tests[I];
+    const Position& p = position;
+    if constexpr (t.subject == Subject::cells) {
+        const bool hit = holds_code(t.squares[0], t.codes) || holds_code(t.squares[1], t.codes) ||
+                         holds_code(t.squares[2], t.codes) || holds_code(t.squares[3], t.codes);
+        return hit != t.negate;
+    } else if constexpr (t.subject == Subject::castles) {
+        const PlyState& r = p.ply_state(p.ply);
+        std::int8_t right = 0;
+        if constexpr (t.code == white_short_right) right = r.castle_white_short;
+        else if constexpr (t.code == black_short_right) right = r.castle_black_short;
+        else if constexpr (t.code == white_long_right) right = r.castle_white_long;
+        else right = r.castle_black_long;
+        return (right != 0) != t.negate;
+    } else {
+        int square = 0;
+        if constexpr (t.subject == Subject::listed)
+            square = p.list_of(t.code).squares[static_cast<std::size_t>(t.entry)];
+        else
+            square = t.code == WHITE ? p.king_square_white : p.king_square_black;
+        bool hit = false;
+        if (on_board(square)) {  // 0 when the list has no such entry
+            if constexpr (t.area == Area::squares)
+                hit = square == t.squares[0] || square == t.squares[1] || square == t.squares[2] ||
+                      square == t.squares[3];
+            else if constexpr (t.area == Area::ranks) hit = rank_index(square) >= t.low && rank_index(square) <= t.high;
+            else hit = file_index(square) >= t.low && file_index(square) <= t.high;
+        }
+        return hit != t.negate;
+    }
+}
+
+// Clauses joined by "," must all hold; within a clause, the "&"-terms joined by "|" need
+// one that holds. `clause`: some finished term of the current clause held; `term`: every
+// test so far of the current term held.
+template <std::size_t R, bool Stricter, std::size_t I = 0>
+inline bool condition_holds(bool clause = false, bool term = true) {
+    constexpr const Condition& c = condition_of<R, Stricter>();
+    if constexpr (I == c.count) {
+        return clause || term;
+    } else {
+        constexpr Join join = c.tests[I].join;
+        if constexpr (join == Join::all) {
+            if (!(clause || term)) return false;
+            clause = false;
+            term = true;
+        } else if constexpr (join == Join::any) {
+            clause = clause || term;
+            term = true;
+        }
+        if (term && !clause) term = test_holds<R, Stricter, I>();  // a clause already met needs no more tests
+        return condition_holds<R, Stricter, I + 1>(clause, term);
+    }
+}
+
+template <std::size_t R>
+inline std::int32_t row_change() {
+    constexpr const Row& row = development_rows[R];
+    if (!condition_holds<R, false>()) return 0;
+    if constexpr (row.has_stricter) return condition_holds<R, true>() ? row.stricter_change : row.change;
+    return row.change;
+}
+
+template <std::size_t... R>
+std::int32_t sum_of_rows(std::index_sequence<R...>) {
+    return (row_change<R>() + ...);
+}
+
+}  // namespace
+
+std::int32_t king_shelter() {
+    if (rules.variant_code == shatranj_code) return 0;
+    eval_state.white_shelter = shelter_of(WHITE);
+    eval_state.black_shelter = shelter_of(BLACK);
+    return eval_state.white_shelter + eval_state.black_shelter;
+}
+
+std::int32_t development_pattern_sum() {
+    return sum_of_rows(std::make_index_sequence<std::size(development_rows)>{});
+}
+
+std::int32_t opening_development() {
+    // In 64 bits, so that no weight a settings file can hold makes the product overflow.
+    const std::int64_t scaled = std::int64_t{search_state.home_rank_count} * development_pattern_sum() *
+                                settings.open_weight / 64;
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(scaled < low ? low : scaled > high ? high : scaled);
+}

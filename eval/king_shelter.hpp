@@ -8,3 +8,6 @@
 std::int32_t king_shelter();
 // The opening term, already scaled by the home-rank count and `open_weight`.
 std::int32_t opening_development();
+// The development pattern sum before that scaling (positive favours White), for the
+// console's breakdown and for tests.
+std::int32_t development_pattern_sum();
