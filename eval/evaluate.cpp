@@ -160,48 +160,48 @@ int exposure_black(int code, int square) {
     return -exposure(code, -attack_summary.least_attacker_black[square], attack_summary.least_attacker_white[square]);
 }
 
-// Exposure first, then activity, for each evaluated piece: White knights, bishops, rooks,
-// queen, then Black's the same way. A queen that roams early is held back.
+// One kind of piece of one colour, the first `most` of its list: exposure first, then
+// activity (the knight routine, or the slider routine along `lines`).
+void white_kind(int code, int most, const MoveDescriptor* lines) {
+    const PieceList& list = position.list_of(code);
+    for (int i = 0; i < first_entries(list, most); ++i) {
+        const int square = list.squares[i];
+        eval_acc.exposure_sum += exposure_white(code, square);
+        if (lines == nullptr)
+            knight_activity_white(square);
+        else
+            slider_activity_white(*lines, square);
+    }
+}
+void black_kind(int code, int most, const MoveDescriptor* lines) {
+    const PieceList& list = position.list_of(-code);
+    for (int i = 0; i < first_entries(list, most); ++i) {
+        const int square = list.squares[i];
+        eval_acc.exposure_sum += exposure_black(code, square);
+        if (lines == nullptr)
+            knight_activity_black(square);
+        else
+            slider_activity_black(*lines, square);
+    }
+}
+
+// White's knights, bishops, rooks and queen, then Black's. A queen that roams early is held back.
 void exposure_and_activity(int phase) {
     EvalAccumulators& acc = eval_acc;
-    const MoveDescriptor& bishop_lines = rules.descriptor[bishop_descriptor];
-    const MoveDescriptor& rook_lines = rules.descriptor[rook_descriptor];
-    const MoveDescriptor& queen_lines = rules.descriptor[queen_descriptor];
-
-    const PieceList& white_knights = position.list_of(KNIGHT);
-    for (int i = 0; i < first_entries(white_knights, 2); ++i) {
-        acc.exposure_sum += exposure_white(KNIGHT, white_knights.squares[i]);
-        knight_activity_white(white_knights.squares[i]);
-    }
-    const auto white_sliders = [&acc](int code, int most, const MoveDescriptor& lines) {
-        const PieceList& list = position.list_of(code);
-        for (int i = 0; i < first_entries(list, most); ++i) {
-            acc.exposure_sum += exposure_white(code, list.squares[i]);
-            slider_activity_white(lines, list.squares[i]);
-        }
-        return list.count > 0;
-    };
-    white_sliders(BISHOP, 2, bishop_lines);
-    white_sliders(ROOK, 2, rook_lines);
-    if (white_sliders(QUEEN, 1, queen_lines) && acc.last_move_count > 4)
+    const MoveDescriptor* bishop_lines = &rules.descriptor[bishop_descriptor];
+    const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
+    const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
+    white_kind(KNIGHT, 2, nullptr);
+    white_kind(BISHOP, 2, bishop_lines);
+    white_kind(ROOK, 2, rook_lines);
+    white_kind(QUEEN, 1, queen_lines);
+    if (position.list_of(QUEEN).count > 0 && acc.last_move_count > 4)
         acc.mobility_sum -= (20 - phase) * acc.last_move_count / 30;
-
-    const PieceList& black_knights = position.list_of(-KNIGHT);
-    for (int i = 0; i < first_entries(black_knights, 2); ++i) {
-        acc.exposure_sum += exposure_black(KNIGHT, black_knights.squares[i]);
-        knight_activity_black(black_knights.squares[i]);
-    }
-    const auto black_sliders = [&acc](int code, int most, const MoveDescriptor& lines) {
-        const PieceList& list = position.list_of(-code);
-        for (int i = 0; i < first_entries(list, most); ++i) {
-            acc.exposure_sum += exposure_black(code, list.squares[i]);
-            slider_activity_black(lines, list.squares[i]);
-        }
-        return list.count > 0;
-    };
-    black_sliders(BISHOP, 2, bishop_lines);
-    black_sliders(ROOK, 2, rook_lines);
-    if (black_sliders(QUEEN, 1, queen_lines) && acc.last_move_count >= 5)
+    black_kind(KNIGHT, 2, nullptr);
+    black_kind(BISHOP, 2, bishop_lines);
+    black_kind(ROOK, 2, rook_lines);
+    black_kind(QUEEN, 1, queen_lines);
+    if (position.list_of(-QUEEN).count > 0 && acc.last_move_count >= 5)
         acc.mobility_sum += (20 - phase) * acc.last_move_count / 30;
 }
 
