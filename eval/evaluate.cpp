@@ -64,9 +64,9 @@ struct LastCall {
 };
 LastCall last_call;
 
-// A side's minor pieces cannot force mate: at most one knight, or two knights once the
-// line is deep enough that the defender's blunder into mate is no longer near, or
-// bishops without knights all on one colour.
+// A side's minor pieces cannot force mate: at most one knight; two knights, though the
+// defender can still walk into a mate near the root, so only deeper in the line; bishops
+// without knights that all stand on one colour.
 bool minors_cannot_win(int colour) {
     const PieceList& bishops = position.list_of(BISHOP * colour);
     const int knights = position.list_of(KNIGHT * colour).count;
@@ -354,7 +354,8 @@ Wide mating_drive(std::int32_t mat) {
     return 0;
 }
 
-// Without pawns a defender can give up its last pieces for nothing it has to fear.
+// A clear lead counts more when the defender has no pawn left to queen or to hold a
+// fortress with.
 Wide pawnless_defender(const Forces& white, const Forces& black) {
     const int ply = position.ply;
     const Wide lead = Wide{position.material_white[ply]} - position.material_black[ply];
@@ -399,13 +400,14 @@ struct PawnlessRow {
     std::int16_t reduction;
 };
 constexpr PawnlessRow pawnless_rows[] = {
-    // attacker: N   B     N+B   R     Q     defender: p      r     q     N+B        N+B+R
-    {one,  one,  any,  none, none,            up_to(2), none, none, up_to(1), any, 150},  // bishop and knight
-    {none, two,  any,  none, none,            up_to(2), none, none, one,      any, 150},  // two bishops v a minor
-    {any,  any,  none, one,  none,            up_to(1), none, none, one,      any, 120},  // rook v a minor
-    {any,  any,  one,  one,  none,            up_to(1), any,  none, any,      one, 250},  // rook and minor v a piece
-    {any,  any,  none, none, one,             up_to(2), one,  none, none,     any, 150},  // queen v rook
-    {any,  any,  none, none, one,             up_to(2), any,  none, any,      two, 120},  // queen v two pieces
+    // the side without pawns         the defender
+    // N     B     N+B   R     Q      p         R     Q     N+B       N+B+R
+    {one,  one,  any,  none, none,  up_to(2), none, none, up_to(1), any, 150},  // bishop and knight
+    {none, two,  any,  none, none,  up_to(2), none, none, one,      any, 150},  // two bishops v a minor
+    {any,  any,  none, one,  none,  up_to(1), none, none, one,      any, 120},  // rook v a minor
+    {any,  any,  one,  one,  none,  up_to(1), any,  none, any,      one, 250},  // rook and minor v a piece
+    {any,  any,  none, none, one,   up_to(2), one,  none, none,     any, 150},  // queen v rook
+    {any,  any,  none, none, one,   up_to(2), any,  none, any,      two, 120},  // queen v two pieces
 };
 
 int pawnless_reduction(const Forces& attacker, const Forces& defender) {
@@ -526,7 +528,7 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
 std::int32_t evaluate() {
     EvalState& e = eval_state;
 
-    // 1. The same node asked twice: under the experiment the last score stands.
+    // The same node asked twice: under the experiment switch 9 the last score stands.
     if (search_state.nodes == e.last_node_stamp) {
         ++e.repeat_count;
         if (settings.magic_number == 9) return e.last_score;
@@ -534,7 +536,7 @@ std::int32_t evaluate() {
         e.last_node_stamp = search_state.nodes;
     }
 
-    // 2. Every accumulator starts from zero, so that nothing of an earlier position remains.
+    // Every accumulator starts from zero, so that nothing of an earlier position remains.
     e.white_cannot_win = 0;
     e.black_cannot_win = 0;
     e.exchange_sum = 0;
@@ -549,7 +551,7 @@ std::int32_t evaluate() {
     const Forces white = forces_of(WHITE);
     const Forces black = forces_of(BLACK);
 
-    // 3. Insufficient material; the fairy pieces are not what the theory knows.
+    // Insufficient material; the fairy pieces are not what the theory knows.
     if (rules.fairy_rules == 0) {
         if (white.no_queen_rook_or_pawn()) {
             white_cannot_win_test();
@@ -559,23 +561,23 @@ std::int32_t evaluate() {
         }
     }
 
-    // 4. Material and phase.
+    // Material and phase.
     const int ply = position.ply;
     const std::int32_t mat = position.material_white[ply] - position.material_black[ply];
     const int phase = current_phase();
     e.phase = phase;
     e.stage_material = mat;
 
-    // 5. Material alone beyond the selective zone, in lines the search marked, or on request.
+    // Material alone beyond the selective zone, in lines the search marked, or on request;
+    // the experiment switches 23 and 24 of bishop_pair lift the last two.
     const bool material_only =
         settings.full_evaluation == 0 ||
         (settings.bishop_pair != 23 && search_state.material_only[ply] != 0) ||
         (settings.bishop_pair != 24 && ply > search_state.horizon + settings.selective_depth);
 
-    // 6.-24.
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
 
-    // 25. A side that cannot win gets no more than a draw.
+    // A side that cannot win gets no more than a draw.
     const Wide draw = search_state.draw_score;
     if (e.black_cannot_win != 0 && score < draw)
         score = draw;
@@ -584,7 +586,7 @@ std::int32_t evaluate() {
     last_call.full = !material_only;
     last_call.clamped = narrow(score);
 
-    // 26., 27.
+    // The experiment's selectors 100..113 return one group instead.
     const int magic = settings.magic_number;
     e.last_score = magic >= 100 && magic <= 113 ? debug_selection(magic, last_call.clamped) : last_call.clamped;
     return e.last_score;
