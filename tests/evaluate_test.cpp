@@ -403,6 +403,9 @@ TEST_F(EvaluateTest, KingPlacementAndMatingDrive) {
         // Black a rook up, White's king on h8's corner square is what Black aims for:
         // 4 * (|8 - 5| + |8 - 1|) - 3 * (64 + 64) = -344, and -125.
         {"7K/8/8/8/8/8/8/r3k3 w - - 0 1", corner, &EvalBreakdown::king_and_endings, -469},
+        // So the mirror of the first case is not its negation: White's king on h1 is far from
+        // h8, 4 * (3 + 7) - 3 * (64 + 1) = -155, and -125.
+        {"r3k3/8/8/8/8/8/8/7K b - - 0 1", corner, &EvalBreakdown::king_and_endings, -280},
     });
 }
 
@@ -647,6 +650,35 @@ TEST_F(EvaluateTest, BreakdownAddsUpToTheScore) {
                   score);
         EXPECT_EQ(b.rooks, eval_state.rook_term);
     }
+}
+
+// Every variant's pieces, and promoted pieces beyond the usual two, along a line of play:
+// the evaluation stays inside the board and the lists (the sanitizer build checks) and
+// gives no score in the mate range.
+TEST_F(EvaluateTest, VariantsAndPromotedPiecesAlongALine) {
+    // Returns the plies played.
+    const auto walk = [](const char* text) {
+        load(text);
+        int ply = 0;
+        for (; ply < 24; ++ply) {
+            const std::int32_t score = score_here();
+            EXPECT_LT(std::abs(score), 29900) << text << " at ply " << ply;
+            const int count = generate_legal_moves();
+            if (count == 0) break;
+            if (!enter_move((ply * 7) % count)) break;  // a spread of moves, the same every run
+        }
+        return ply;
+    };
+    for (int v = static_cast<int>(Variant::orthodox); v <= static_cast<int>(Variant::pawnfreeze); ++v) {
+        const auto variant = static_cast<Variant>(v);
+        SCOPED_TRACE(std::string(variant_name(variant)));
+        reset_to_orthodox();
+        set_up_variant(variant);
+        EXPECT_GE(walk(variant_start_text(variant)), 8);  // a short game may end in mate
+    }
+    reset_to_orthodox();
+    walk("qqqqkqqq/qq6/8/8/8/8/QQ6/QQQQKQQQ w - - 0 1");
+    walk("r3k2r/rrnnbb2/8/8/8/8/RRNNBB2/R3K2R w - - 0 1");
 }
 
 // The score is a function of the position: whatever was evaluated before, and whatever
