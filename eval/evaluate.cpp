@@ -1,15 +1,636 @@
 #include "eval/evaluate.hpp"
 
+#include "board/draws.hpp"
 #include "board/position.hpp"
+#include "eval/activity.hpp"
+#include "eval/king_shelter.hpp"
+#include "eval/pawns_rooks.hpp"
+#include "search/search.hpp"
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 EvalState eval_state;
 EvalAccumulators eval_acc;
 PawnStatistics pawn_statistics;
 
-// Filled in with the evaluation frame.
-std::int32_t evaluate() {
-    return position.material_white[position.ply] - position.material_black[position.ply];
+namespace {
+
+// The running score is kept wide: a weight can be set anywhere in the 32-bit range, and
+// its product with a sum must not overflow before the division. With weights of a
+// sensible size every value is the same as in 32 bits.
+using Wide = std::int64_t;
+
+std::int32_t narrow(Wide value) {
+    return static_cast<std::int32_t>(std::clamp<Wide>(value, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()));
 }
-std::int32_t pawn_pass() { return 0; }
-void white_cannot_win_test() {}
-void black_cannot_win_test() {}
+
+constexpr int max_phase = 10;
+// A tenth of the material of a full board at the built-in values (8120); it stays fixed
+// when the piece values are changed, so the phase keeps its meaning for the weights.
+constexpr int phase_divisor = 812;
+
+// What one side has, by list counts.
+struct Forces {
+    int pawns = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+    int minors() const { return knights + bishops; }
+    bool no_queen_rook_or_pawn() const { return queens == 0 && rooks == 0 && pawns == 0; }
+};
+
+Forces forces_of(int colour) {
+    const auto count = [colour](int code) { return static_cast<int>(position.list_of(code * colour).count); };
+    return {count(PAWN), count(KNIGHT), count(BISHOP), count(ROOK), count(QUEEN)};
+}
+
+std::int32_t value_of(int slot) { return rules.piece_value[slot]; }
+int file_of(int square) { return position.file_of[square]; }
+int rank_of(int square) { return position.rank_of[square]; }
+int first_entries(const PieceList& list, int most) { return std::min<int>(list.count, most); }
+bool light_square(int square) { return (file_of(square) + rank_of(square)) % 2 != 0; }
+
+int current_phase() {
+    const int ply = position.ply;
+    const Wide both = Wide{position.material_white[ply]} + position.material_black[ply] - 2 * Wide{royal_value};
+    return static_cast<int>(std::min<Wide>(both / phase_divisor, max_phase));
+}
+
+// What the last call left besides the stage fields, for the breakdown.
+struct LastCall {
+    bool full = false;
+    std::int32_t clamped = 0;  // the score after the draw clamps, before any debug selector
+};
+LastCall last_call;
+
+// A side's minor pieces cannot force mate: at most one knight; two knights, though the
+// defender can still walk into a mate near the root, so only deeper in the line; bishops
+// without knights that all stand on one colour.
+bool minors_cannot_win(int colour) {
+    const PieceList& bishops = position.list_of(BISHOP * colour);
+    const int knights = position.list_of(KNIGHT * colour).count;
+    if (bishops.count == 0) return knights <= 1 || (knights == 2 && position.ply > 3);
+    return knights == 0 && (bishops.count == 1 || !bishops_on_both_colours(bishops));
+}
+
+// Opening development, then the root move's noise.
+void opening_terms(Wide& s) {
+    if (search_state.home_rank_count >= 3) {
+        s += opening_development();
+        eval_state.stage_opening = narrow(s);
+        if (settings.open_random_moves_weight > 0) s += search_state.opening_noise;
+    } else {
+        eval_state.stage_opening = narrow(s);
+    }
+    eval_state.stage_random = narrow(s);
+}
+
+// The shelter difference counts more with queens on the board and fades with the material.
+Wide king_safety(int phase, const Forces& white, const Forces& black) {
+    if (phase <= 2) {
+        eval_state.white_shelter = 80;
+        eval_state.black_shelter = -80;
+        return 0;
+    }
+    // Shatranj has no shelter and king_shelter() leaves the halves alone there: clear them
+    // so that the attack synergy never reads the halves of an earlier position.
+    eval_state.white_shelter = 0;
+    eval_state.black_shelter = 0;
+    const Wide shelter = king_shelter();
+    return shelter * (white.queens + 2 * Wide{settings.king_safety_weight} + black.queens) * (phase - 2) / 240;
+}
+
+// Two bishops are worth most with ten pawns on the board.
+Wide bishop_pairs(const Forces& white, const Forces& black) {
+    const int pawns = white.pawns + black.pawns;
+    const Wide pair = Wide{settings.bishop_pair} * (13 - std::abs(10 - pawns)) / 13;
+    return (white.bishops > 1 ? pair : 0) - (black.bishops > 1 ? pair : 0);
+}
+
+// The closer a piece stands to the enemy king (in king-walk steps along files and ranks),
+// the more it counts; queen, rook and knight lose their credit faster with distance.
+struct Reach {
+    std::int8_t code;
+    std::int8_t evaluated;  // first entries of the list that count
+    std::int8_t at_king;    // the credit at distance 0
+    std::int8_t per_step;
+};
+constexpr Reach reaches[] = {
+    {QUEEN, 1, 24, 3},
+    {ROOK, 2, 16, 2},
+    {BISHOP, 2, 8, 1},
+    {KNIGHT, 2, 32, 4},
+};
+
+int king_walk(int from, int to) { return std::abs(file_of(from) - file_of(to)) + std::abs(rank_of(from) - rank_of(to)); }
+
+Wide pieces_near_king() {
+    Wide h = 0;
+    for (const Reach& r : reaches) {
+        // A nightrider's reach is not measured in king steps.
+        if (r.code == KNIGHT && settings.variant_nightrider != 0) continue;
+        const PieceList& white = position.list_of(r.code);
+        for (int i = 0; i < first_entries(white, r.evaluated); ++i)
+            h += r.at_king - r.per_step * king_walk(white.squares[i], position.king_square_black);
+        const PieceList& black = position.list_of(-r.code);
+        for (int i = 0; i < first_entries(black, r.evaluated); ++i)
+            h -= r.at_king - r.per_step * king_walk(black.squares[i], position.king_square_white);
+    }
+    return Wide{settings.pieces_near_enemy_king} * h / 16;
+}
+
+// The cost of an own piece of `code` given its cheapest defender and its cheapest attacker
+// (absolute codes, KING + 1 when there is none): a loose piece costs more than a guarded
+// one, and an attack by something cheaper costs the difference in value.
+int exposure(int code, int defender, int attacker) {
+    const bool defended = defender <= KING;
+    const bool attacked = attacker <= KING;
+    if (defended) {
+        if (!attacked) return 0;
+        return attacker < code ? -((value_of(code) - value_of(attacker)) / 15) - 6 : -6;
+    }
+    return attacked ? -(value_of(code) / 15) - 9 : -9;
+}
+
+int exposure_white(int code, int square) {
+    return exposure(code, attack_summary.least_attacker_white[square], -attack_summary.least_attacker_black[square]);
+}
+int exposure_black(int code, int square) {
+    return -exposure(code, -attack_summary.least_attacker_black[square], attack_summary.least_attacker_white[square]);
+}
+
+// One kind of piece of one colour, the first `most` of its list: exposure first, then
+// activity (the knight routine, or the slider routine along `lines`).
+void white_kind(int code, int most, const MoveDescriptor* lines) {
+    const PieceList& list = position.list_of(code);
+    for (int i = 0; i < first_entries(list, most); ++i) {
+        const int square = list.squares[i];
+        eval_acc.exposure_sum += exposure_white(code, square);
+        if (lines == nullptr)
+            knight_activity_white(square);
+        else
+            slider_activity_white(*lines, square);
+    }
+}
+void black_kind(int code, int most, const MoveDescriptor* lines) {
+    const PieceList& list = position.list_of(-code);
+    for (int i = 0; i < first_entries(list, most); ++i) {
+        const int square = list.squares[i];
+        eval_acc.exposure_sum += exposure_black(code, square);
+        if (lines == nullptr)
+            knight_activity_black(square);
+        else
+            slider_activity_black(*lines, square);
+    }
+}
+
+// White's knights, bishops, rooks and queen, then Black's. A queen that roams early is held back.
+void exposure_and_activity(int phase) {
+    EvalAccumulators& acc = eval_acc;
+    const MoveDescriptor* bishop_lines = &rules.descriptor[bishop_descriptor];
+    const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
+    const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
+    white_kind(KNIGHT, 2, nullptr);
+    white_kind(BISHOP, 2, bishop_lines);
+    white_kind(ROOK, 2, rook_lines);
+    white_kind(QUEEN, 1, queen_lines);
+    if (position.list_of(QUEEN).count > 0 && acc.last_move_count > 4)
+        acc.mobility_sum -= (20 - phase) * acc.last_move_count / 30;
+    black_kind(KNIGHT, 2, nullptr);
+    black_kind(BISHOP, 2, bishop_lines);
+    black_kind(ROOK, 2, rook_lines);
+    black_kind(QUEEN, 1, queen_lines);
+    if (position.list_of(-QUEEN).count > 0 && acc.last_move_count >= 5)
+        acc.mobility_sum += (20 - phase) * acc.last_move_count / 30;
+}
+
+// Pins, x-rays and exposed pieces, with large values damped beyond 10.
+Wide pin_and_cover() {
+    const Wide weight = settings.pieces_near_enemy_king;
+    Wide t = eval_acc.tactical_sum * weight / 64 + eval_acc.exposure_sum * weight / 32;
+    if (t > 10) t = (t - 10) / 2 + 10;
+    if (t < -10) t = (t + 10) / 2 - 10;
+    return t;
+}
+
+// Pawns per file, files 1..8; the rooks and the king placement of the ending read them on
+// every call, whether or not the pawn structure is scored.
+void count_pawn_files() {
+    EvalAccumulators& acc = eval_acc;
+    acc.pawn_files_white.fill(0);
+    acc.pawn_files_black.fill(0);
+    const PieceList& white = position.list_of(PAWN);
+    for (int i = 0; i < white.count; ++i) ++acc.pawn_files_white[file_of(white.squares[i])];
+    const PieceList& black = position.list_of(-PAWN);
+    for (int i = 0; i < black.count; ++i) ++acc.pawn_files_black[file_of(black.squares[i])];
+}
+
+// Every pawn of both sides, White's in list order first; this also writes the pawn marks.
+// A side's first passed pawn gets the full base, more with its queen on the board.
+Wide pawn_sum() {
+    Wide sum = 0;
+    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? 80 : 40;
+    const PieceList& white = position.list_of(PAWN);
+    for (int i = 0; i < white.count; ++i) {
+        const int square = white.squares[i];
+        sum += pawn_score_white(square, rank_of(square), file_of(square));
+    }
+    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? 80 : 40;
+    const PieceList& black = position.list_of(-PAWN);
+    for (int i = 0; i < black.count; ++i) {
+        const int square = black.squares[i];
+        sum += pawn_score_black(square, rank_of(square), file_of(square));
+    }
+    return sum;
+}
+
+Wide weighted_pawn_term(Wide sum) {
+    PawnStatistics& stats = pawn_statistics;
+    const Wide t = sum * settings.pawn_structure_weight / 32;
+    const std::int32_t size = narrow(t < 0 ? -t : t);
+    stats.max_pawn_structure = std::max(stats.max_pawn_structure, size);
+    if (size > stats.pawn_limit) {
+        stats.pawn_limit_exceeded += 1;
+        stats.pawn_limit = size;
+    }
+    stats.pawn_evaluations += 1;
+    return t;
+}
+
+// The experiment's lazy skip: the pawn term has never been larger than pawn_limit, so it
+// cannot bring the score back across the bound of the current level.
+bool pawn_term_cannot_matter(Wide s) {
+    if (settings.magic_number != 4) return false;
+    const Wide bound = search_state.ply_score[position.ply];
+    const Wide limit = pawn_statistics.pawn_limit;
+    return position.side_to_move == BLACK ? s + limit < bound : s - limit > bound;
+}
+
+Wide rook_files(bool pawns_scored) {
+    if (settings.rooks_placement == 0) return 0;
+    const PieceList& white = position.list_of(ROOK);
+    const PieceList& black = position.list_of(-ROOK);
+    // The rooks read the marks of the pawns on their files: write them for this position
+    // when the pawn term was not computed.
+    if (!pawns_scored && white.count + black.count > 0) pawn_sum();
+    eval_acc.rook_sum = 0;
+    for (int i = 0; i < first_entries(white, 2); ++i) rook_score_white(white.squares[i]);
+    for (int i = 0; i < first_entries(black, 2); ++i) rook_score_black(black.squares[i]);
+    return Wide{eval_acc.rook_sum} * settings.rooks_placement / 20;
+}
+
+// A piece against pawns: the side with the extra piece gains while the other side's pawns
+// are still there to be won.
+Wide piece_against_pawns(std::int32_t mat, const Forces& white, const Forces& black) {
+    const Wide w = std::clamp<Wide>(mat - Wide{white.pawns - black.pawns} * value_of(PAWN), -400, 400);
+    if (w > 250) return 8 * w * black.pawns / 200;
+    if (w < -250) return 8 * w * white.pawns / 200;
+    return 0;
+}
+
+// A queen brought out early, while most pieces are on the board.
+Wide early_queen(int phase, const Forces& white, const Forces& black) {
+    if (phase <= 7) return 0;
+    Wide s = 0;
+    if (black.queens > 0) s += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / 3;
+    if (white.queens > 0) s -= rank_of(position.list_of(QUEEN).squares[0]) * phase / 3;
+    return s;
+}
+
+// Distance of a file or rank from the centre: 3, 2, 1, 0, 0, 1, 2, 3.
+constexpr int centre_offset(int x) {
+    const int d = (9 - 2 * x) / 2;
+    return d < 0 ? -d : d;
+}
+static_assert(centre_offset(1) == 3 && centre_offset(3) == 1 && centre_offset(4) == 0 && centre_offset(5) == 0 &&
+              centre_offset(6) == 1 && centre_offset(8) == 3);
+
+// In a bare ending the king belongs where the pawns are.
+int pawns_around_file(int file) {
+    const auto pawns_on = [](int f) {
+        return eval_acc.pawn_files_white[f] + eval_acc.pawn_files_black[f] > 0;
+    };
+    // Files 0 and 9 hold no pawns, so the edge files need no test.
+    return 8 * pawns_on(file) + 4 * pawns_on(file - 1) + 4 * pawns_on(file + 1);
+}
+
+// The king hides in the middle game and comes to the centre in the ending.
+Wide king_placement(int phase) {
+    const Wide weight = settings.king_in_centre;
+    if (weight == 0) return 0;
+    const int white_king = position.king_square_white;
+    const int black_king = position.king_square_black;
+    if (phase < 2) {
+        if (file_of(white_king) == file_of(black_king)) return 0;
+        return pawns_around_file(file_of(white_king)) - pawns_around_file(file_of(black_king));
+    }
+    Wide s = 0;
+    int g = 0;
+    if (phase >= 5) {
+        if (white_king == A1 || white_king == H1) s -= 6;  // a cornered king is stuck behind its pawns
+        if (black_king == A8 || black_king == H8) s += 6;
+    } else {
+        g = 4 - phase;
+    }
+    const Wide h = 7 - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
+    s -= weight * centre_offset(file_of(white_king)) * h / 100;
+    s -= weight * centre_offset(rank_of(white_king)) * h / 100;
+    s += weight * centre_offset(file_of(black_king)) * h / 100;
+    s += weight * centre_offset(rank_of(black_king)) * h / 100;
+    return s;
+}
+
+// The side a rook ahead brings its king close and drives the other king toward a corner.
+// The squares of the raw coordinates make that corner h8 whichever side is ahead: the
+// leader's bonus grows with the defending king's file and rank.
+Wide mating_drive(std::int32_t mat) {
+    if (settings.king_in_corner == 0) return 0;
+    const int wf = file_of(position.king_square_white), wr = rank_of(position.king_square_white);
+    const int bf = file_of(position.king_square_black), br = rank_of(position.king_square_black);
+    const int distance = std::abs(wf - bf) + std::abs(wr - br);
+    if (mat >= value_of(ROOK)) return 3 * (bf * bf + br * br) - 4 * distance;
+    if (-mat >= value_of(ROOK)) return 4 * distance - 3 * (wf * wf + wr * wr);
+    return 0;
+}
+
+// A clear lead counts more when the defender has no pawn left to queen or to hold a
+// fortress with.
+Wide pawnless_defender(const Forces& white, const Forces& black) {
+    const int ply = position.ply;
+    const Wide lead = Wide{position.material_white[ply]} - position.material_black[ply];
+    if (lead > 250 && black.pawns == 0) return 125;
+    if (-lead > 250 && white.pawns == 0) return -125;
+    return 0;
+}
+
+// Bishops of opposite colours draw; so does a lone pawn in a pure rook ending, mostly.
+Wide drawish_endings(Wide s, const Forces& white, const Forces& black) {
+    if (white.bishops == 1 && black.bishops == 1 &&
+        light_square(position.list_of(BISHOP).squares[0]) != light_square(position.list_of(-BISHOP).squares[0])) {
+        const bool other_pieces =
+            white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens > 0;
+        const Wide cut = other_pieces ? 40 : 80;  // halve up to twice the cut, then take the cut off
+        if (s > 2 * cut) return s - cut;
+        if (s < -2 * cut) return s + cut;
+        return s / 2;
+    }
+    if (white.bishops + black.bishops == 0 && white.knights + black.knights == 0 && white.rooks == 1 &&
+        black.rooks == 1 && white.queens + black.queens == 0 && white.pawns + black.pawns == 1) {
+        if (s > 50) return s - 50;
+        if (s < -50) return s + 50;
+    }
+    return s;
+}
+
+// Pawnless endings that the material overrates, for the side without pawns (the attacker)
+// against what the defender has. The first row that fits gives the reduction.
+struct Range {
+    std::int8_t low, high;
+    constexpr bool holds(int n) const { return n >= low && n <= high; }
+};
+constexpr Range none{0, 0}, one{1, 1}, two{2, 2}, any{0, 99};
+constexpr Range up_to(int n) { return {0, static_cast<std::int8_t>(n)}; }
+
+struct PawnlessRow {
+    // the attacker, who has no pawn
+    Range knights, bishops, minors, rooks, queens;
+    // the defender; pieces counts knights, bishops and rooks
+    Range pawns, defender_rooks, defender_queens, defender_minors, defender_pieces;
+    std::int16_t reduction;
+};
+constexpr PawnlessRow pawnless_rows[] = {
+    // the side without pawns         the defender
+    // N     B     N+B   R     Q      p         R     Q     N+B       N+B+R
+    {one,  one,  any,  none, none,  up_to(2), none, none, up_to(1), any, 150},  // bishop and knight
+    {none, two,  any,  none, none,  up_to(2), none, none, one,      any, 150},  // two bishops v a minor
+    {any,  any,  none, one,  none,  up_to(1), none, none, one,      any, 120},  // rook v a minor
+    {any,  any,  one,  one,  none,  up_to(1), any,  none, any,      one, 250},  // rook and minor v a piece
+    {any,  any,  none, none, one,   up_to(2), one,  none, none,     any, 150},  // queen v rook
+    {any,  any,  none, none, one,   up_to(2), any,  none, any,      two, 120},  // queen v two pieces
+};
+
+int pawnless_reduction(const Forces& attacker, const Forces& defender) {
+    for (const PawnlessRow& row : pawnless_rows) {
+        if (row.knights.holds(attacker.knights) && row.bishops.holds(attacker.bishops) &&
+            row.minors.holds(attacker.minors()) && row.rooks.holds(attacker.rooks) &&
+            row.queens.holds(attacker.queens) && row.pawns.holds(defender.pawns) &&
+            row.defender_rooks.holds(defender.rooks) && row.defender_queens.holds(defender.queens) &&
+            row.defender_minors.holds(defender.minors()) &&
+            row.defender_pieces.holds(defender.minors() + defender.rooks))
+            return row.reduction;
+    }
+    return 0;
+}
+
+Wide pawnless_endings(const Forces& white, const Forces& black) {
+    Wide s = 0;
+    if (white.pawns == 0) s -= pawnless_reduction(white, black);
+    if (black.pawns == 0) s += pawnless_reduction(black, white);
+    // A pure pawn ending: the extra pawn is worth more than with pieces on the board.
+    if (white.minors() + white.rooks + white.queens + black.minors() + black.rooks + black.queens == 0) {
+        if (white.pawns > black.pawns) s += 70;
+        if (black.pawns > white.pawns) s -= 70;
+    }
+    return s;
+}
+
+// Mobility that meets a weak shelter is worth more, together with the placement and the
+// pieces near the king that go with it.
+Wide attack_synergy() {
+    const EvalState& e = eval_state;
+    const Wide mob = Wide{e.stage_mobility} - e.stage_pin_cover;
+    const Wide cen = Wide{e.stage_centre} - e.stage_mobility;
+    const Wide near = Wide{e.stage_near_king} - e.stage_bishop_pair;
+    if (mob > 15 && e.black_shelter > -40)
+        return mob + e.black_shelter + 25 + std::max<Wide>(cen, 0) + std::max<Wide>(near, 0);
+    if (mob < -15 && e.white_shelter < 40)
+        return mob + e.white_shelter - 25 + std::min<Wide>(cen, 0) + std::min<Wide>(near, 0);
+    return 0;
+}
+
+// The full evaluation after the material-only gate; returns the score before the clamps.
+Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& black) {
+    EvalState& e = eval_state;
+    Wide s = mat;
+    opening_terms(s);
+    s += king_safety(phase, white, black);
+    e.stage_king_safety = narrow(s);
+    s += bishop_pairs(white, black);
+    e.stage_bishop_pair = narrow(s);
+    if (settings.pieces_near_enemy_king != 0) s += pieces_near_king();
+    e.stage_near_king = narrow(s);
+    exposure_and_activity(phase);
+    s += pin_and_cover();
+    e.stage_pin_cover = narrow(s);
+    const Wide mobility_weight = settings.mobility_weight;
+    s += (mobility_weight * eval_acc.mobility_sum + mobility_weight * (eval_acc.safe_square_sum / 2)) / 8;
+    e.stage_mobility = narrow(s);
+    s += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / 80;
+    e.stage_centre = narrow(s);
+
+    count_pawn_files();
+    bool pawns_scored = false;
+    if (settings.pawn_structure_weight != 0 && !pawn_term_cannot_matter(s)) {
+        s += weighted_pawn_term(pawn_sum());
+        pawns_scored = true;
+    }
+    e.stage_pawns = narrow(s);
+    e.rook_term = narrow(rook_files(pawns_scored));
+    s += e.rook_term;
+    e.stage_rooks = narrow(s);
+    s += piece_against_pawns(mat, white, black);
+    e.stage_imbalance = narrow(s);
+    s += early_queen(phase, white, black);
+    e.stage_queen_early = narrow(s);
+
+    s += king_placement(phase);
+    s += mating_drive(mat);
+    s += pawnless_defender(white, black);
+    s = drawish_endings(s, white, black);
+    if (rules.fairy_rules == 0) s += pawnless_endings(white, black);
+    e.stage_king = narrow(s);
+
+    Wide exchange = 0;
+    // Ahead in material, trade down: the lead grows as the pieces come off.
+    if (std::abs(mat) > 150) exchange += Wide{mat / 10} * (10 - phase) / 10;
+    exchange += attack_synergy();
+    e.exchange_sum = narrow(exchange);
+    return Wide{e.stage_king} + e.exchange_sum;
+}
+
+// The experiment's selectors return one term group, most of them on top of the material
+// and the noise, for the console's tuning runs.
+std::int32_t debug_selection(int magic, std::int32_t score) {
+    const EvalState& e = eval_state;
+    const std::int32_t base = e.stage_material + e.stage_random - e.stage_opening;
+    switch (magic) {
+        case 100: return e.stage_mobility - e.stage_pin_cover;
+        case 101: return base;
+        case 102: return e.stage_opening;
+        case 103: return base + e.stage_king_safety - e.stage_random;
+        case 104: return base + (e.stage_mobility - e.stage_pin_cover);
+        case 105: return base + (e.stage_centre - e.stage_mobility);
+        case 106: return base + (e.stage_bishop_pair - e.stage_king_safety);
+        case 107: return base + (e.stage_near_king - e.stage_bishop_pair);
+        case 108: return base + e.rook_term;
+        case 109: return base + (e.stage_imbalance - e.stage_rooks);
+        case 110: return base + (e.stage_queen_early - e.stage_imbalance);
+        case 111: return base + (e.stage_pawns - e.stage_centre);
+        case 112: return base + (e.stage_king - e.stage_queen_early);
+        case 113: return base + (e.stage_pin_cover - e.stage_near_king);
+        default: return score;
+    }
+}
+
+}  // namespace
+
+std::int32_t evaluate() {
+    EvalState& e = eval_state;
+
+    // The same node asked twice: under the experiment switch 9 the last score stands.
+    if (search_state.nodes == e.last_node_stamp) {
+        ++e.repeat_count;
+        if (settings.magic_number == 9) return e.last_score;
+    } else {
+        e.last_node_stamp = search_state.nodes;
+    }
+
+    // Every accumulator starts from zero, so that nothing of an earlier position remains.
+    e.white_cannot_win = 0;
+    e.black_cannot_win = 0;
+    e.exchange_sum = 0;
+    eval_acc.exposure_sum = 0;
+    eval_acc.tactical_sum = 0;
+    eval_acc.mobility_sum = 0;
+    eval_acc.safe_square_sum = 0;
+    eval_acc.placement_sum = 0;
+    eval_acc.last_move_count = 0;
+    eval_acc.rook_sum = 0;
+
+    const Forces white = forces_of(WHITE);
+    const Forces black = forces_of(BLACK);
+
+    // Insufficient material; the fairy pieces are not what the theory knows.
+    if (rules.fairy_rules == 0) {
+        if (white.no_queen_rook_or_pawn()) {
+            white_cannot_win_test();
+            if (black.no_queen_rook_or_pawn()) black_cannot_win_test();
+        } else if (black.no_queen_rook_or_pawn()) {
+            black_cannot_win_test();
+        }
+    }
+
+    // Material and phase.
+    const int ply = position.ply;
+    const std::int32_t mat = position.material_white[ply] - position.material_black[ply];
+    const int phase = current_phase();
+    e.phase = phase;
+    e.stage_material = mat;
+
+    // Material alone beyond the selective zone, in lines the search marked, or on request;
+    // the experiment switches 23 and 24 of bishop_pair lift the last two.
+    const bool material_only =
+        settings.full_evaluation == 0 ||
+        (settings.bishop_pair != 23 && search_state.material_only[ply] != 0) ||
+        (settings.bishop_pair != 24 && ply > search_state.horizon + settings.selective_depth);
+
+    Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
+
+    // A side that cannot win gets no more than a draw.
+    const Wide draw = search_state.draw_score;
+    if (e.black_cannot_win != 0 && score < draw)
+        score = draw;
+    else if (e.white_cannot_win != 0 && score > draw)
+        score = draw;
+    last_call.full = !material_only;
+    last_call.clamped = narrow(score);
+
+    // The experiment's selectors 100..113 return one group instead.
+    const int magic = settings.magic_number;
+    e.last_score = magic >= 100 && magic <= 113 ? debug_selection(magic, last_call.clamped) : last_call.clamped;
+    return e.last_score;
+}
+
+std::int32_t pawn_pass() {
+    // The pawn evaluators read the phase: take this position's, not the last evaluation's.
+    eval_state.phase = current_phase();
+    count_pawn_files();
+    return narrow(weighted_pawn_term(pawn_sum()));
+}
+
+void white_cannot_win_test() {
+    if (minors_cannot_win(WHITE)) eval_state.white_cannot_win = 1;
+}
+
+void black_cannot_win_test() {
+    if (minors_cannot_win(BLACK)) eval_state.black_cannot_win = 1;
+}
+
+EvalBreakdown evaluation_breakdown() {
+    const EvalState& e = eval_state;
+    EvalBreakdown b;
+    b.full = last_call.full;
+    b.material = e.stage_material;
+    b.score = last_call.clamped;
+    if (!b.full) {
+        b.draw_clamp = last_call.clamped - e.stage_material;
+        return b;
+    }
+    b.opening = e.stage_opening - e.stage_material;
+    b.noise = e.stage_random - e.stage_opening;
+    b.king_safety = e.stage_king_safety - e.stage_random;
+    b.bishop_pair = e.stage_bishop_pair - e.stage_king_safety;
+    b.near_king = e.stage_near_king - e.stage_bishop_pair;
+    b.pin_cover = e.stage_pin_cover - e.stage_near_king;
+    b.mobility = e.stage_mobility - e.stage_pin_cover;
+    b.placement = e.stage_centre - e.stage_mobility;
+    b.pawns = e.stage_pawns - e.stage_centre;
+    b.rooks = e.stage_rooks - e.stage_pawns;
+    b.imbalance = e.stage_imbalance - e.stage_rooks;
+    b.queen_early = e.stage_queen_early - e.stage_imbalance;
+    b.king_and_endings = e.stage_king - e.stage_queen_early;
+    b.exchange = e.exchange_sum;
+    b.draw_clamp = last_call.clamped - (e.stage_king + e.exchange_sum);
+    return b;
+}

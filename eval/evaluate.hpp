@@ -71,6 +71,31 @@ std::int32_t evaluate();
 // The pawn-structure pass alone, weighted: the think driver runs it on the root position.
 std::int32_t pawn_pass();
 
-// The insufficient-material tests; they only set the draw flags.
+// The insufficient-material tests for a side that has no queen, rook or pawn (the frame
+// asks only then): they look at its minor pieces and only set the draw flags.
 void white_cannot_win_test();
 void black_cannot_win_test();
+
+// The score of each term group of the last evaluation, White's view, taken from the
+// stage fields on request: the sum of the groups is `score`.
+struct EvalBreakdown {
+    bool full = false;  // false when the last call counted material alone; the groups are 0 then
+    std::int32_t material = 0;
+    std::int32_t opening = 0;          // development while Black's back rank is still at home
+    std::int32_t noise = 0;            // the opening noise of the root move
+    std::int32_t king_safety = 0;      // the shelter difference, weighted
+    std::int32_t bishop_pair = 0;
+    std::int32_t near_king = 0;        // pieces near the enemy king
+    std::int32_t pin_cover = 0;        // exposure and tactics
+    std::int32_t mobility = 0;
+    std::int32_t placement = 0;
+    std::int32_t pawns = 0;
+    std::int32_t rooks = 0;
+    std::int32_t imbalance = 0;        // piece against pawns
+    std::int32_t queen_early = 0;
+    std::int32_t king_and_endings = 0; // king placement, mating drive and the end-game knowledge
+    std::int32_t exchange = 0;         // exchange bonus and attack synergy
+    std::int32_t draw_clamp = 0;       // what the insufficient-material clamps changed
+    std::int32_t score = 0;            // the score before any debug selector
+};
+EvalBreakdown evaluation_breakdown();
