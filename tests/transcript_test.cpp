@@ -275,7 +275,8 @@ TEST(Transcript, RandomLinesNeverStopTheLoop) {
                                   "white", "black", "sd", "st", "otim", "time", "level", "computer",
                                   "hard", "easy", "post", "nopost", "told", "ics", "rating", "?",
                                   "xboard", "sg", "savegames", "info", "e2e4", "E7E8q", "a1h8", "ping",
-                                  "analyze", "help", "e16", "s", "everplay"};
+                                  "analyze", "help", "e16", "s", "everplay", "variant", "knightmate",
+                                  "fischerandom", "fairy", "O-O", "O-O-O", "0-0", "e1h1", "e7e8m"};
     std::mt19937 rng(7);
     std::string input;
     for (int line = 0; line < 600; ++line) {
