@@ -13,12 +13,12 @@
 #include "search/search.hpp"
 #include "shell/settings.hpp"
 
+#include "position_mirror.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,25 +43,6 @@ protected:
 void load(const std::string& text) {
     const char* refused = set_position_from_text(text);
     ASSERT_TRUE(refused == nullptr) << text << ": " << refused;
-}
-
-// "board side" (or a full FEN): ranks reversed, upper and lower case swapped, the other
-// side to move; castling and en passant play no part in piece activity and are dropped.
-std::string mirrored_text(const std::string& text) {
-    std::istringstream fields(text);
-    std::string board_field, side;
-    fields >> board_field >> side;
-    std::vector<std::string> ranks;
-    std::stringstream board(board_field);
-    for (std::string rank; std::getline(board, rank, '/');) ranks.push_back(rank);
-    std::string out;
-    for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank) {
-        if (!out.empty()) out += '/';
-        for (const char c : *rank)
-            out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                                : static_cast<char>(std::toupper(c));
-    }
-    return out + (side == "b" ? " w" : " b");
 }
 
 int square_of(const std::string& text) { return parse_square(text[0], text[1]).value(); }

@@ -6,10 +6,11 @@
 #include "board/position.hpp"
 #include "shell/settings.hpp"
 
+#include "position_mirror.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,22 +33,6 @@ protected:
         reset_settings();
     }
 };
-
-// "board side": ranks reversed, upper and lower case swapped, the other side to move.
-std::string mirrored_text(const std::string& text) {
-    const std::size_t space = text.find(' ');
-    std::vector<std::string> ranks;
-    std::stringstream board(text.substr(0, space));
-    for (std::string rank; std::getline(board, rank, '/');) ranks.push_back(rank);
-    std::string out;
-    for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank) {
-        if (!out.empty()) out += '/';
-        for (const char c : *rank)
-            out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                                : static_cast<char>(std::toupper(c));
-    }
-    return out + (text.substr(space + 1) == "b" ? " w" : " b");
-}
 
 // Square or move text on the mirrored board: every rank digit d becomes 9 - d.
 std::string mirrored_word(std::string word) {

@@ -11,9 +11,10 @@
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 
+#include "position_mirror.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -128,38 +129,8 @@ private:
     PawnStatistics saved_statistics_;
 };
 
-// The colour mirror of a FEN: ranks flipped, colours and the side to move swapped.
-std::string mirrored(std::string_view fen) {
-    std::istringstream fields{std::string(fen)};
-    std::string board, side, castling = "-", ep = "-", halfmove = "0", fullmove = "1";
-    fields >> board >> side >> castling >> ep >> halfmove >> fullmove;
-    std::vector<std::string> ranks;
-    std::string rank;
-    for (const char c : board) {
-        if (c == '/') {
-            ranks.push_back(rank);
-            rank.clear();
-        } else {
-            const auto u = static_cast<unsigned char>(c);
-            rank += static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
-        }
-    }
-    ranks.push_back(rank);
-    std::string out;
-    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) out += (out.empty() ? "" : "/") + *r;
-    std::string rights;
-    for (const char c : std::string_view("KQkq")) {
-        const auto u = static_cast<unsigned char>(c);
-        const char swapped = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
-        if (castling.find(swapped) != std::string::npos) rights += c;
-    }
-    if (rights.empty()) rights = "-";
-    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-    return out + (side == "w" ? " b " : " w ") + rights + " " + ep + " " + halfmove + " " + fullmove;
-}
-
 TEST(EvaluateMirror, HelperFlipsRanksColoursSideAndRights) {
-    EXPECT_EQ(mirrored("r3k2r/pp6/8/3Pp3/8/8/8/R3K3 w Qk e6 0 3"), "r3k3/8/8/8/3pP3/8/PP6/R3K2R b Kq e3 0 3");
+    EXPECT_EQ(mirrored_text("r3k2r/pp6/8/3Pp3/8/8/8/R3K3 w Qk e6 0 3"), "r3k3/8/8/8/3pP3/8/PP6/R3K2R b Kq e3 0 3");
 }
 
 TEST_F(EvaluateTest, PhaseCountsTheMaterialBesidesTheKings) {
@@ -827,7 +798,7 @@ TEST_F(EvaluateTest, ColourMirrorNegatesTheScore) {
         for (const char* text : texts) {
             SCOPED_TRACE(std::string(text) + " home " + std::to_string(home));
             const std::int32_t original = score_with_exceptions(text);
-            const std::int32_t mirror = score_with_exceptions(mirrored(text));
+            const std::int32_t mirror = score_with_exceptions(mirrored_text(text));
             EXPECT_EQ(mirror, -original);
         }
     }

@@ -12,16 +12,16 @@
 #include "search/search.hpp"
 #include "shell/settings.hpp"
 
+#include "position_mirror.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -45,23 +45,6 @@ protected:
         eval_state = EvalState{};
     }
 };
-
-// "board side" or "board/side": ranks reversed, upper and lower case swapped, the other
-// side to move.
-std::string mirrored_text(const std::string& text) {
-    const std::size_t space = text.find(' ') != std::string::npos ? text.find(' ') : text.rfind('/');
-    std::vector<std::string> ranks;
-    std::stringstream board(text.substr(0, space));
-    for (std::string rank; std::getline(board, rank, '/');) ranks.push_back(rank);
-    std::string out;
-    for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank) {
-        if (!out.empty()) out += '/';
-        for (const char c : *rank)
-            out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                                : static_cast<char>(std::toupper(c));
-    }
-    return out + (text.substr(space + 1, 1) == "b" ? " w" : " b");
-}
 
 std::string swapped_rights(std::string rights) {
     for (char& c : rights)

@@ -25,6 +25,8 @@
 #include "eval/evaluate.hpp"
 #include "shell/settings.hpp"
 
+#include "position_mirror.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,26 +61,6 @@ protected:
 void load(const std::string& text) {
     ASSERT_EQ(set_position_from_text(text), nullptr) << text;
     generate_node_moves();
-}
-
-// "board side": ranks reversed, upper and lower case swapped, the other side to move.
-std::string mirrored_text(const std::string& text) {
-    const std::size_t space = text.find(' ');
-    std::vector<std::string> ranks;
-    std::string rank;
-    for (const char c : text.substr(0, space)) {
-        if (c == '/') { ranks.push_back(rank); rank.clear(); continue; }
-        rank += c;
-    }
-    ranks.push_back(rank);
-    std::string out;
-    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
-        if (!out.empty()) out += '/';
-        for (const char c : *r)
-            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                 : c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return out + (text.substr(space + 1) == "b" ? " w" : " b");
 }
 
 // The current board as "board side" with the slot letters, for reloading.
