@@ -162,26 +162,16 @@ int exposure_black(int code, int square) {
 
 // One kind of piece of one colour, the first `most` of its list: exposure first, then
 // activity (the knight routine, or the slider routine along `lines`).
-void white_kind(int code, int most, const MoveDescriptor* lines) {
-    const PieceList& list = position.list_of(code);
+void kind_terms(int colour, int code, int most, const MoveDescriptor* lines) {
+    const bool white = colour == WHITE;
+    const PieceList& list = position.list_of(code * colour);
     for (int i = 0; i < first_entries(list, most); ++i) {
         const int square = list.squares[i];
-        eval_acc.exposure_sum += exposure_white(code, square);
+        eval_acc.exposure_sum += white ? exposure_white(code, square) : exposure_black(code, square);
         if (lines == nullptr)
-            knight_activity_white(square);
+            (white ? knight_activity_white : knight_activity_black)(square);
         else
-            slider_activity_white(*lines, square);
-    }
-}
-void black_kind(int code, int most, const MoveDescriptor* lines) {
-    const PieceList& list = position.list_of(-code);
-    for (int i = 0; i < first_entries(list, most); ++i) {
-        const int square = list.squares[i];
-        eval_acc.exposure_sum += exposure_black(code, square);
-        if (lines == nullptr)
-            knight_activity_black(square);
-        else
-            slider_activity_black(*lines, square);
+            (white ? slider_activity_white : slider_activity_black)(*lines, square);
     }
 }
 
@@ -191,18 +181,14 @@ void exposure_and_activity(int phase) {
     const MoveDescriptor* bishop_lines = &rules.descriptor[bishop_descriptor];
     const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
     const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
-    white_kind(KNIGHT, 2, nullptr);
-    white_kind(BISHOP, 2, bishop_lines);
-    white_kind(ROOK, 2, rook_lines);
-    white_kind(QUEEN, 1, queen_lines);
-    if (position.list_of(QUEEN).count > 0 && acc.last_move_count > 4)
-        acc.mobility_sum -= (20 - phase) * acc.last_move_count / 30;
-    black_kind(KNIGHT, 2, nullptr);
-    black_kind(BISHOP, 2, bishop_lines);
-    black_kind(ROOK, 2, rook_lines);
-    black_kind(QUEEN, 1, queen_lines);
-    if (position.list_of(-QUEEN).count > 0 && acc.last_move_count >= 5)
-        acc.mobility_sum += (20 - phase) * acc.last_move_count / 30;
+    for (const int colour : {WHITE, BLACK}) {
+        kind_terms(colour, KNIGHT, 2, nullptr);
+        kind_terms(colour, BISHOP, 2, bishop_lines);
+        kind_terms(colour, ROOK, 2, rook_lines);
+        kind_terms(colour, QUEEN, 1, queen_lines);
+        if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > 4)
+            acc.mobility_sum -= colour * ((20 - phase) * acc.last_move_count / 30);
+    }
 }
 
 // Pins, x-rays and exposed pieces, with large values damped beyond 10.
