@@ -26,7 +26,7 @@ void clear_rights(PlyState& state, int from, int to) {
     std::int8_t* rights[4] = {&state.castle_white_short, &state.castle_black_short, &state.castle_white_long,
                               &state.castle_black_long};
     for (int right = 0; right < 4; ++right) {
-        const bool white = right == white_short_right || right == white_long_right;
+        const bool white = white_right(right);
         const int rook = homes.rook_home[static_cast<std::size_t>(right)];
         if (from == homes.king_home[white ? 0 : 1] || (rook != 0 && (from == rook || to == rook))) *rights[right] = 0;
     }
@@ -42,6 +42,17 @@ void toggle_lost_rights(WorkingKeys& keys, const PlyState& before, const PlyStat
         keys.key1 ^= key_tables.castle_key1[right];
         keys.key2 ^= key_tables.castle_key2[right];
     }
+}
+
+// What every move does to the record besides its pieces: the en-passant entry of the keys
+// follows the square (set or unset), and the castling rights it loses leave the keys.
+void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, int from, int to) {
+    if ((state.ep_square != 0) != (before.ep_square != 0)) {
+        keys.key1 ^= key_tables.key_table1[0][1];
+        keys.key2 ^= key_tables.key_table2[0][1];
+    }
+    clear_rights(state, from, to);
+    toggle_lost_rights(keys, before, state);
 }
 
 }  // namespace
@@ -74,13 +85,8 @@ void make_move(int parent) {
         // the other piece's start.
         const CastlingPath path = castling_path(right);
         state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
-        if (before.ep_square != 0) {
-            keys.key1 ^= key_tables.key_table1[0][1];
-            keys.key2 ^= key_tables.key_table2[0][1];
-        }
         lists.captured_piece[parent] = EMPTY;
-        clear_rights(state, from, path.rook_from);
-        toggle_lost_rights(keys, before, state);
+        settle_record(keys, before, state, from, path.rook_from);
         p.board[path.king_from] = EMPTY;
         p.board[path.rook_from] = EMPTY;
         keys.toggle(path.rook_from, ROOK * c);
@@ -90,8 +96,7 @@ void make_move(int parent) {
         keys.toggle(path.rook_to, ROOK * c);
         replace_in_list(KING * c, path.king_from, path.king_to);
         replace_in_list(ROOK * c, path.rook_from, path.rook_to);
-        const bool short_side = right == white_short_right || right == black_short_right;
-        lists.move_kind[parent] = short_side ? MoveKind::castle_short : MoveKind::castle_long;
+        lists.move_kind[parent] = short_right(right) ? MoveKind::castle_short : MoveKind::castle_long;
         state.key1 = keys.key1;
         state.key2 = keys.key2;
         return;
@@ -121,15 +126,10 @@ void make_move(int parent) {
     } else {
         state.halfmove_clock = p.board[to] == EMPTY ? static_cast<std::int16_t>(state.halfmove_clock + 1) : 0;
     }
-    if ((state.ep_square != 0) != (before.ep_square != 0)) {
-        keys.key1 ^= key_tables.key_table1[0][1];
-        keys.key2 ^= key_tables.key_table2[0][1];
-    }
 
     const int captured = p.board[real_to];
     lists.captured_piece[parent] = static_cast<std::int8_t>(captured);
-    clear_rights(state, from, real_to);
-    toggle_lost_rights(keys, before, state);
+    settle_record(keys, before, state, from, real_to);
     if (captured != EMPTY) {
         keys.toggle(real_to, captured);
         lists.captured_list_index[parent] = static_cast<std::int8_t>(remove_from_list(captured, real_to));
@@ -162,9 +162,7 @@ void unmake_move(int parent) {
     const MoveKind kind = lists.move_kind[parent];
 
     if (kind == MoveKind::castle_short || kind == MoveKind::castle_long) {
-        const bool white = c == WHITE;
-        const int right = kind == MoveKind::castle_short ? (white ? white_short_right : black_short_right)
-                                                         : (white ? white_long_right : black_long_right);
+        const int right = castle_right(c, kind == MoveKind::castle_short);
         const CastlingPath path = castling_path(right);
         p.board[path.king_to] = EMPTY;
         p.board[path.rook_to] = EMPTY;

@@ -237,8 +237,8 @@ bool frozen_piece(int square) {
 void clear_check_record() { generator.check = CheckRecord{}; }
 
 CastlingPath castling_path(int right) {
-    const bool white = right == white_short_right || right == white_long_right;
-    const bool short_side = right == white_short_right || right == black_short_right;
+    const bool white = white_right(right);
+    const bool short_side = short_right(right);
     const CastlingHomes& homes = position.castling_homes;
     CastlingPath path;
     path.king_from = homes.king_home[white ? 0 : 1];
@@ -262,8 +262,7 @@ int castling_list_entry(int right) {
 }
 
 int castling_right_of_king_move(int from, int to, int side) {
-    const int rights[2] = {side == WHITE ? white_short_right : black_short_right,
-                           side == WHITE ? white_long_right : black_long_right};
+    const int rights[2] = {castle_right(side, true), castle_right(side, false)};
     for (const int right : rights) {
         const CastlingPath path = castling_path(right);
         if (path.king_from == from && from != 0 && path.king_to == to) return right;
@@ -273,8 +272,7 @@ int castling_right_of_king_move(int from, int to, int side) {
 
 int castling_right_of(int from, int to, int side) {
     const bool fischer = rules.variant_code == 13;
-    const int rights[2] = {side == WHITE ? white_short_right : black_short_right,
-                           side == WHITE ? white_long_right : black_long_right};
+    const int rights[2] = {castle_right(side, true), castle_right(side, false)};
     for (const int right : rights) {
         const CastlingPath path = castling_path(right);
         if (path.king_from != from || from == 0) continue;

@@ -190,8 +190,8 @@ void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
     for (const int c : {WHITE, BLACK}) {
         const bool white = c == WHITE;
         const int base = white ? 20 : 90;  // the first-rank square of file f is base + f
-        const int short_right = white ? white_short_right : black_short_right;
-        const int long_right = white ? white_long_right : black_long_right;
+        const int short_side = castle_right(c, true);
+        const int long_side = castle_right(c, false);
         const std::size_t colour = white ? 0 : 1;
         int king_file = 0;
         for (int file = 1; file <= 8; ++file)
@@ -206,8 +206,8 @@ void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
                 short_file = rook_on(8) && !no_castle_rook[white ? 1 : 3] ? 8 : 0;
                 long_file = rook_on(1) && !no_castle_rook[white ? 0 : 2] ? 1 : 0;
             }
-            homes.rook_home[short_right] = static_cast<std::int8_t>(base + 8);
-            homes.rook_home[long_right] = static_cast<std::int8_t>(base + 1);
+            homes.rook_home[short_side] = static_cast<std::int8_t>(base + 8);
+            homes.rook_home[long_side] = static_cast<std::int8_t>(base + 1);
         } else if (king_file != 0) {
             homes.king_home[colour] = static_cast<std::int8_t>(base + king_file);
             for (int file = 8; file > king_file && short_file == 0; --file) short_file = rook_on(file) ? file : 0;
@@ -228,11 +228,11 @@ void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
                 short_file = outer_short ? short_file : (rook_on(named_short) ? named_short : 0);
                 long_file = outer_long ? long_file : (rook_on(named_long) ? named_long : 0);
             }
-            homes.rook_home[short_right] = static_cast<std::int8_t>(short_file ? base + short_file : 0);
-            homes.rook_home[long_right] = static_cast<std::int8_t>(long_file ? base + long_file : 0);
+            homes.rook_home[short_side] = static_cast<std::int8_t>(short_file ? base + short_file : 0);
+            homes.rook_home[long_side] = static_cast<std::int8_t>(long_file ? base + long_file : 0);
         }
-        allowed[short_right] = grant && short_file != 0;
-        allowed[long_right] = grant && long_file != 0;
+        allowed[short_side] = grant && short_file != 0;
+        allowed[long_side] = grant && long_file != 0;
     }
     if (!setup.castling_field.empty() && !fischer) {
         const std::string_view field = setup.castling_field;
@@ -412,9 +412,7 @@ std::optional<MoveInput> decode_castling_word(std::string_view word) {
     const bool castle_short = word == "O-O" || word == "0-0" || word == "o-o";
     const bool castle_long = word == "O-O-O" || word == "0-0-0" || word == "o-o-o";
     if (!castle_short && !castle_long) return std::nullopt;
-    const bool white = position.side_to_move == WHITE;
-    const int right = castle_short ? (white ? white_short_right : black_short_right)
-                                   : (white ? white_long_right : black_long_right);
+    const int right = castle_right(position.side_to_move, castle_short);
     const CastlingPath path = castling_path(right);
     if (path.king_from == 0) return std::nullopt;
     MoveInput input;

@@ -101,6 +101,12 @@ private:
 
 // The four castling rights, in the order of their PlyState fields.
 enum CastleRight { white_short_right, black_short_right, white_long_right, black_long_right };
+constexpr int castle_right(int side, bool short_side) {
+    return side == WHITE ? (short_side ? white_short_right : white_long_right)
+                         : (short_side ? black_short_right : black_long_right);
+}
+constexpr bool white_right(int right) { return right == white_short_right || right == white_long_right; }
+constexpr bool short_right(int right) { return right == white_short_right || right == black_short_right; }
 
 // Where castling starts, fixed by the position a game was set up from: the royal
 // pieces' home squares (white, black) and each right's rook square, by CastleRight
