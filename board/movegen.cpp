@@ -360,25 +360,31 @@ int prescore_move(int from, int to) {
                 return 20;
         }
     }
+    return gives_check(from, to) ? 50 : 0;
+}
+
+bool gives_check(int from, int to) {
+    const std::int8_t* board = position.board.data();
+    const int c = position.side_to_move;
+    const int slot = board[from] * c;
     const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
-    if (slot == PAWN) return royal == to + 9 * c || royal == to + 11 * c ? 50 : 0;
-    if (slot == KING) return 0;
+    if (slot == PAWN) return royal == to + 9 * c || royal == to + 11 * c;
+    if (slot == KING) return false;
     const MoveDescriptor& descriptor = rules.descriptor[descriptor_slot_of(slot)];
     const auto leaps_onto_royal = [&](const MoveDescriptor& leaper) {
         for (int i = 1; leaper.bytes[i] != end_of_moves; ++i)
             if (to + leaper.bytes[i] == royal) return true;
         return false;
     };
-    if (slot == KNIGHT && descriptor.bytes[0] != slide_range) return leaps_onto_royal(descriptor) ? 50 : 0;
+    if (slot == KNIGHT && descriptor.bytes[0] != slide_range) return leaps_onto_royal(descriptor);
     const int towards = royal - to;
     for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
         const int step = descriptor.bytes[i];
         if ((step > 0) != (towards > 0)) continue;
         int square = to + step;
         while (board[square] == EMPTY) square += step;
-        if (square == royal) return 50;
+        if (square == royal) return true;
     }
     const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
-    if (slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor])) return 50;
-    return 0;
+    return slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor]);
 }

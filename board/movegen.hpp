@@ -45,6 +45,9 @@ void generate_moves();
 void generate_piece_moves(const MoveDescriptor& descriptor, int from);
 // 0, 2, 3, 4, 5, 20 or 50: how forcing a candidate move looks before it is made.
 int prescore_move(int from, int to);
+// Whether the move, on the board before it, attacks the enemy royal piece from its
+// destination (the check rule of the pre-score).
+bool gives_check(int from, int to);
 
 // The squares of one castling (a CastleRight) in the game's castling homes: the royal
 // piece goes two squares towards its rook and the rook to the square it passed over; in

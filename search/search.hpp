@@ -1,21 +1,124 @@
 #pragma once
-// State of the search that the rules and the table read: the per-ply scores, the
-// horizon, the draw score and the stalemate count. The search itself fills it.
+// The non-recursive alpha-beta search: one explicit ply stack holds what a recursive
+// search keeps in its frames. The forward step makes a move and sets up the new ply;
+// the back-up step (search/backup) stores the node, unmakes the move and advances the
+// parent. Scores are from White's side throughout.
 
 #include "board/position.hpp"
 
 #include <array>
 #include <cstdint>
 
+// Values of `search_state` after a forward step.
+inline constexpr std::int8_t node_open = 0;      // search the new node on
+inline constexpr std::int8_t node_refutes = 2;   // closed by its static value, refutes the parent's move
+inline constexpr std::int8_t node_decided = 3;   // its value is in ply_score
+
+inline constexpr std::int32_t no_backup_score = 31111;
+inline constexpr std::int32_t no_best_move_marker = 30111;
+inline constexpr std::int32_t no_remembered_mate = 30888;
+inline constexpr std::int16_t list_cut_index = 125;  // a move index that ends the list early
+inline constexpr std::int8_t no_move_square = 1;      // best_from / best_to: nothing found
+inline constexpr std::int8_t unset_move_square = 99;  // best_from / best_to at the start of a think
+
+// The two refutations of a ply, with the count of their successes.
+struct Killer {
+    std::int8_t from = 0;
+    std::int8_t to = 0;
+    std::int32_t count = 0;
+};
+
 struct SearchState {
-    std::array<std::int32_t, ply_count> ply_score{};  // from White's side
-    std::int32_t horizon = 0;             // ply at which the full-width search ends
+    // Per ply, index = ply.
+    std::array<std::int32_t, ply_count> ply_score{};      // bounded value used for the cut-offs
+    std::array<std::int32_t, ply_count> mms{};            // true minimax value
+    std::array<std::int32_t, ply_count> initial_score{};  // -(30000 - p) White to move, +(30000 - p) Black
+    std::array<std::int8_t, ply_count> best_from{};
+    std::array<std::int8_t, ply_count> best_to{};
+    std::array<std::int8_t, ply_count> horizon_at{};
+    std::array<std::int8_t, ply_count> limit_at{};
+    std::array<std::int8_t, ply_count> in_check{};
+    std::array<std::int8_t, ply_count> evaluated{};
+    std::array<std::int32_t, ply_count> extension_credit{};
+    std::array<std::int32_t, ply_count> reduction_credit{};
+    std::array<std::int16_t, ply_count> legal_moves_searched{};  // moves of the ply that were not illegal
+    std::array<Killer, ply_count> killer_a{};
+    std::array<Killer, ply_count> killer_b{};
+    // The principal variation below each ply: pv_from[p][i], pv_to[p][i] for plies p.. p + i.
+    std::array<std::array<std::int8_t, ply_count>, ply_count> pv_from{};
+    std::array<std::array<std::int8_t, ply_count>, ply_count> pv_to{};
+    // The move a table probe of the ply's position proposed, 0 when none.
+    std::array<std::int8_t, ply_count> hash_move_from{};
+    std::array<std::int8_t, ply_count> hash_move_to{};
+
+    // The line being searched.
+    std::int32_t depth = 0;            // the iteration's nominal depth
+    std::int32_t horizon = 0;          // the brute-force depth of the current line
+    std::int32_t selective_limit = 0;  // last ply of the selective zone of the line, at most 48
+    std::int32_t dynamic_limit = 0;    // extension credit that buys one more ply
+    std::int32_t backup_score = no_backup_score;
+    std::int8_t search_state = node_open;
+    std::int8_t pseudo_move = 0;       // the move just made left the mover's royal piece attacked
+    std::int8_t always_cut = 1;        // fixed per think from always_cut_search
+
     std::int32_t draw_score = 0;
-    std::int32_t stalemates_found = 0;    // stalemates met in the current search
+    std::int32_t stalemates_found = 0;    // stalemates met in the current think
+
     // What the evaluation reads of the search.
-    double nodes = 0;                     // nodes visited in this search
+    double nodes = 0;                     // nodes visited in this think
     std::array<std::int8_t, ply_count> material_only{};  // evaluate the ply by material alone
-    std::int32_t home_rank_count = 0;     // Black back-rank pieces still at home, counted per search
+    std::int32_t home_rank_count = 0;     // Black back-rank pieces still at home, counted per think
     std::int32_t opening_noise = 0;       // drawn per root move
 };
 extern SearchState search_state;
+
+// Floating point, as the reports print them; cleared at the start of every think.
+struct SearchCounters {
+    std::array<double, 18> nodes_per_ply{};  // plies 1..16, deeper plies in 17
+    double lmr = 0;
+    double extension_full = 0;
+    double sel = 0;
+    double fsp_minus_1 = 0;
+    double pseudo_moves = 0;
+    double cut_offs = 0;
+    double null_moves = 0;          // no rule raises these two; the report prints them
+    double null_line_nodes = 0;
+    double last_ply_nodes = 0;      // leaves evaluated at the selective limit
+};
+extern SearchCounters search_counters;
+
+// Why the iterations stop, cleared at the start of every think.
+struct ThinkFlags {
+    std::int8_t stop_flag = 0;          // waiting input
+    std::int8_t time_up_flag = 0;
+    std::int8_t solution_found_flag = 0;
+    std::int8_t probe_marker = 0;       // the think is the command loop's one-ply probe
+    std::int64_t start_time = 0;        // T0, centiseconds
+    std::int64_t u1 = 0;                // share of the budget used when depth 1 began
+    double next_checkpoint = 625;       // node count of the next clock reading at ply 1
+    std::int32_t extension_mark = 0;    // set by the root report; holds off a stop by the share test
+};
+extern ThinkFlags think_flags;
+
+// Mode of the forward step.
+inline constexpr int search_mode = 0;
+inline constexpr int make_only_mode = 1;
+
+// Makes the move at `move_index[ply]` of the current ply and sets up the new ply. In the
+// search mode it also decides the node when it can (table, draws, variant wins, stand
+// pat) or generates its moves; in the make-only mode it only makes the move.
+void forward_step(int mode);
+
+// One iteration at `search_state.depth` from the root set up by the think driver; leaves
+// the root's values in ply 0's entries.
+void run_iteration();
+
+// Root set-up: the root list of the side to move with its prevalues, legal moves only,
+// and ply 0's check flag and credits.
+void root_setup();
+
+// Fills initial_score for every ply and starts ply 0's values from it.
+void set_initial_scores();
+
+// The side to move at ply p of the current search.
+int side_at_ply(int p);
