@@ -1,3 +1,468 @@
 #include "search/search.hpp"
 
+#include "board/attacks.hpp"
+#include "board/draws.hpp"
+#include "board/legal_moves.hpp"
+#include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "console/reports.hpp"
+#include "eval/evaluate.hpp"
+#include "search/backup.hpp"
+#include "search/prevalues.hpp"
+#include "search/think.hpp"
+#include "search/tt.hpp"
+#include "shell/settings.hpp"
+#include "shell/time_check_stub.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
 SearchState search_state;
+SearchCounters search_counters;
+ThinkFlags think_flags;
+
+namespace {
+
+SearchState& s = search_state;
+
+constexpr int mate_bound = 29900;
+
+int material_difference(int p) {
+    return std::abs(position.material_white[p] - position.material_black[p]);
+}
+
+// Phase as the extension credit counts it: 10 in the start position down to 0.
+int credit_phase(int p) {
+    return (position.material_white[p] + position.material_black[p] - 2 * royal_value) / 812;
+}
+
+void add_extension_credit_of_move(int parent, int child) {
+    // The move's prevalue with its category folded away.
+    std::int32_t v = move_lists.prevalue[parent][move_lists.move_index[parent]];
+    if (v > 28000) v -= 30000;
+    else if (v < -28000) v += 30000;
+    else if (v > 12000) v -= 15000;
+    else if (v < -12000) v += 15000;
+    if (v > 70 || v < -69) {
+        const int d = v > 70 ? 30 : -30;
+        s.extension_credit[child] += position.side_to_move == WHITE ? d : -d;
+    }
+    // Few replies: the line is forcing and gets credit towards a deeper look.
+    const int n = move_lists.move_count[parent];
+    if (n >= 1 && s.evaluated[parent] == 0 && n < credit_phase(parent) + 2)
+        s.extension_credit[child] += n == 1 ? 40 : 60 / n;
+}
+
+void draw_opening_noise() {
+    const int h = s.home_rank_count;
+    const std::int32_t r = next_random();
+    if (h < 6) {
+        s.opening_noise = 0;
+        return;
+    }
+    const int d = h == 8 ? 4 : 8;
+    s.opening_noise = (h * (r % 13 - 6) / d) * settings.open_random_moves_weight / 8;
+}
+
+bool extensions_on() { return settings.selektiv_search_dynamic > 0 && s.dynamic_limit > 0; }
+
+void raise_selective_limit() {
+    if (s.selective_limit < max_ply) ++s.selective_limit;
+}
+
+// The extensions and the reduction of the line through the new ply.
+void extend_or_reduce(int q, int parent) {
+    const int mover = -position.side_to_move;
+    const int moved = move_lists.moved_piece[parent];
+    const int from = move_lists.move_from[parent][move_lists.move_index[parent]];
+    const bool advanced_pawn = moved == PAWN * mover && (mover == WHITE ? from >= 71 : from <= 48);
+    if (q < s.horizon - 1 && s.in_check[parent] == 0 && !advanced_pawn) {
+        const int index = move_lists.move_index[parent];
+        if (index > 12) s.reduction_credit[q] += 2;
+        if (index > 4) s.reduction_credit[q] += 1;
+    }
+    if (!extensions_on()) return;
+    while (q < s.horizon && s.extension_credit[q] >= s.dynamic_limit + 8 && material_difference(q) < 1300) {
+        s.extension_credit[q] -= s.dynamic_limit;
+        if (s.selective_limit < max_ply) {
+            ++s.horizon;
+            ++s.selective_limit;
+            ++search_counters.extension_full;
+        }
+    }
+    if (q < s.horizon && s.reduction_credit[q] > 1 && settings.bishop_pair != 17) {
+        s.reduction_credit[q] -= 3;
+        --s.horizon;
+        --s.selective_limit;
+        ++search_counters.lmr;
+    }
+    if (q >= s.horizon && s.in_check[q] == 0 && material_difference(q) < 1300) {
+        while (s.extension_credit[q] >= s.dynamic_limit) {
+            s.extension_credit[q] -= s.dynamic_limit;
+            raise_selective_limit();
+            ++search_counters.sel;
+        }
+    }
+}
+
+}  // namespace
+
+void second_selective_extension(int q) {
+    if (!extensions_on()) return;
+    const int beyond = q - s.horizon - settings.selective_depth;
+    if (beyond > 0) s.extension_credit[q] -= 4 * beyond;
+    if (q < s.horizon || s.in_check[q] != 0) return;
+    while (s.extension_credit[q] >= s.dynamic_limit) {
+        s.extension_credit[q] -= s.dynamic_limit;
+        raise_selective_limit();
+        s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
+        ++search_counters.sel;
+    }
+}
+
+void set_initial_scores() {
+    const int root_side = position.side_to_move;
+    for (int p = 0; p <= max_ply; ++p) {
+        const int side = p % 2 == 0 ? root_side : -root_side;
+        s.initial_score[p] = side == WHITE ? p - 30000 : 30000 - p;
+    }
+    s.ply_score[0] = s.mms[0] = s.initial_score[0];
+}
+
+namespace {
+
+// Runs the attack pass of the side that just moved (its check record tells whether the
+// side to move is in check) and, when asked, the attack pass of the side to move too, so
+// that both summaries describe the new position.
+void attack_passes(bool both) {
+    const std::int8_t to_move = position.side_to_move;
+    position.side_to_move = static_cast<std::int8_t>(-to_move);
+    clear_check_record();
+    generator.generation_mode = ATTACK_PASS;
+    generate_moves();
+    position.side_to_move = to_move;
+    if (both) {
+        const CheckRecord check = generator.check;
+        generate_moves();
+        generator.check = check;
+    }
+}
+
+void move_pass(bool filter) {
+    const int q = position.ply;
+    mark_evasions();
+    generator.generation_mode = MOVE_PASS;
+    generator.king_capture_found = 0;
+    generator.filter_moves = filter ? 1 : 0;
+    generate_moves();
+    generator.filter_moves = 0;
+    clear_evasions();
+    move_lists.move_from[q][move_lists.move_count[q]] = end_of_moves;
+    assign_prevalues(q);
+}
+
+// The static value of a quiet node in the selective zone. Returns true when it closes the
+// node because it already refutes the parent's move.
+bool stand_pat(int q, int parent) {
+    const std::int32_t v = evaluate();
+    s.evaluated[q] = 1;
+    if (q == 1) move_lists.prevalue[0][move_lists.move_index[0]] = v;
+    const bool white_to_move = position.side_to_move == WHITE;
+    if (white_to_move ? v > s.ply_score[q] : v < s.ply_score[q]) s.ply_score[q] = v;
+    if (settings.magic_number == 2) s.material_only[q] = 1;
+    const bool refutes = white_to_move ? s.ply_score[q] >= s.ply_score[parent] : s.ply_score[q] <= s.ply_score[parent];
+    if (refutes) {
+        // The parent's side moves at `parent`: Black minimises when White is to move here.
+        if (white_to_move ? v < s.mms[parent] : v > s.mms[parent]) s.mms[parent] = v;
+        if (q < 3) move_lists.prevalue[0][move_lists.move_index[0]] = v;
+        s.search_state = node_refutes;
+        return true;
+    }
+    if (s.selective_limit == q + 1) {
+        s.selective_limit = q;
+        s.limit_at[q] = static_cast<std::int8_t>(q);
+        ++search_counters.fsp_minus_1;
+    }
+    return false;
+}
+
+void decide(int q, std::int32_t value) {
+    s.ply_score[q] = s.mms[q] = value;
+    s.search_state = node_decided;
+}
+
+}  // namespace
+
+void forward_step(int mode) {
+    Position& p = position;
+    const int parent = p.ply;
+    const int q = parent + 1;
+    const int mover = p.side_to_move;
+    ++p.ply;
+    ++p.parent_ply;
+    if (mode == search_mode) {
+        ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(q, 17))];
+        ++s.nodes;
+    }
+    s.backup_score = no_backup_score;
+    s.search_state = node_open;
+    s.pseudo_move = 0;
+    s.best_from[q] = s.best_to[q] = no_move_square;
+    s.pv_length[q] = 0;
+    s.extension_credit[q] = s.extension_credit[parent];
+    s.reduction_credit[q] = s.reduction_credit[parent];
+    s.evaluated[q] = 0;
+    s.in_check[q] = 0;
+    s.legal_moves_searched[q] = 0;
+    s.material_only[q] = s.material_only[parent];
+    s.hash_move_from[q] = s.hash_move_to[q] = 0;
+    move_lists.move_index[q] = 0;
+    move_lists.move_count[q] = 0;
+    if (q >= 2) {
+        s.ply_score[q] = s.ply_score[q - 2] != s.initial_score[q - 2] ? s.ply_score[q - 2] : s.initial_score[q];
+    } else {
+        s.ply_score[1] = s.initial_score[1];
+        if (mode == search_mode) {
+            draw_opening_noise();
+            s.extension_credit[1] += move_lists.move_index[0] == 0 ? 50 : 25;
+        }
+    }
+    s.mms[q] = mover == WHITE ? q + 30077 : -(q + 30077);
+    if (mode == search_mode) add_extension_credit_of_move(parent, q);
+    s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
+    s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
+
+    make_move(parent);
+    // A move that leaves the mover's royal piece attacked is never scored, whatever could
+    // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
+    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
+    if (square_attacked_by(royal, -mover)) {
+        p.side_to_move = static_cast<std::int8_t>(-mover);
+        s.pseudo_move = 1;
+        ++search_counters.pseudo_moves;
+        return;
+    }
+    ++s.legal_moves_searched[parent];
+    if (mode == make_only_mode) {
+        p.side_to_move = static_cast<std::int8_t>(-mover);
+        return;
+    }
+
+    if (const NodeDecision decision = recognise_draw_or_win()) {
+        p.side_to_move = static_cast<std::int8_t>(-mover);
+        decide(q, *decision);
+        return;
+    }
+    p.side_to_move = static_cast<std::int8_t>(-mover);
+
+    const HashNode node{q, s.depth, false};
+    switch (hash_probe(node)) {
+    case ProbeResult::hit_score:
+        decide(q, hash_table.probe_buffer.score);
+        return;
+    case ProbeResult::hit_move:
+        s.hash_move_from[q] = hash_table.probe_buffer.from;
+        s.hash_move_to[q] = hash_table.probe_buffer.to;
+        break;
+    case ProbeResult::miss:
+        break;
+    }
+
+    const bool selective_zone = q >= s.horizon;
+    attack_passes(selective_zone);
+    s.in_check[q] = generator.check.check_step != 0 ? 1 : 0;
+    bool filter = false;
+    if (selective_zone && s.in_check[q] == 0 && quiet_test() == 1) {
+        if (stand_pat(q, parent)) return;
+        filter = true;
+    }
+    move_pass(filter);
+
+    extend_or_reduce(q, parent);
+    second_selective_extension(q);
+    s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
+    s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
+
+    if (filter && move_lists.move_count[q] == 0) {
+        // No forcing move to look at: the static value stands.
+        decide(q, s.ply_score[q]);
+    }
+}
+
+void root_setup() {
+    Position& p = position;
+    p.ply = 0;
+    p.parent_ply = -1;
+    generate_legal_moves();
+    s.in_check[0] = generator.check.check_step != 0 ? 1 : 0;
+    s.hash_move_from[0] = s.hash_move_to[0] = 0;
+    s.evaluated[0] = 0;
+    assign_prevalues(0);
+    s.extension_credit[0] = s.reduction_credit[0] = 0;
+    s.material_only[0] = 0;
+}
+
+namespace {
+
+struct IterationStart {
+    std::int8_t best_from;
+    std::int8_t best_to;
+    std::int32_t score;
+};
+
+// The root's value when the iteration has to stop: the best root move so far, or, before
+// any root move of this iteration was finished, the previous iteration's result.
+void keep_best_so_far(const IterationStart& start) {
+    if (s.root_moves_finished == 0) {
+        s.best_from[0] = start.best_from;
+        s.best_to[0] = start.best_to;
+        s.ply_score[0] = s.mms[0] = start.score;
+    }
+    move_lists.move_index[0] = move_lists.move_count[0];
+}
+
+void choose_next_move(int p) {
+    auto& from = move_lists.move_from[p];
+    auto& to = move_lists.move_to[p];
+    auto& value = move_lists.prevalue[p];
+    const int first = move_lists.move_index[p];
+    int best = first;
+    if (position.side_to_move == WHITE) {
+        for (int k = first + 1; from[k] != end_of_moves; ++k)
+            if (value[k] > value[best]) best = k;
+    } else {
+        for (int k = first + 1; from[k] != end_of_moves; ++k)
+            if (value[k] < value[best]) best = k;
+    }
+    if (best == first) return;
+    std::swap(from[first], from[best]);
+    std::swap(to[first], to[best]);
+    std::swap(value[first], value[best]);
+}
+
+bool list_exhausted(int p) {
+    const int index = move_lists.move_index[p];
+    return index >= move_lists.move_count[p] || move_lists.move_from[p][index] == end_of_moves;
+}
+
+// A node whose list is searched: with no legal move it is mate or stalemate, unless the
+// list only held the forcing moves of a quiet node, whose static value then stands.
+void finish_node(int q) {
+    if (s.legal_moves_searched[q] == 0) {
+        if (s.evaluated[q] != 0) {
+            s.mms[q] = s.ply_score[q];
+        } else if (s.in_check[q] != 0) {
+            s.ply_score[q] = s.mms[q] = s.initial_score[q];
+        } else {
+            s.ply_score[q] = s.mms[q] = s.draw_score;
+            ++s.stalemates_found;
+        }
+    } else if (s.evaluated[q] != 0 && (s.mms[q] > 30000 || s.mms[q] < -30000)) {
+        s.mms[q] = s.ply_score[q];
+    }
+    close_node();
+}
+
+void evaluate_leaf(int q) {
+    std::int32_t value;
+    if (move_lists.move_count[q] == 0 && s.evaluated[q] == 0) {
+        if (s.in_check[q] != 0) {
+            value = s.initial_score[q];
+        } else {
+            value = s.draw_score;
+            ++s.stalemates_found;
+        }
+    } else {
+        value = evaluate();
+    }
+    ++search_counters.last_ply_nodes;
+    s.ply_score[q] = s.mms[q] = s.backup_score = value;
+    if (q == 1) move_lists.prevalue[0][move_lists.move_index[0]] = value;
+    close_node();
+}
+
+// The clock and the input, read every few thousand nodes whatever the ply: a search
+// that must stop at once (time nearly gone, the interface waiting) unwinds to the root.
+bool checkpoint_stops() {
+    if (s.nodes <= think_flags.next_checkpoint) return false;
+    think_flags.next_checkpoint = s.nodes + checkpoint_spacing();
+    if (s.depth > 2 && think_must_stop_now()) {
+        unwind_to_root();
+        return true;
+    }
+    if (position.ply == 1 && s.depth > 2 && budget_share_exceeded()) {
+        backup_step();  // abandon the root move under search; the root test decides
+    }
+    return false;
+}
+
+}  // namespace
+
+void run_iteration() {
+    Position& p = position;
+    const IterationStart start{s.best_from[0], s.best_to[0], s.previous_iteration_score};
+    s.horizon = s.depth;
+    s.selective_limit = std::clamp(s.depth + settings.selective_depth, 1, max_ply);
+    s.horizon_at[0] = static_cast<std::int8_t>(s.horizon);
+    s.limit_at[0] = static_cast<std::int8_t>(s.selective_limit);
+    const int dynamic = settings.selektiv_search_dynamic;
+    s.dynamic_limit = s.depth <= 2 ? dynamic + 8 : dynamic;
+    s.root_moves_finished = 0;
+    s.backup_score = no_backup_score;
+    s.search_state = node_open;
+    s.pseudo_move = 0;
+    p.ply = 0;
+    p.parent_ply = -1;
+    move_lists.move_index[0] = 0;
+    move_lists.move_from[0][move_lists.move_count[0]] = end_of_moves;
+    print_depth_header();
+
+    for (;;) {
+        const int ply = p.ply;
+        if (list_exhausted(ply)) {
+            if (ply == 0) break;
+            finish_node(ply);
+            continue;
+        }
+        // At the root of a deeper iteration the previous best move, put in front, goes first.
+        if (ply != 0 || s.depth == 1 || move_lists.move_index[0] != 0) choose_next_move(ply);
+        if (ply == 0 && s.depth > 2 && root_must_stop(move_lists.move_index[0] == 0)) {
+            keep_best_so_far(start);
+            break;
+        }
+        if (checkpoint_stops()) {
+            keep_best_so_far(start);
+            break;
+        }
+        if (p.ply != ply) continue;  // the root move was abandoned
+        const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
+        if (!on_board(from)) {
+            // A corrupt list entry is never played: it is reported once and passed over.
+            report_internal_error("fr-is-wrong", from);
+            ++move_lists.move_index[ply];
+            continue;
+        }
+
+        forward_step(search_mode);
+        const int q = p.ply;
+        if (s.pseudo_move != 0) {
+            backup_step();
+        } else if (s.search_state == node_decided) {
+            close_node();
+        } else if (s.search_state == node_refutes) {
+            backup_step();
+        } else if (q < s.selective_limit) {
+            const bool window_closed = q >= 2 && std::abs(s.ply_score[ply] - s.ply_score[ply - 1]) < 6 &&
+                                       std::abs(s.ply_score[ply]) < mate_bound;
+            if (window_closed) {
+                backup_step();
+                backup_step();
+            }
+        } else {
+            evaluate_leaf(q);
+        }
+    }
+    p.ply = 0;
+    p.parent_ply = -1;
+}

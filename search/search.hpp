@@ -17,7 +17,7 @@ inline constexpr std::int8_t node_decided = 3;   // its value is in ply_score
 inline constexpr std::int32_t no_backup_score = 31111;
 inline constexpr std::int32_t no_best_move_marker = 30111;
 inline constexpr std::int32_t no_remembered_mate = 30888;
-inline constexpr std::int16_t list_cut_index = 125;  // a move index that ends the list early
+inline constexpr std::int16_t list_cut_index = list_ended_index;  // a move index that ends the list early
 inline constexpr std::int8_t no_move_square = 1;      // best_from / best_to: nothing found
 inline constexpr std::int8_t unset_move_square = 99;  // best_from / best_to at the start of a think
 
@@ -47,6 +47,7 @@ struct SearchState {
     // The principal variation below each ply: pv_from[p][i], pv_to[p][i] for plies p.. p + i.
     std::array<std::array<std::int8_t, ply_count>, ply_count> pv_from{};
     std::array<std::array<std::int8_t, ply_count>, ply_count> pv_to{};
+    std::array<std::int8_t, ply_count> pv_length{};
     // The move a table probe of the ply's position proposed, 0 when none.
     std::array<std::int8_t, ply_count> hash_move_from{};
     std::array<std::int8_t, ply_count> hash_move_to{};
@@ -60,6 +61,8 @@ struct SearchState {
     std::int8_t search_state = node_open;
     std::int8_t pseudo_move = 0;       // the move just made left the mover's royal piece attacked
     std::int8_t always_cut = 1;        // fixed per think from always_cut_search
+    std::int32_t root_moves_finished = 0;       // root moves of this iteration fully searched
+    std::int32_t previous_iteration_score = 0;  // the root's value after the last finished iteration
 
     std::int32_t draw_score = 0;
     std::int32_t stalemates_found = 0;    // stalemates met in the current think
@@ -120,5 +123,5 @@ void root_setup();
 // Fills initial_score for every ply and starts ply 0's values from it.
 void set_initial_scores();
 
-// The side to move at ply p of the current search.
-int side_at_ply(int p);
+// Applies the extension credit of a node in the selective zone after its move pass.
+void second_selective_extension(int q);

@@ -4,7 +4,12 @@
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "console/reports.hpp"
+#include "search/search.hpp"
+#include "search/think.hpp"
+#include "search/tt.hpp"
 #include "shell/game.hpp"
+#include "shell/time_check_stub.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 #include "shell/terminal.hpp"
@@ -57,11 +62,29 @@ struct Command {
     Flow (*run)(const Words&);
 };
 
-// The one-ply probe lists the game position's legal moves at ply 0, every promotion
-// choice included, so that the interface's moves can be matched. The engine's own moves
-// come from the think driver.
 bool root_moves_known = false;
-void engine_move() {}
+
+// The engine's move: a think for the side to move, the move played on the game board.
+void engine_move() {
+    Position& p = position;
+    p.engine_side = p.side_to_move;
+    if (settings.magic_number == 22) clear_hashtables();
+    think();
+    if (think_result.end == ThinkEnd::abandoned) return;
+    charge_engine_clock();
+    const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
+    if (index < 0) return;  // no legal move: the next cycle ends the game
+    std::fputs(" mline4", stdout);
+    mainline_report();
+    play_game_move(find_root_move(search_state.best_from[0], search_state.best_to[0]));
+}
+
+// Analysis of the game position until the interface sends something; the loop applies
+// it and analyses the new position.
+void analyse() {
+    position.engine_side = position.side_to_move;
+    think();
+}
 
 void negate_engine_side() { position.engine_side = static_cast<std::int8_t>(-position.engine_side); }
 
@@ -187,19 +210,9 @@ Flow cmd_time(const Words& words) {
     return Flow::next_line;
 }
 
-// "level %d%d%d": the scan stops at the first field that does not read, so "5:30"
-// gives the minutes and leaves the increment.
 Flow cmd_level(const Words& words) {
     const std::size_t word_end = static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size();
-    std::string_view rest = words.line.substr(word_end);
-    std::array<std::optional<int>, 3> numbers{};
-    for (std::optional<int>& number : numbers) {
-        std::size_t used = 0;
-        number = scan_int(rest, &used);
-        if (!number) break;
-        rest.remove_prefix(used);
-    }
-    command_level(numbers[0], numbers[1], numbers[2]);
+    command_level_text(words.line.substr(word_end));
     return Flow::next_line;
 }
 
@@ -213,13 +226,8 @@ Flow cmd_analyze(const Words&) {
     time_control.depth_limit = 32;
     shell.analyze_flag = 1;
     shell.force_flag = 1;
-    position.game_move_counter = 0;
-    if (settings.magic_number != 5) {
-        // The reader rewrites the saved text, so it reads from a copy.
-        const std::array<char, max_position_text + 1> saved = position_text.saved_text;
-        set_position_from_text(saved.data());
-    }
-    // The analysis search runs here with the think driver.
+    clear_hashtables();
+    // The analysis starts on the game position as it stands, moves included.
     return Flow::cycle;
 }
 
@@ -316,6 +324,7 @@ constexpr Command commands[] = {
     {"ics", Mode::any, cmd_ics},
     {"rating", Mode::any, cmd_ignored},
     {"?", Mode::any, cmd_ignored},
+    {".", Mode::any, cmd_ignored},
     {"xboard", Mode::any, cmd_xboard},
     {"", Mode::any, credit_opponent},
     {"sg", Mode::any, cmd_savegames},
@@ -392,8 +401,44 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used) {
 }
 
 void one_ply_probe() {
-    generate_legal_moves();
+    one_ply_think();
     root_moves_known = true;
+}
+
+namespace {
+
+constexpr bool stops_the_think(std::string_view word) {
+    return word == "quit" || word == "exit" || word == "force" || word == "new" || word == "result";
+}
+
+std::string_view first_word(std::string_view line) {
+    std::size_t t = 0;
+    while (t < line.size() && is_blank(line[t])) ++t;
+    std::size_t end = t;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    return line.substr(t, end - t);
+}
+
+}  // namespace
+
+WaitingInput waiting_input_verdict() {
+    if (input_waiting() == 0) return WaitingInput::none;
+    if (shell.analyze_flag != 0) {
+        // The interface's periodic "." asks for nothing the analysis must stop for.
+        while (const std::optional<std::string_view> line = waiting_line(0)) {
+            if (first_word(*line) != ".") return WaitingInput::abandon;
+            drop_waiting_line();
+        }
+    } else {
+        for (std::size_t k = 0;; ++k) {
+            const std::optional<std::string_view> line = waiting_line(k);
+            if (!line) break;
+            const std::string_view word = first_word(*line);
+            if (word == "?") return WaitingInput::play_now;
+            if (stops_the_think(word)) return WaitingInput::abandon;
+        }
+    }
+    return input_ended() ? WaitingInput::abandon : WaitingInput::none;
 }
 
 int find_root_move(int from, int to) {
@@ -408,6 +453,7 @@ int find_root_move(int from, int to) {
 int run_command_loop() {
     shell.analyze_flag = 0;
     shell.in_loop_flag = 1;
+    report_state.screen_info = 0;
     open_game_trace();
     shell.force_flag = 0;
     negate_engine_side();
@@ -425,6 +471,7 @@ int run_command_loop() {
         }
         clocks.clock_reference = now_centiseconds();
         install_interrupt_handler();
+        if (shell.analyze_flag != 0 && !waiting_line(0)) analyse();
         if (!shell.protocol_flag) std::fputs("> ", stdout);
         Flow flow = Flow::next_line;
         while (flow == Flow::next_line) {

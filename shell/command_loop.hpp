@@ -29,5 +29,11 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used = nullptr);
 // choice included, so that the interface's moves can be matched.
 void one_ply_probe();
 
+// What the lines that arrived during a think ask of it, without consuming them: `?` plays
+// the best move found so far; quit, exit, force, new and result end it at once without
+// a move; in analysis every line but the interface's "." ends it. Other lines wait.
+enum class WaitingInput { none, play_now, abandon };
+WaitingInput waiting_input_verdict();
+
 // Index of the move in the root move list, or -1 when it is not there.
 int find_root_move(int from, int to);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -36,6 +37,21 @@ bool fill_input() {
 int next_byte() {
     if (input.begin == input.end && !fill_input()) return -1;
     return static_cast<unsigned char>(input.bytes[input.begin++]);
+}
+
+// Reads what is waiting without blocking, after moving the unread bytes to the front.
+void fill_without_blocking() {
+    if (input.ended) return;
+    if (input.begin > 0) {
+        std::memmove(input.bytes.data(), input.bytes.data() + input.begin, input.end - input.begin);
+        input.end -= input.begin;
+        input.begin = 0;
+    }
+    while (input.end < input.bytes.size()) {
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0) return;
+        if (!fill_input()) return;
+    }
 }
 
 void on_interrupt(int) { install_interrupt_handler(); }
@@ -86,3 +102,30 @@ void install_interrupt_handler() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
 }
+
+std::optional<std::string_view> waiting_line(std::size_t k) {
+    fill_without_blocking();
+    std::size_t start = input.begin;
+    for (std::size_t t = input.begin; t < input.end; ++t) {
+        if (input.bytes[t] != '\n') continue;
+        if (k == 0) {
+            std::size_t length = t - start;
+            if (length > 0 && input.bytes[start + length - 1] == '\r') --length;
+            return std::string_view(input.bytes.data() + start, length);
+        }
+        --k;
+        start = t + 1;
+    }
+    return std::nullopt;
+}
+
+void drop_waiting_line() {
+    for (std::size_t t = input.begin; t < input.end; ++t) {
+        if (input.bytes[t] == '\n') {
+            input.begin = t + 1;
+            return;
+        }
+    }
+}
+
+bool input_ended() { return input.ended && input.begin == input.end; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 inline constexpr std::size_t line_capacity = 256;  // a line and its newline must fit
@@ -23,6 +24,15 @@ ReadResult read_line(InputLine& line);
 // How much input is waiting, without blocking and without consuming it: 0 when none.
 // When standard input has ended it reports 1, so that the caller goes on to read the end.
 unsigned input_waiting();
+
+// Lines that have arrived while the engine thinks, looked at without consuming them: the
+// k-th complete line waiting (without its newline), or nothing when fewer have come.
+// Reads what standard input holds without blocking.
+std::optional<std::string_view> waiting_line(std::size_t k);
+// Discards the first waiting line (a request the search has answered itself).
+void drop_waiting_line();
+// Whether standard input has ended.
+bool input_ended();
 
 // Milliseconds of a monotonic clock, counted from the first call.
 std::int64_t now_milliseconds();

@@ -1,0 +1,45 @@
+#pragma once
+// What the search reports while it thinks: the new-best-move line (under the protocol
+// the thinking line), the depth header of every iteration, the score text and the
+// search's internal errors.
+
+#include <cstdint>
+
+struct ReportState {
+    std::int32_t screen_info = 1;       // 1 the workbench's information on screen, 0 protocol output
+    std::int32_t trace_depth = 0;       // deepest ply the search trace covers; 0 no trace
+    std::int8_t suite_mode = 0;         // a test suite runs
+    std::int32_t mate_level = 0;        // a mate-in-N level of the menus is active
+    std::int32_t score_previous_move = 0;
+    std::int32_t report_score = 0;      // the root score of the last new best move
+    std::int32_t mate_found_iteration = -1;
+    // The first winning mate for the engine found in this think; 30888 when none.
+    std::int32_t remembered_mate_score = 30888;
+    std::int8_t remembered_mate_from = 0;
+    std::int8_t remembered_mate_to = 0;
+    std::int32_t internal_errors_reported = 0;  // in this think
+};
+extern ReportState report_state;
+
+// Clears what one think reports afresh: the remembered mate, the mate-found iteration,
+// the internal-error report.
+void reset_think_reports();
+
+// The root has a new best move (called from the minimax update at ply 1).
+void root_report();
+
+// The header of each iteration: the game trace, and on screen as the switches ask.
+void print_depth_header();
+
+// " mate in %d" for a score beyond +-29900, else " score: %d".
+void print_score_text(std::int32_t score);
+
+// Whether the root score is a mate for the engine.
+bool engine_mates();
+
+// The root score as the engine sees it: negated when the engine plays Black.
+std::int32_t engine_view_score(std::int32_t score);
+
+// An internal error of the search: reported once per think, the node is discarded and
+// the search goes on; nothing waits for a key under the protocol.
+void report_internal_error(const char* what, int value);

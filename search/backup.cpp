@@ -1,0 +1,212 @@
+#include "search/backup.hpp"
+
+#include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "console/reports.hpp"
+#include "search/search.hpp"
+#include "search/tt.hpp"
+#include "shell/settings.hpp"
+
+#include <cstdlib>
+
+namespace {
+
+SearchState& s = search_state;
+
+void take_current_move_as_best(int a) {
+    const int index = move_lists.move_index[a];
+    s.best_from[a] = move_lists.move_from[a][index];
+    s.best_to[a] = move_lists.move_to[a][index];
+}
+
+// The parent's line becomes its move followed by the child's line.
+void copy_line(int a, int c) {
+    s.pv_from[a][0] = s.best_from[a];
+    s.pv_to[a][0] = s.best_to[a];
+    const int length = c <= max_ply ? s.pv_length[c] : 0;
+    for (int i = 0; i < length && i + 1 < ply_count; ++i) {
+        s.pv_from[a][i + 1] = s.pv_from[c][i];
+        s.pv_to[a][i + 1] = s.pv_to[c][i];
+    }
+    s.pv_length[a] = static_cast<std::int8_t>(length + 1 < ply_count ? length + 1 : ply_count);
+}
+
+// Whether the node at ply b refutes its parent's move: the grandparent already holds a
+// result at least as good for the side to move at b.
+bool refutes_parent(int b) {
+    return position.side_to_move == WHITE ? s.ply_score[b] <= s.ply_score[b - 2]
+                                          : s.ply_score[b] >= s.ply_score[b - 2];
+}
+
+bool same_move(const Killer& killer, int from, int to) { return killer.from == from && killer.to == to; }
+
+void record_killer(int b) {
+    const int parent = b - 1;
+    const int index = move_lists.move_index[parent];
+    const int from = move_lists.move_from[parent][index];
+    const int to = move_lists.move_to[parent][index];
+    // A recapture is what any position would play: it is not remembered.
+    if (b >= 2 && destination_of_ply_move(parent) == destination_of_ply_move(b - 2)) return;
+    Killer& a = s.killer_a[parent];
+    Killer& k = s.killer_b[parent];
+    if (same_move(a, from, to)) {
+        ++a.count;
+        --k.count;
+    } else if (same_move(k, from, to)) {
+        ++k.count;
+        --a.count;
+    } else if (k.count < a.count) {
+        k = Killer{static_cast<std::int8_t>(from), static_cast<std::int8_t>(to), a.count + 1};
+    } else {
+        a = Killer{static_cast<std::int8_t>(from), static_cast<std::int8_t>(to), k.count + 1};
+    }
+    if (settings.simple_killers <= 2 && k.count > a.count) std::swap(a, k);
+}
+
+// The cut at ply b; false when the rules keep the parent's other moves searched.
+bool cut(int b) {
+    ++search_counters.cut_offs;
+    record_killer(b);
+    if (b == 2 && s.depth != settings.brute_force_depth) {
+        if (s.depth == 1 && settings.magic_number == 3) return false;
+        if (s.depth == 2 && s.always_cut == 0) return false;
+    }
+    if (s.pseudo_move != 0) return false;
+    backup_step();
+    minimax_update();
+    return true;
+}
+
+bool outside_mate_range(std::int32_t score) { return score > 30000 || score < -30000; }
+
+// Futility in the selective zone: a move that cannot lift the material balance to the
+// node's bound is passed over, unless it gives check or promotes.
+bool futile(int n, int from, int to) {
+    if (is_promotion_code(to)) return false;
+    const int side = position.side_to_move;
+    const int target = position.board[to];
+    const std::int32_t captured = target == EMPTY ? 0 : rules.piece_value[std::abs(target)];
+    const std::int32_t balance = position.material_white[n] - position.material_black[n];
+    const bool hopeless = side == WHITE ? balance + 75 + captured < s.ply_score[n]
+                                        : balance - 75 - captured > s.ply_score[n];
+    return hopeless && !gives_check(from, to);
+}
+
+void prune_next_moves(int n) {
+    if (n < s.horizon || s.in_check[n] != 0) return;
+    const int deep = s.horizon + settings.selective_depth;
+    for (;;) {
+        const int index = move_lists.move_index[n];
+        if (index >= move_lists.move_count[n] || move_lists.move_from[n][index] == end_of_moves) return;
+        if (settings.magic_number != 46 && ((n > deep + 1 && index >= 4) || (n > deep + 5 && index >= 3))) {
+            move_lists.move_index[n] = list_cut_index;
+            return;
+        }
+        if (!futile(n, move_lists.move_from[n][index], move_lists.move_to[n][index])) return;
+        ++move_lists.move_index[n];
+    }
+}
+
+}  // namespace
+
+int destination_of_ply_move(int p) {
+    if (p < 0) return 0;
+    const int index = move_lists.move_index[p];
+    const int side = move_lists.moved_piece[p] > 0 ? WHITE : BLACK;
+    return destination(move_lists.move_from[p][index], move_lists.move_to[p][index], side);
+}
+
+void minimax_update() {
+    const int c = position.ply;
+    const int a = c - 1;
+    const bool white_to_move = position.side_to_move == WHITE;  // so the parent minimises
+    bool new_bound = false;
+    bool new_minimax = false;
+    if (white_to_move ? s.mms[c] < s.mms[a] : s.mms[c] > s.mms[a]) {
+        s.mms[a] = s.mms[c];
+        new_minimax = true;
+    }
+    if (white_to_move ? s.ply_score[c] < s.ply_score[a] : s.ply_score[c] > s.ply_score[a]) {
+        s.ply_score[a] = s.ply_score[c];
+        take_current_move_as_best(a);
+        copy_line(a, c);
+        new_bound = true;
+    } else if (new_minimax && c >= 2) {
+        // The best move follows the true minimax value even where the bound did not move.
+        take_current_move_as_best(a);
+    }
+    if (c == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
+    if (c == 1) {
+        ++s.root_moves_finished;
+        if (new_bound) root_report();
+    }
+}
+
+void close_node() {
+    minimax_update();
+    int b = position.ply;
+    while (b >= 2 && refutes_parent(b)) {
+        if (!cut(b)) break;
+        b = position.ply;
+    }
+    backup_step();
+}
+
+void backup_step() {
+    Position& p = position;
+    const int n = p.ply;
+    std::int32_t score;
+    int kind;
+    if (s.backup_score == no_backup_score) {
+        if (outside_mate_range(s.mms[n])) {
+            score = s.ply_score[n];
+            kind = kind_bounded;
+        } else {
+            score = s.mms[n];
+            kind = kind_no_score;
+        }
+    } else {
+        score = s.backup_score;
+        kind = kind_searched;
+    }
+    if (s.evaluated[n] != 0) kind += 10;
+    if (s.pseudo_move == 0) hash_store(HashNode{n, s.depth, false}, s.best_from[n], s.best_to[n], score, kind);
+    s.backup_score = no_backup_score;
+    if (n == 0) {
+        report_internal_error("UNDO-MOVE", 0);
+        return;
+    }
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+    --p.ply;
+    --p.parent_ply;
+    s.search_state = node_open;
+    s.pseudo_move = 0;
+    const int current = p.ply;
+    s.horizon = s.horizon_at[current];
+    s.selective_limit = s.limit_at[current];
+    unmake_move(current);
+    if (s.ply_score[current] == s.initial_score[current + 1]) {
+        // The fastest mate is already in hand: nothing else can be better.
+        move_lists.move_index[current] = list_cut_index;
+        return;
+    }
+    ++move_lists.move_index[current];
+    prune_next_moves(current);
+}
+
+void unwind_to_root() {
+    Position& p = position;
+    while (p.ply > 0) {
+        p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+        --p.ply;
+        --p.parent_ply;
+        unmake_move(p.ply);
+    }
+    s.horizon = s.horizon_at[0];
+    s.selective_limit = s.limit_at[0];
+    s.search_state = node_open;
+    s.pseudo_move = 0;
+    s.backup_score = no_backup_score;
+}

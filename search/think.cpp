@@ -1,0 +1,245 @@
+#include "search/think.hpp"
+
+#include "board/legal_moves.hpp"
+#include "board/position.hpp"
+#include "console/reports.hpp"
+#include "eval/evaluate.hpp"
+#include "search/backup.hpp"
+#include "search/search.hpp"
+#include "search/tt.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/move_report.hpp"
+#include "shell/settings.hpp"
+#include "shell/time_check_stub.hpp"
+#include "shell/time_control.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+ThinkResult think_result;
+
+namespace {
+
+SearchState& s = search_state;
+
+std::int64_t think_elapsed() { return now_centiseconds() - think_flags.start_time; }
+
+void reset_for_think() {
+    s.best_from.fill(unset_move_square);
+    s.best_to.fill(unset_move_square);
+    s.pv_length.fill(0);
+    s.extension_credit.fill(0);
+    s.reduction_credit.fill(0);
+    s.nodes = 0;
+    s.stalemates_found = 0;
+    search_counters = SearchCounters{};
+    reset_hash_counters();
+    const std::int8_t probe = think_flags.probe_marker;
+    think_flags = ThinkFlags{};
+    think_flags.probe_marker = probe;
+    think_flags.start_time = now_centiseconds();
+    reset_think_reports();
+}
+
+// Where the previous iteration's best move stands in the root list, -1 when absent.
+int root_index_of(int from, int to) {
+    for (int k = 0; k < move_lists.move_count[0]; ++k)
+        if (move_lists.move_from[0][k] == from && move_lists.move_to[0][k] == to) return k;
+    return -1;
+}
+
+void swap_root_moves(int a, int b) {
+    std::swap(move_lists.move_from[0][a], move_lists.move_from[0][b]);
+    std::swap(move_lists.move_to[0][a], move_lists.move_to[0][b]);
+    std::swap(move_lists.prevalue[0][a], move_lists.prevalue[0][b]);
+}
+
+bool mate_for_engine_found() {
+    return position.engine_side == WHITE ? s.ply_score[0] > 29900 : s.ply_score[0] < -29900;
+}
+
+int always_cut_for_think() {
+    if (settings.always_cut_search != 2) return settings.always_cut_search != 0 ? 1 : 0;
+    return settings.brute_force_depth < 4 || shell.analyze_flag != 0 ? 1 : 0;
+}
+
+// The root without a legal move: mate when in check, otherwise stalemate, a draw.
+void score_root_without_moves() {
+    s.ply_score[0] = s.mms[0] = s.in_check[0] != 0 ? s.initial_score[0] : s.draw_score;
+    s.best_from[0] = s.best_to[0] = unset_move_square;
+}
+
+bool stop_requested() {
+    return think_flags.stop_flag != 0 || think_flags.time_up_flag != 0 || think_flags.solution_found_flag != 0;
+}
+
+// Acts on what the interface has sent meanwhile; true when the search must end.
+bool input_stops() {
+    switch (waiting_input_verdict()) {
+    case WaitingInput::none:
+        return false;
+    case WaitingInput::play_now:
+        think_flags.stop_flag = 1;
+        think_result.end = ThinkEnd::play_now;
+        return true;
+    case WaitingInput::abandon:
+        think_flags.stop_flag = 2;
+        think_result.end = ThinkEnd::abandoned;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int count_home_rank() {
+    const Board& board = position.board;
+    const int code = rules.variant_code;
+    int h = 0;
+    if (code == 13 || code == 14 || code == 15) {
+        for (int square = A8; square <= H8; ++square) {
+            const int piece = board[square];
+            if (piece <= -KNIGHT && piece >= -QUEEN) ++h;
+        }
+        return h;
+    }
+    constexpr std::int8_t start_rank[8] = {-ROOK, -KNIGHT, -BISHOP, -QUEEN, -KING, -BISHOP, -KNIGHT, -ROOK};
+    for (int file = 0; file < 8; ++file) h += board[A8 + file] == start_rank[file];
+    return h;
+}
+
+bool root_must_stop(bool before_first_root_move) {
+    if (input_stops()) return true;
+    if (!think_result.time_budget) return false;
+    if (root_time_check(think_elapsed(), before_first_root_move)) {
+        think_flags.time_up_flag = 1;
+        return true;
+    }
+    return false;
+}
+
+bool think_must_stop_now() {
+    if (input_stops()) return true;
+    if (think_result.time_budget && past_hard_limit(think_elapsed())) {
+        think_flags.time_up_flag = 1;
+        return true;
+    }
+    return false;
+}
+
+bool budget_share_exceeded() { return think_result.time_budget && budget_share(think_elapsed()) > 90; }
+
+void think() {
+    Position& p = position;
+    reset_for_think();
+    think_result.end = ThinkEnd::finished;
+    p.ply = 0;
+    p.parent_ply = -1;
+    pawn_statistics.pawn_limit = std::abs(pawn_pass()) + 20;
+    s.home_rank_count = count_home_rank();
+    s.always_cut = static_cast<std::int8_t>(always_cut_for_think());
+
+    const bool probe = think_flags.probe_marker != 0;
+    const bool budget = !probe && shell.analyze_flag == 0 && compute_move_budget();
+    think_result.time_budget = budget;
+    const int cap = probe ? 0 : depth_cap();
+    int max_depth = budget ? max_ply : settings.brute_force_depth;
+    if (cap > 0) max_depth = std::min(budget ? max_ply : cap, cap);
+    max_depth = std::clamp(max_depth, 1, max_ply);
+    think_result.max_depth = max_depth;
+
+    root_setup();
+    set_initial_scores();
+    s.previous_iteration_score = s.ply_score[0];
+    int depth = settings.iterativ_search != 1 && !budget ? max_depth : 1;
+    think_result.reached_depth = 0;
+    for (;;) {
+        if (move_lists.move_count[0] == 0) {
+            score_root_without_moves();
+            think_result.reached_depth = settings.brute_force_depth + 1;
+            break;
+        }
+        if (think_result.reached_depth > 0 && mate_for_engine_found()) break;
+        if (stop_requested()) break;
+        if (depth >= 3 && move_lists.move_count[0] < 2) break;
+
+        set_initial_scores();
+        if (depth > 1) {
+            const int best = root_index_of(s.best_from[0], s.best_to[0]);
+            if (best > 0) swap_root_moves(0, best);
+        }
+        think_flags.extension_mark = 0;
+        if (depth == 1) think_flags.u1 = budget ? budget_share(think_elapsed()) : 0;
+        s.depth = depth;
+        run_iteration();
+        think_result.reached_depth = depth;
+        s.previous_iteration_score = s.ply_score[0];
+        if (++depth > max_depth) break;
+    }
+    think_result.game_nodes += s.nodes;
+    if (think_result.end != ThinkEnd::abandoned) end_of_move_report();
+}
+
+void one_ply_think() {
+    Settings& st = settings;
+    const Settings saved = st;
+    const TimeControl saved_time = time_control;
+    const std::int8_t engine_side = position.engine_side;
+    st.brute_force_depth = 1;
+    st.selective_depth = 1;
+    st.mate_search_depth = 0;
+    st.iterativ_search = 0;
+    st.use_hashtables = 0;
+    time_control = TimeControl{};
+    position.engine_side = position.side_to_move;
+    think_flags.probe_marker = 1;
+    think();
+    think_flags.probe_marker = 0;
+    position.engine_side = engine_side;
+    time_control = saved_time;
+    st = saved;
+}
+
+void mainline_report() {
+    std::fputs(" mainline=", stdout);
+    const int from = s.best_from[0];
+    if (!on_board(from)) {
+        stamp_event_marker(4, '4');
+        return;
+    }
+    const int best = root_index_of(from, s.best_to[0]);
+    if (best < 0) {
+        stamp_event_marker(5, '5');
+        return;
+    }
+    if (best != 0) swap_root_moves(0, best);
+    const std::int32_t root_prevalue = move_lists.prevalue[0][0];
+    const std::int32_t root_score = s.ply_score[0];
+    const std::int32_t root_mms = s.mms[0];
+    Position& p = position;
+    move_lists.move_index[0] = 0;
+    print_move(from, s.best_to[0], p.side_to_move, 0);
+    forward_step(make_only_mode);
+    while (p.ply < 14) {
+        const PlyState& state = p.ply_state(p.ply);
+        hash_read(state.key2 & hash_table.hash_maxindex);
+        const HashEntry& slot = hash_table.probe_buffer;
+        if (slot.key1 != state.key1 || slot.key2 != state.key2) break;
+        if (!on_board(slot.from) || slot.to > H8) break;
+        // The table may hold a move of another position with the same keys: only a move
+        // legal here is played.
+        generate_legal_moves();
+        int index = -1;
+        for (int k = 0; k < move_lists.move_count[p.ply]; ++k)
+            if (move_lists.move_from[p.ply][k] == slot.from && move_lists.move_to[p.ply][k] == slot.to) index = k;
+        if (index < 0) break;
+        move_lists.move_index[p.ply] = static_cast<std::int16_t>(index);
+        print_move(slot.from, slot.to, p.side_to_move, 0);
+        forward_step(make_only_mode);
+    }
+    unwind_to_root();
+    move_lists.prevalue[0][0] = root_prevalue;
+    s.ply_score[0] = root_score;
+    s.mms[0] = root_mms;
+}

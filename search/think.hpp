@@ -1,0 +1,40 @@
+#pragma once
+// The think driver: prepares the search for the current position, deepens the search
+// one ply per iteration until a depth limit, a stop or a mate ends it, and leaves the
+// best root move, its score and the principal variation in ply 0's entries.
+
+#include <cstdint>
+
+// What ended the last think, besides its depth limit.
+enum class ThinkEnd : std::int8_t { finished, play_now, abandoned };
+
+struct ThinkResult {
+    std::int32_t reached_depth = 0;     // the last iteration that ran, finished or not
+    std::int32_t max_depth = 0;         // the deepest iteration this think allowed
+    bool time_budget = false;           // time, not depth, was to end the search
+    ThinkEnd end = ThinkEnd::finished;
+    double game_nodes = 0;              // nodes of every think of the game so far
+};
+extern ThinkResult think_result;
+
+// Runs one think for `side_to_move`; the end-of-move report follows unless the think was
+// abandoned (waiting input that wants no move) or is the command loop's one-ply probe.
+void think();
+
+// The one-ply probe: depth 1, no table, no time control, nothing printed. Leaves the root
+// list (legal moves only, every promotion choice) and the position's score.
+void one_ply_think();
+
+// Prints " mainline=" and the line of moves the table still holds from the root, each
+// played only when it is legal in the position it is met in.
+void mainline_report();
+
+// The search's questions to the driver, asked at the root before each move and at the
+// node checkpoints: whether to stop the iteration.
+bool root_must_stop(bool before_first_root_move);
+bool think_must_stop_now();
+bool budget_share_exceeded();
+
+// Black's back-rank pieces still on their start squares (in the castling games: Black's
+// rooks, knights, bishops and queens anywhere on the eighth rank).
+int count_home_rank();

@@ -1,0 +1,121 @@
+#include "shell/move_report.hpp"
+
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "console/reports.hpp"
+#include "eval/evaluate.hpp"
+#include "search/search.hpp"
+#include "search/think.hpp"
+#include "search/tt.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/game.hpp"
+#include "shell/settings.hpp"
+#include "shell/time_control.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+ThinkTimes think_times;
+
+namespace {
+
+const SearchState& s = search_state;
+
+bool self_play() { return shell.force_flag == 3; }
+
+char trailing_mark(int to, int side) {
+    if (!is_promotion_code(to)) return ' ';
+    (void)side;
+    return rules.piece_letter[static_cast<std::size_t>(promotion_slot(to))];
+}
+
+void log_square(int square) {
+    std::array<char, 4> text{};
+    std::snprintf(text.data(), text.size(), "%s", square_text(square).text.data());
+    log_to_game(text.data());
+}
+
+void print_statistics() {
+    const SearchCounters& c = search_counters;
+    std::printf("\nnodes: %8.0f;  ", s.nodes);
+    std::printf("     of these pseudomoves: %8.0f", c.pseudo_moves);
+    std::printf("\nnodes at last ply: %8.0f", c.last_ply_nodes);
+    std::printf("       cut-off's: %8.0f;  ", c.cut_offs);
+    const double cuts = c.cut_offs == 0 ? 1 : c.cut_offs;
+    std::printf("\n %8.1f nodes/cut-off.", s.nodes / cuts);
+    std::printf("   repeat:%5.0f", static_cast<double>(eval_state.repeat_count));
+    if (hash_counters.error > 0) std::printf("\n %8.0f errors...", hash_counters.error);
+}
+
+}  // namespace
+
+void print_move(int from, int to, int side, int game_move) {
+    const Position& p = position;
+    const int real_to = destination(from, to, side);
+    if (game_move == 1 && !self_play() && p.engine_side == p.side_to_move) {
+        std::fputs(shell.analyze_flag != 0 ? "\n" : "\nmove ", stdout);
+        if (shell.ics_flag != 0) std::printf("tellics whisper kibitz %d%s", p.game_move_counter / 2 + 1, "\nmove ");
+    }
+    const bool decorate = shell.protocol_flag == 0;
+    const int piece = p.board[from] != EMPTY ? p.board[from] : p.board[real_to];
+    if (decorate) std::putchar(rules.piece_letter[static_cast<std::size_t>(std::abs(piece) % 9)]);
+    std::fputs(square_text(from).text.data(), stdout);
+    const bool logged = game_move == 1 && game.game_log != nullptr;
+    if (logged) log_square(from);
+    if (decorate && p.board[from] != EMPTY) std::putchar(p.board[real_to] == EMPTY ? '-' : 'x');
+    std::fputs(square_text(real_to).text.data(), stdout);
+    const char mark = trailing_mark(to, side);
+    if (logged) {
+        log_square(real_to);
+        const char text[3] = {mark, ' ', '\0'};
+        log_to_game(text);
+        if ((p.game_move_counter + 1) % 10 == 0) log_to_game("\n");
+    }
+    std::putchar(mark);
+}
+
+void end_of_move_report() {
+    const Position& p = position;
+    const std::int64_t think_time = now_centiseconds() - think_flags.start_time;
+    think_times.longest = std::max(think_times.longest, think_time);
+    think_times.total += think_time > 0 ? think_time : 1;
+    ++think_times.count;
+    ReportState& r = report_state;
+    if (r.remembered_mate_score != no_remembered_mate) {
+        search_state.ply_score[0] = r.remembered_mate_score;
+        search_state.best_from[0] = r.remembered_mate_from;
+        search_state.best_to[0] = r.remembered_mate_to;
+    }
+    if (think_flags.probe_marker != 0) return;
+    if (!self_play() && shell.in_loop_flag == 0) print_statistics();
+
+    if (self_play()) std::fputs("  ", stdout);
+    const bool has_move = on_board(s.best_from[0]);
+    // A position without a legal move has no move to print: the game end says why.
+    if (has_move) print_move(s.best_from[0], s.best_to[0], p.side_to_move, 1);
+    if (!self_play()) {
+        std::fputs("\n", stdout);
+        if (settings.quiet_experiment != 0) std::printf("\n  sel.depth=%d", s.selective_limit + 2);
+    }
+    if (shell.in_loop_flag != 0 && think_flags.probe_marker == 0 && shell.force_flag != 4) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", static_cast<double>(think_time) / 100);
+        trace_game(text.data());
+        trace_game("calculation of move ended\n\n");
+    }
+    const std::int32_t view = engine_view_score(s.ply_score[0]);
+    if (p.engine_side == p.side_to_move && !self_play() && has_move && shell.post_flag != 0) {
+        std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time), s.nodes);
+        if (shell.ics_flag != 0)
+            std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,
+                        time_control.move_budget, s.nodes);
+        print_move(s.best_from[0], s.best_to[0], p.side_to_move, 0);
+        if (settings.use_hashtables > 0 && settings.bishop_pair != 18) {
+            std::fputs(" mline1a", stdout);
+            mainline_report();
+        }
+        print_score_text(s.ply_score[0]);
+    }
+    r.score_previous_move = s.ply_score[0];
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The end of a think: the engine's move line, the thinking line, the statistics, and the
+// move formatter the reports share.
+
+#include <cstdint>
+
+struct ThinkTimes {
+    std::int64_t longest = 0;   // centiseconds
+    std::int64_t total = 0;
+    std::int32_t count = 0;
+};
+extern ThinkTimes think_times;
+
+// Prints a move of `side`: with `game_move` 1 the engine's move of the game (the "\nmove "
+// prefix when the engine is to move, the game log), with 0 a move inside a report. At the
+// console the piece letter and "-" or "x" decorate it while the move is not yet made.
+void print_move(int from, int to, int side, int game_move);
+
+// Called by the think driver at the end of every think.
+void end_of_move_report();
