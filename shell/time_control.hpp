@@ -1,29 +1,50 @@
 #pragma once
-// Time-control state written by the protocol's time commands, the game clocks and the
-// event-marker string.
+// Time-control state written by the protocol's time commands, the move budget taken from
+// it at the start of every think, the time check the search makes by it, the game clocks,
+// the speed test and the event-marker string.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct TimeControl {
-    std::int32_t own_clock = 0;            // centiseconds; `level` reads its base in here too
+    std::int32_t own_clock = 0;            // centiseconds left; `level` reads its base in here too
+    bool own_clock_known = false;          // set by `time` and `level`'s base; sd's 1,000,000 is no clock
     std::int32_t seconds_per_move = 6;     // st
-    std::int32_t depth_limit = 0;          // sd
-    std::int32_t half_depth = 0;
-    std::int32_t level_moves = 40;
-    std::int32_t level_increment = 0;
-    std::int32_t control_moves = 0;
-    std::int32_t control_base = 0;         // minutes
-    std::int32_t increment_base = 0;       // minutes
-    std::int32_t increment = 0;            // seconds
-    std::int32_t sudden_death_base = 0;    // minutes
-    std::int32_t move_budget = 0;          // seconds
-    std::int32_t base_budget = 0;
-    std::int32_t limit = 0;
-    std::int32_t first_move_flag = 0;
+    std::int32_t depth_limit = 0;          // sd (analyze: 32); see depth_cap()
+    std::int32_t half_depth = 0;           // above 0: the console's sd, a search by depth alone
+    std::int32_t level_moves = 40;         // level's first number, whatever it is
+    std::int32_t level_increment = 0;      // level's third number, seconds
+    std::int32_t control_moves = 0;        // moves per control, 0 when no repeating control is on
+    // The three bases are kept in centiseconds, like the own clock, so that a base under
+    // a minute (level 0 0:30 0) still marks its kind of control as on: above 0 means on.
+    std::int32_t control_base = 0;
+    std::int32_t increment_base = 0;
+    std::int32_t increment = 0;            // seconds added per move
+    std::int32_t sudden_death_base = 0;
+    std::int32_t move_budget = 0;          // seconds; compute_move_budget leaves the limit here
+    std::int32_t base_budget = 0;          // seconds, after adjust_time
+    std::int32_t limit = 0;                // seconds, after the first-move doubling
+    std::int32_t first_move_flag = 0;      // the game's first engine move has had its doubled limit
+    // Centiseconds of thinking from the start of the think after which the search stops
+    // whatever the budget says, so that the clock never runs out; 0 = none.
+    std::int32_t hard_limit = 0;
+
+    // What the last budget computation went through, for the diagnostic report.
+    std::int32_t budget_before_scaling = 0;  // seconds, before the opening scaling
+    std::int32_t budget_after_scaling = 0;
+    double remaining_seconds = 0;            // r: the seconds the divisor shares out
+    std::int32_t divisor = 0;                // d: the moves they are shared among
+    std::int32_t phase = 0;                  // 0 (bare kings) .. 10 (full material)
 };
 extern TimeControl time_control;
+
+// What an interface loses between our move line and its clock stopping.
+inline constexpr std::int32_t move_overhead_cs = 5;
+// A hard limit never falls below this: the first time check after depth 2 then stops.
+inline constexpr std::int32_t minimal_hard_limit_cs = 1;
 
 struct Clocks {
     double white_total = 0;     // seconds
@@ -32,6 +53,12 @@ struct Clocks {
 };
 extern Clocks clocks;
 
+struct SpeedTest {
+    double measured_seconds = 0;     // for 112,000 readings of the start position
+    std::int32_t speed_factor = 0;   // 500 / measured_seconds; 0 until measured
+};
+extern SpeedTest speed_test;
+
 // Nineteen characters of "." in which code paths stamp their mark; never reset.
 struct EventMarkers { std::array<char, 20> text{"..................."}; };
 extern EventMarkers event_markers;
@@ -39,13 +66,55 @@ void stamp_event_marker(int position, char mark);
 
 std::int64_t now_centiseconds();
 
-// The time commands; a missing number changes nothing that it would have set.
+// The time commands; a missing number changes nothing that it would have set. Under the
+// protocol (`shell.protocol_flag`) sd is a depth cap on top of the interface's clock and
+// st and level leave it in place; at the console sd, st and level cancel each other.
 void command_time(std::optional<int> centiseconds);
 void command_st(std::optional<int> seconds);
 void command_sd(std::optional<int> depth);
-void command_level(std::optional<int> moves, std::optional<int> base, std::optional<int> increment);
+// The text after the word level: "M B I", the base B in minutes or minutes:seconds.
+void command_level_text(std::string_view arguments);
+// The same with the numbers already read, the base in whole minutes.
+void command_level(std::optional<int> moves, std::optional<int> base_minutes, std::optional<int> increment);
+// analyze: a clock of 1,000,000 that is no clock, and a depth limit of 32.
+void set_analyze_limits();
+
+// The sd or analyze depth limit within 1..48, or 0 when there is none.
+std::int32_t depth_cap();
+
+// The move budget for the think that starts now: reads the game move counter, the
+// material at ply 0, `search_state.home_rank_count` (the caller counts it first) and
+// `game.full_material`, and writes move_budget (the limit, seconds), base_budget, limit,
+// first_move_flag, hard_limit and the report's intermediate values. Returns true when a
+// time budget applies: the caller then lets only time end the search (within depth_cap()
+// when that is not 0). Without a budget the move budget keeps its value.
+bool compute_move_budget();
+
+// The time check. Elapsed times are centiseconds since the think began (T0); the check
+// reads the move budget, the own clock, the hard limit and `think_flags.u1` and
+// `think_flags.extension_mark`.
+// Share of the move budget used, in percent: elapsed / (budget + 1).
+std::int64_t budget_share(std::int64_t elapsed_cs);
+// True once the hard limit has passed; never without one.
+bool past_hard_limit(std::int64_t elapsed_cs);
+// Whether the search reads the clock at all: a move budget or a hard limit is set.
+bool time_checks_active();
+// The test before a root move of an iteration deeper than 2: true when the think must end.
+bool root_time_check(std::int64_t elapsed_cs, bool before_first_root_move);
+// The test at a node checkpoint of an iteration deeper than 2: true when the root move
+// under search is to be abandoned (the root test then decides).
+bool checkpoint_time_check(std::int64_t elapsed_cs);
+// Nodes between two clock readings at the checkpoints.
+double checkpoint_spacing();
+
+// Measures the machine once (while the speed factor is not above 0) by reading the start
+// position 112,000 times; prints what it found.
+void run_speed_test();
 
 // Credits the time since the clock reference to the side the engine does not play.
 void credit_opponent_clock();
+// Charges the time since the clock reference to the engine's side after its think and
+// prints the time line, except in self-play. The reference is left where it is.
+void charge_engine_clock();
 // "\ntime: white:%6.2f black:%6.2f %s" with both totals and the event markers.
 void format_time_line(char* out, std::size_t size);

@@ -1,9 +1,21 @@
-#include "shell/command_loop.hpp"
 #include "shell/time_control.hpp"
+
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+#include "search/search.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/game.hpp"
+#include "shell/settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -23,52 +35,554 @@ TEST(ScanInt, ReadsLikePercentD) {
     }
 }
 
-class TimeCommands : public ::testing::Test {
+template <class Action>
+std::string stdout_of(Action action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Everything the time control reads or writes is saved and put back, since the tests
+// share one process.
+class TimeControlTest : public testing::Test {
 protected:
-    void SetUp() override { time_control = TimeControl{}; }
+    void SetUp() override {
+        saved_shell = shell;
+        saved_think_flags = think_flags;
+        saved_home_rank_count = search_state.home_rank_count;
+        saved_full_material = game.full_material;
+        saved_clocks = clocks;
+        saved_speed_test = speed_test;
+        saved_markers = event_markers;
+        reset_rules_to_built_in();
+        reset_to_orthodox();
+        reset_settings();
+        ASSERT_EQ(set_position_from_text(orthodox_start_text), nullptr);
+        time_control = TimeControl{};
+        shell = ShellFlags{};
+        think_flags = ThinkFlags{};
+        search_state.home_rank_count = 8;
+        game.full_material = 8120;
+    }
+    void TearDown() override {
+        time_control = TimeControl{};
+        shell = saved_shell;
+        think_flags = saved_think_flags;
+        search_state.home_rank_count = saved_home_rank_count;
+        game.full_material = saved_full_material;
+        clocks = saved_clocks;
+        speed_test = saved_speed_test;
+        event_markers = saved_markers;
+        reset_settings();
+        position.game_move_counter = 0;
+    }
+
+    // Runs time commands as the command loop would hand them over: "level 40 5 0; time 300".
+    static void run(std::string_view script) {
+        while (!script.empty()) {
+            const std::size_t end = script.find(';');
+            std::string_view command = script.substr(0, end);
+            script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
+            while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
+            if (command.empty()) continue;
+            const std::size_t blank = command.find(' ');
+            const std::string_view word = command.substr(0, blank);
+            const std::string_view rest = blank == std::string_view::npos ? std::string_view{} : command.substr(blank + 1);
+            if (word == "level") command_level_text(rest);
+            else if (word == "time") command_time(scan_int(rest));
+            else if (word == "st") command_st(scan_int(rest));
+            else if (word == "sd") command_sd(scan_int(rest));
+            else if (word == "analyze") set_analyze_limits();
+            else ADD_FAILURE() << "no time command: " << command;
+        }
+    }
+
+    ShellFlags saved_shell;
+    ThinkFlags saved_think_flags;
+    std::int32_t saved_home_rank_count = 0;
+    std::int32_t saved_full_material = 0;
+    Clocks saved_clocks;
+    SpeedTest saved_speed_test;
+    EventMarkers saved_markers;
 };
 
-TEST_F(TimeCommands, LevelChoosesTheKindOfControl) {
-    command_level(40, 5, 0);  // 40 moves in 5 minutes
-    EXPECT_EQ(time_control.control_moves, 40);
-    EXPECT_EQ(time_control.control_base, 5);
-    EXPECT_EQ(time_control.sudden_death_base, 0);
-    command_level(0, 2, 12);  // 2 minutes plus 12 seconds a move
-    EXPECT_EQ(time_control.control_moves, 0);
-    EXPECT_EQ(time_control.increment_base, 2);
-    EXPECT_EQ(time_control.increment, 12);
-    command_level(0, 5, 0);  // 5 minutes sudden death
-    EXPECT_EQ(time_control.sudden_death_base, 5);
-    EXPECT_EQ(time_control.increment_base, 0);
-    EXPECT_EQ(time_control.seconds_per_move, 0);
+// ---- Commands ----
+
+struct LevelCase {
+    const char* arguments;
+    int level_moves, own_clock, level_increment;
+    int control_moves, control_base, increment_base, increment, sudden_death_base;
+};
+
+// Each case starts from "level 0 1 7" (one minute plus 7 seconds a move), so that the
+// numbers a short line does not give show through.
+TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
+    const LevelCase cases[] = {
+        {"40 5 0", 40, 30000, 0, 40, 30000, 0, 0, 0},
+        {"0 2:30 0", 0, 15000, 0, 0, 0, 0, 0, 15000},
+        {"0 2:30 12", 0, 15000, 12, 0, 0, 15000, 12, 0},
+        {"0 0:30 0", 0, 3000, 0, 0, 0, 0, 0, 3000},
+        {"40 0:30 0", 40, 3000, 0, 40, 3000, 0, 0, 0},
+        {"  0   3:05   2  ", 0, 18500, 2, 0, 0, 18500, 2, 0},
+        {"0 5", 0, 30000, 7, 0, 0, 30000, 7, 0},          // no increment: the old one stays
+        {"0 5:xx 3", 0, 30000, 7, 0, 0, 30000, 7, 0},     // a broken base ends the scan
+        {"40", 40, 6000, 7, 40, 6000, 0, 0, 0},           // moves alone
+        {"", 0, 6000, 7, 0, 0, 6000, 7, 0},               // nothing read
+        {"x 5 0", 0, 6000, 7, 0, 0, 6000, 7, 0},
+        {"0 99999999 0", 0, INT_MAX, 0, 0, 0, 0, 0, INT_MAX},  // beyond the clock's range
+        {"0 -1:30 0", 0, -9000, 0, 0, 0, 0, 0, -9000},    // no control is on
+    };
+    for (const LevelCase& c : cases) {
+        time_control = TimeControl{};
+        run("level 0 1 7; st 9");
+        command_level_text(c.arguments);
+        const TimeControl& tc = time_control;
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(tc.level_moves, c.level_moves);
+        EXPECT_EQ(tc.own_clock, c.own_clock);
+        EXPECT_EQ(tc.level_increment, c.level_increment);
+        EXPECT_EQ(tc.control_moves, c.control_moves);
+        EXPECT_EQ(tc.control_base, c.control_base);
+        EXPECT_EQ(tc.increment_base, c.increment_base);
+        EXPECT_EQ(tc.increment, c.increment);
+        EXPECT_EQ(tc.sudden_death_base, c.sudden_death_base);
+        EXPECT_EQ(tc.seconds_per_move, 0);
+        EXPECT_EQ(tc.move_budget, 0);
+        EXPECT_TRUE(tc.own_clock_known);
+    }
     EXPECT_EQ(event_markers.text[7], '7');
 }
 
-TEST_F(TimeCommands, LevelWithMinutesAndSecondsKeepsTheIncrement) {
+TEST_F(TimeControlTest, LevelWithNumbersReadTakesWholeMinutes) {
+    command_level(40, 5, 0);
+    EXPECT_EQ(time_control.control_base, 30000);
     command_level(0, 2, 12);
-    command_level(0, 5, std::nullopt);  // "level 0 5:30 ..." stops at the colon
-    EXPECT_EQ(time_control.own_clock, 5);
+    EXPECT_EQ(time_control.increment_base, 12000);
     EXPECT_EQ(time_control.increment, 12);
-    EXPECT_EQ(time_control.increment_base, 5);
+    command_level(0, 5, std::nullopt);
+    EXPECT_EQ(time_control.own_clock, 30000);
+    EXPECT_EQ(time_control.increment, 12);
+    command_level(0, INT_MAX, 0);
+    EXPECT_EQ(time_control.sudden_death_base, INT_MAX);
 }
 
-TEST_F(TimeCommands, SdAndStCancelEachOther) {
-    command_sd(6);
+TEST_F(TimeControlTest, TimeAndStTakeTheirNumber) {
+    run("time 30000");
+    EXPECT_EQ(time_control.own_clock, 30000);
+    EXPECT_TRUE(time_control.own_clock_known);
+    EXPECT_EQ(event_markers.text[8], '8');
+    run("time; time x");  // nothing to read changes nothing
+    EXPECT_EQ(time_control.own_clock, 30000);
+    run("level 40 5 0; st 10");
+    EXPECT_EQ(time_control.seconds_per_move, 10);
+    EXPECT_EQ(time_control.move_budget, 10);
+    EXPECT_EQ(time_control.control_moves, 0);
+    EXPECT_EQ(event_markers.text[9], '9');
+    run("st");
+    EXPECT_EQ(time_control.seconds_per_move, 10);
+}
+
+TEST_F(TimeControlTest, AtTheConsoleSdStAndLevelCancelEachOther) {
+    run("level 40 5 0; sd 6");
     EXPECT_EQ(time_control.depth_limit, 6);
     EXPECT_EQ(time_control.half_depth, 2);
     EXPECT_EQ(time_control.own_clock, 1000000);
+    EXPECT_FALSE(time_control.own_clock_known);
+    EXPECT_EQ(time_control.control_moves, 0);
     EXPECT_EQ(time_control.seconds_per_move, 0);
-    command_st(10);
+    EXPECT_FALSE(compute_move_budget());
+    EXPECT_EQ(time_control.hard_limit, 0);
+    EXPECT_EQ(depth_cap(), 6);
+
+    run("st 10");  // st clears the depth setting again
     EXPECT_EQ(time_control.half_depth, 0);
-    EXPECT_EQ(time_control.seconds_per_move, 10);
-    EXPECT_EQ(time_control.move_budget, 10);
-    command_level(40, 5, 0);
-    command_sd(std::nullopt);  // a bad sd changes nothing
+    EXPECT_EQ(depth_cap(), 0);
+    EXPECT_TRUE(compute_move_budget());
+
+    run("sd 7; level 40 5 0");
+    EXPECT_EQ(time_control.half_depth, 0);
+    EXPECT_EQ(depth_cap(), 0);
+
+    run("sd");  // a bad sd changes nothing
     EXPECT_EQ(time_control.control_moves, 40);
-    command_time(30000);
-    EXPECT_EQ(time_control.own_clock, 30000);
-    command_time(std::nullopt);
-    EXPECT_EQ(time_control.own_clock, 30000);
+    command_sd(INT_MIN);  // the half depth of an absurd depth must not overflow
+    EXPECT_EQ(depth_cap(), 0);
+}
+
+TEST_F(TimeControlTest, UnderTheProtocolSdOnlyCapsTheDepth) {
+    shell.protocol_flag = 1;
+    run("level 40 5 0; time 12345; sd 6");
+    EXPECT_EQ(time_control.depth_limit, 6);
+    EXPECT_EQ(time_control.half_depth, 0);
+    EXPECT_EQ(time_control.own_clock, 12345);
+    EXPECT_TRUE(time_control.own_clock_known);
+    EXPECT_EQ(time_control.control_moves, 40);
+    EXPECT_TRUE(compute_move_budget());
+    EXPECT_EQ(depth_cap(), 6);
+    run("st 5");
+    EXPECT_EQ(depth_cap(), 6);
+    run("level 0 2 12");
+    EXPECT_EQ(depth_cap(), 6);
+    EXPECT_TRUE(compute_move_budget());
+}
+
+TEST_F(TimeControlTest, DepthCapStaysWithinTheSearch) {
+    const std::pair<int, int> cases[] = {{0, 0}, {-3, 0}, {1, 1}, {48, 48}, {60, 48}, {INT_MAX, 48}};
+    for (const auto& [limit, cap] : cases) {
+        time_control.depth_limit = limit;
+        EXPECT_EQ(depth_cap(), cap) << limit;
+    }
+    run("analyze");
+    EXPECT_EQ(depth_cap(), 32);
+    EXPECT_EQ(time_control.own_clock, 1000000);
+    EXPECT_FALSE(time_control.own_clock_known);
+}
+
+// ---- The move budget ----
+
+struct BudgetCase {
+    const char* name;
+    const char* commands;
+    int game_move_counter, home_rank_count;
+    int first_move_flag;  // 1 once the game's first engine move is past
+    int adjust_time;
+    bool applies;
+    int divisor, remaining, before_scaling, after_scaling, base_budget, limit;
+};
+
+TEST_F(TimeControlTest, BudgetForEachKindOfControl) {
+    // At the start position the phase is 10.
+    const BudgetCase cases[] = {
+        {"fresh start, first move", "", 0, 8, 0, 100, true, 0, 0, 6, 3, 3, 8},
+        {"fresh start, later move", "", 0, 8, 1, 100, true, 0, 0, 6, 3, 3, 4},
+        {"st 3 in the opening is at least 2", "st 3", 0, 8, 1, 100, true, 0, 0, 3, 2, 2, 2},
+        {"st 1", "st 1", 0, 8, 1, 100, true, 0, 0, 1, 1, 1, 1},
+        {"40 in 5, move 0", "level 40 5 0; time 30000", 0, 8, 1, 100, true, 42, 300, 7, 3, 3, 4},
+        {"40 in 5, before move 40", "level 40 5 0; time 30000", 79, 0, 1, 100, true, 3, 300, 100, 100, 100, 140},
+        {"40 in 5, second control", "level 40 5 0; time 30000", 80, 0, 1, 100, true, 42, 300, 7, 7, 7, 9},
+        {"increment, low clock", "level 0 2 12; time 3000", 0, 8, 1, 100, true, 4, 30, 7, 3, 3, 4},
+        {"increment, ample clock", "level 0 2 12; time 12000", 0, 0, 1, 100, true, 24, 408, 17, 17, 17, 23},
+        {"increment without base", "level 0 0 5; time 500", 0, 0, 1, 100, true, 4, 5, 1, 1, 1, 1},
+        {"sudden death", "level 0 5 0; time 30000", 0, 0, 1, 100, true, 27, 300, 11, 11, 11, 15},
+        {"sudden death under a minute", "level 0 0:30 0", 0, 0, 1, 100, true, 27, 30, 1, 1, 1, 1},
+        {"sudden death past the flag", "level 0 5 0; time -500", 0, 0, 1, 100, true, 27, -5, 0, 0, 0, 1},
+        {"adjust_time 50 halves st", "st 10", 0, 0, 1, 50, true, 0, 0, 10, 10, 5, 7},
+        {"adjust_time 50 leaves level", "level 40 5 0; time 30000", 0, 8, 1, 50, true, 42, 300, 7, 3, 3, 4},
+        {"adjust_time below zero", "st 10", 0, 0, 1, -50, true, 0, 0, 10, 10, 0, 1},
+        {"sd 6", "sd 6", 0, 8, 0, 100, false, 0, 0, 0, 0, 0, 0},
+        {"no control on", "level 0 0 0", 0, 8, 0, 100, false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const BudgetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        time_control = TimeControl{};
+        run(c.commands);
+        time_control.first_move_flag = c.first_move_flag;
+        position.game_move_counter = c.game_move_counter;
+        search_state.home_rank_count = c.home_rank_count;
+        settings.adjust_time = c.adjust_time;
+        EXPECT_EQ(compute_move_budget(), c.applies);
+        const TimeControl& tc = time_control;
+        EXPECT_EQ(tc.divisor, c.divisor);
+        EXPECT_EQ(tc.remaining_seconds, c.remaining);
+        EXPECT_EQ(tc.budget_before_scaling, c.before_scaling);
+        EXPECT_EQ(tc.budget_after_scaling, c.after_scaling);
+        EXPECT_EQ(tc.base_budget, c.base_budget);
+        EXPECT_EQ(tc.limit, c.limit);
+        EXPECT_EQ(tc.move_budget, c.limit);
+        EXPECT_EQ(tc.phase, 10);
+        if (c.applies) {
+            EXPECT_EQ(tc.first_move_flag, 1);
+        }
+    }
+}
+
+TEST_F(TimeControlTest, NoBudgetKeepsTheMoveBudget) {
+    run("level 0 0 0");
+    time_control.move_budget = 5;  // as a console menu may leave it
+    EXPECT_FALSE(compute_move_budget());
+    EXPECT_EQ(time_control.move_budget, 5);
+    EXPECT_EQ(time_control.limit, 0);
+}
+
+TEST_F(TimeControlTest, FirstMoveDoublingNeedsTheTable) {
+    settings.use_hashtables = 0;  // the command loop's one-ply probe
+    EXPECT_TRUE(compute_move_budget());
+    EXPECT_EQ(time_control.limit, 4);
+    EXPECT_EQ(time_control.first_move_flag, 0);
+    settings.use_hashtables = 1;
+    EXPECT_TRUE(compute_move_budget());
+    EXPECT_EQ(time_control.limit, 8);
+    EXPECT_TRUE(compute_move_budget());
+    EXPECT_EQ(time_control.limit, 4);
+}
+
+struct PhaseCase { int material_above_kings, full_material, phase, sudden_death_divisor, increment_divisor; };
+
+TEST_F(TimeControlTest, DivisorFollowsThePhase) {
+    const PhaseCase cases[] = {
+        {0, 8120, 0, 30, 30},    {4060, 8120, 5, 30, 30}, {4872, 8120, 6, 27, 24},
+        {5684, 8120, 7, 24, 18}, {7308, 8120, 9, 24, 18}, {8120, 8120, 10, 27, 24},
+        {8120, 0, 10, 27, 24},   // a full material never set counts as orthodox chess
+        {4060, 4060, 10, 27, 24}, {9000, 5, 9000, 27, 24},
+    };
+    for (const PhaseCase& c : cases) {
+        SCOPED_TRACE(c.material_above_kings);
+        game.full_material = c.full_material;
+        position.material_white[0] = royal_value + c.material_above_kings / 2;
+        position.material_black[0] = royal_value + c.material_above_kings - c.material_above_kings / 2;
+        search_state.home_rank_count = 0;
+        time_control = TimeControl{};
+        run("level 0 5 0; time 30000");
+        compute_move_budget();
+        EXPECT_EQ(time_control.phase, c.phase);
+        EXPECT_EQ(time_control.divisor, c.sudden_death_divisor);
+        run("level 0 2 12; time 12000");
+        compute_move_budget();
+        EXPECT_EQ(time_control.divisor, c.increment_divisor);
+        EXPECT_EQ(time_control.remaining_seconds, 120 + 12 * c.increment_divisor);
+    }
+}
+
+// ---- Never lose on time ----
+
+struct ClockCase {
+    const char* name;
+    const char* commands;
+    int game_move_counter;
+    int first_move_flag;
+    int clock_left;        // centiseconds the interface allows for this move and the rest
+    int answer_within;     // centiseconds
+};
+
+// The latest moment a think can end: the root test sees the clock only between root
+// moves, so a long root move is stopped by the first node checkpoint that says so.
+std::int64_t latest_answer() {
+    for (std::int64_t elapsed = 0; elapsed < 1000000; ++elapsed)
+        if (checkpoint_time_check(elapsed)) return elapsed;
+    return 1000000;
+}
+
+TEST_F(TimeControlTest, ClocksNearZeroStillAnswerInTime) {
+    const ClockCase cases[] = {
+        {"sudden death, 1 s left", "level 0 5 0; time 100", 60, 1, 100, 40},
+        {"sudden death, 1 s left, first move", "level 0 5 0; time 100", 0, 0, 100, 40},
+        {"sudden death, 2 s left", "level 0 5 0; time 200", 60, 1, 200, 80},
+        {"sudden death, 5 s left, first move", "level 0 5 0; time 500", 0, 0, 500, 200},
+        {"increment on a tiny base", "level 0 0:02 1; time 200", 10, 0, 200, 80},
+        {"increment, base spent", "level 0 0:05 3; time 90", 30, 1, 90, 40},
+        {"40 in 1, move 39 of white", "level 40 1 0; time 300", 78, 1, 300, 150},
+        {"40 in 1, move 39 of black", "level 40 1 0; time 300", 77, 1, 300, 150},
+        {"40 in 1, move 39, 1.5 s", "level 40 1 0; time 150", 78, 1, 150, 75},
+        {"st 1, first move", "st 1", 0, 0, 100, 90},
+        {"st 5, first move", "st 5", 0, 0, 500, 450},
+        {"st 5 with its clock sent", "st 5; time 500", 0, 0, 500, 450},
+    };
+    for (const bool protocol : {false, true}) {
+        shell.protocol_flag = protocol;
+        for (const ClockCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            time_control = TimeControl{};
+            run(c.commands);
+            time_control.first_move_flag = c.first_move_flag;
+            position.game_move_counter = c.game_move_counter;
+            ASSERT_TRUE(compute_move_budget());
+            EXPECT_GT(time_control.hard_limit, 0);
+            const std::int64_t answer = latest_answer();
+            EXPECT_LE(answer, c.answer_within);
+            EXPECT_LT(answer + move_overhead_cs, c.clock_left);
+            // A new best move holds off the share test, never the hard limit.
+            think_flags.extension_mark = 3;
+            EXPECT_TRUE(root_time_check(time_control.hard_limit, false));
+            think_flags.extension_mark = 0;
+        }
+    }
+}
+
+TEST_F(TimeControlTest, HardLimitLeavesAmpleClocksToTheBudget) {
+    run("level 40 5 0; time 30000");
+    ASSERT_TRUE(compute_move_budget());
+    EXPECT_EQ(time_control.move_budget, 8);
+    EXPECT_EQ(time_control.hard_limit, (30000 - move_overhead_cs) / 3);
+    EXPECT_EQ(latest_answer(), 9 * 91);  // the share test: 91 per cent of 9
+
+    time_control = TimeControl{};  // console st 6: no clock known, the st time bounds it
+    ASSERT_TRUE(compute_move_budget());
+    EXPECT_EQ(time_control.hard_limit, 600 - 60 - move_overhead_cs);
+
+    run("sd 6");  // a search by depth has no clock to watch
+    EXPECT_FALSE(compute_move_budget());
+    EXPECT_EQ(time_control.hard_limit, 0);
+    EXPECT_FALSE(time_checks_active());
+
+    shell.protocol_flag = 1;  // the interface's clock is watched even with no control on
+    run("level 0 0 0; time 400");
+    EXPECT_FALSE(compute_move_budget());
+    EXPECT_EQ(time_control.hard_limit, (400 - move_overhead_cs) / 3);
+    EXPECT_TRUE(time_checks_active());
+    run("time 2");
+    compute_move_budget();
+    EXPECT_EQ(time_control.hard_limit, minimal_hard_limit_cs);
+}
+
+// ---- The time check ----
+
+struct RootCase {
+    const char* name;
+    int budget;
+    int own_clock;       // -1: never sent
+    const char* control; // "sd": sudden death, "i1"/"i2": increment of 1 or 2 s, "" other
+    int hard_limit, u1, extension_mark;
+    bool before_first_root_move;
+    int elapsed;
+    bool stop;
+};
+
+TEST_F(TimeControlTest, RootTimeCheck) {
+    const RootCase cases[] = {
+        {"no budget", 0, 30000, "", 0, 0, 0, true, 100000, false},
+        {"1 s, sudden death, under 8 s", 1, 799, "sd", 0, 0, 0, false, 0, true},
+        {"1 s, sudden death, 8 s", 1, 800, "sd", 0, 0, 0, false, 20, false},
+        {"1 s, sudden death, 8 s, late", 1, 800, "sd", 0, 0, 0, false, 21, true},
+        {"1 s, sudden death, 9.99 s", 1, 999, "sd", 0, 0, 0, false, 21, true},
+        {"1 s, sudden death, 10 s", 1, 1000, "sd", 0, 0, 0, false, 30, false},
+        {"1 s, sudden death, 10 s, late", 1, 1000, "sd", 0, 0, 0, false, 31, true},
+        {"1 s, sudden death, 19.99 s", 1, 1999, "sd", 0, 0, 0, false, 31, true},
+        {"1 s, sudden death, 20 s: share", 1, 2000, "sd", 0, 0, 0, false, 181, false},
+        {"1 s, sudden death, 20 s: share, late", 1, 2000, "sd", 0, 0, 0, false, 182, true},
+        {"1 s, increment 1, under 8 s", 1, 799, "i1", 0, 0, 0, false, 0, true},
+        {"1 s, increment 2, 7.99 s", 1, 799, "i2", 0, 0, 0, false, 0, false},
+        {"1 s, moves control, under 2 s", 1, 199, "", 0, 0, 0, false, 0, true},
+        {"1 s, moves control, 2 s", 1, 200, "", 0, 0, 0, false, 0, false},
+        {"1 s, clock never sent", 1, -1, "", 0, 0, 0, false, 100, false},
+        {"1 s, under 8 s, new best move", 1, 799, "sd", 0, 0, 2, false, 0, true},
+        {"4 s, 90 per cent", 4, 30000, "", 0, 0, 0, false, 454, false},
+        {"4 s, 91 per cent", 4, 30000, "", 0, 0, 0, false, 455, true},
+        {"4 s, 91 per cent, new best move", 4, 30000, "", 0, 0, 2, false, 455, false},
+        {"4 s, 31 per cent more before an iteration", 4, 30000, "", 0, 0, 0, true, 155, true},
+        {"4 s, 31 per cent more within it", 4, 30000, "", 0, 0, 0, false, 155, false},
+        {"4 s, 30 per cent more after 5", 4, 30000, "", 0, 5, 0, true, 175, false},
+        {"4 s, 31 per cent more after 5", 4, 30000, "", 0, 5, 0, true, 180, true},
+        {"4 s, 31 per cent more, new best move", 4, 30000, "", 0, 0, 1, true, 155, false},
+        {"hard limit reached", 4, 30000, "", 50, 0, 3, false, 50, true},
+        {"hard limit not yet", 4, 30000, "", 50, 0, 0, false, 49, false},
+        {"hard limit without budget", 0, 400, "", 50, 0, 0, false, 50, true},
+    };
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeControl& tc = time_control;
+        tc = TimeControl{};
+        tc.move_budget = c.budget;
+        tc.own_clock_known = c.own_clock >= 0;
+        tc.own_clock = c.own_clock >= 0 ? c.own_clock : 0;
+        const std::string_view control = c.control;
+        if (control == "sd") tc.sudden_death_base = 30000;
+        if (control == "i1" || control == "i2") tc.increment = control == "i1" ? 1 : 2;
+        if (control.empty()) tc.control_moves = 40;
+        tc.hard_limit = c.hard_limit;
+        think_flags.u1 = c.u1;
+        think_flags.extension_mark = c.extension_mark;
+        EXPECT_EQ(root_time_check(c.elapsed, c.before_first_root_move), c.stop);
+    }
+}
+
+TEST_F(TimeControlTest, ShareAndCheckpoint) {
+    time_control.move_budget = 4;
+    EXPECT_EQ(budget_share(455), 91);
+    EXPECT_EQ(budget_share(0), 0);
+    EXPECT_FALSE(checkpoint_time_check(454));
+    think_flags.extension_mark = 5;  // the checkpoint abandons the root move all the same
+    EXPECT_TRUE(checkpoint_time_check(455));
+    time_control.move_budget = -1;  // never a division by zero
+    EXPECT_EQ(budget_share(455), 455);
+    EXPECT_FALSE(checkpoint_time_check(100000));
+    time_control.move_budget = 0;
+    time_control.hard_limit = 30;
+    EXPECT_FALSE(checkpoint_time_check(29));
+    EXPECT_TRUE(checkpoint_time_check(30));
+    EXPECT_TRUE(past_hard_limit(30));
+    time_control.hard_limit = 0;
+    EXPECT_FALSE(past_hard_limit(1000000));
+}
+
+TEST_F(TimeControlTest, CheckpointSpacingKeepsTheClockInSight) {
+    const std::pair<int, double> cases[] = {{0, 1000}, {-7, 1000}, {5, 5000}, {20, 20000}, {500, 20000}, {10000, 20000}};
+    for (const auto& [factor, spacing] : cases) {
+        speed_test.speed_factor = factor;
+        EXPECT_EQ(checkpoint_spacing(), spacing) << factor;
+    }
+}
+
+// ---- Speed test and clocks ----
+
+TEST_F(TimeControlTest, SpeedTestRunsOnce) {
+    speed_test = SpeedTest{};
+    const std::string out = stdout_of(run_speed_test);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(out, found, std::regex("running PC-speedtest\\.\\.\\.\n"
+                                                        "PC-timetest: *([0-9]+\\.[0-9][0-9]) \n"
+                                                        "PC-speedfactor: ([0-9]+) ")))
+        << out;
+    EXPECT_GT(speed_test.measured_seconds, 0);
+    EXPECT_EQ(speed_test.speed_factor, static_cast<int>(500 / speed_test.measured_seconds));
+    EXPECT_EQ(std::stoi(found[2]), speed_test.speed_factor);
+    EXPECT_NEAR(std::stod(found[1]), speed_test.measured_seconds, 0.005);
+    EXPECT_EQ(position_to_text().view().substr(0, 43), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    EXPECT_EQ(stdout_of(run_speed_test), "");
+}
+
+// The charge of the engine's think; `shift` places the clock reference that many
+// centiseconds before now.
+struct ChargeCase { const char* name; int engine_side; std::int64_t shift; int force_flag; double white, black; bool midnight; };
+
+TEST_F(TimeControlTest, EngineClockIsChargedAndShown) {
+    const ChargeCase cases[] = {
+        {"white thinks 2.5 s", WHITE, 250, 0, 2.5, 0, false},
+        {"black thinks 4 s", BLACK, 400, 0, 0, 4, false},
+        {"clock went back", WHITE, -1000, 0, 30, 0, true},
+        {"clock jumped over an hour", BLACK, 400000, 1, 0, 30, true},
+        {"self-play is not shown", WHITE, 100, 3, 1, 0, false},
+        {"endless play is not shown", BLACK, 100, 4, 0, 1, false},
+    };
+    for (const ChargeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clocks = Clocks{};
+        event_markers = EventMarkers{};
+        position.engine_side = static_cast<std::int8_t>(c.engine_side);
+        shell.force_flag = static_cast<std::int8_t>(c.force_flag);
+        const std::int64_t reference = now_centiseconds() - c.shift;
+        clocks.clock_reference = reference;
+        const std::string out = stdout_of(charge_engine_clock);
+        EXPECT_NEAR(clocks.white_total, c.white, 0.05);
+        EXPECT_NEAR(clocks.black_total, c.black, 0.05);
+        EXPECT_EQ(clocks.clock_reference, reference);
+        EXPECT_EQ(event_markers.text[3], c.midnight ? '3' : '.');
+        std::array<char, 96> line{};
+        format_time_line(line.data(), line.size());
+        EXPECT_EQ(out, c.force_flag >= 3 ? std::string{} : std::string{line.data()});
+    }
+    position.engine_side = WHITE;
+}
+
+TEST_F(TimeControlTest, TimeLineShowsTotalsAndMarkers) {
+    clocks.white_total = 12.5;
+    clocks.black_total = 7;
+    event_markers = EventMarkers{};
+    stamp_event_marker(9, '9');
+    stamp_event_marker(19, 'X');  // past the string: ignored
+    std::array<char, 96> line{};
+    format_time_line(line.data(), line.size());
+    EXPECT_EQ(std::string{line.data()}, "\ntime: white: 12.50 black:  7.00 .........9.........");
+}
+
+TEST_F(TimeControlTest, OpponentClockSharesTheMidnightRule) {
+    position.engine_side = WHITE;
+    clocks = Clocks{};
+    event_markers = EventMarkers{};
+    clocks.clock_reference = now_centiseconds() + 1000;
+    credit_opponent_clock();
+    EXPECT_EQ(clocks.black_total, 30);
+    EXPECT_EQ(event_markers.text[3], '3');
+    EXPECT_NEAR(static_cast<double>(clocks.clock_reference), static_cast<double>(now_centiseconds()), 2);
 }
 
 }  // namespace
