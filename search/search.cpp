@@ -13,7 +13,7 @@
 #include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/settings.hpp"
-#include "shell/time_check_stub.hpp"
+#include "shell/time_control.hpp"
 
 #include <algorithm>
 #include <cstdlib>

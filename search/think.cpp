@@ -10,7 +10,6 @@
 #include "shell/command_loop.hpp"
 #include "shell/move_report.hpp"
 #include "shell/settings.hpp"
-#include "shell/time_check_stub.hpp"
 #include "shell/time_control.hpp"
 
 #include <algorithm>
@@ -111,7 +110,7 @@ int count_home_rank() {
 
 bool root_must_stop(bool before_first_root_move) {
     if (input_stops()) return true;
-    if (!think_result.time_budget) return false;
+    if (!think_result.time_checks) return false;
     if (root_time_check(think_elapsed(), before_first_root_move)) {
         think_flags.time_up_flag = 1;
         return true;
@@ -121,14 +120,14 @@ bool root_must_stop(bool before_first_root_move) {
 
 bool think_must_stop_now() {
     if (input_stops()) return true;
-    if (think_result.time_budget && past_hard_limit(think_elapsed())) {
+    if (think_result.time_checks && past_hard_limit(think_elapsed())) {
         think_flags.time_up_flag = 1;
         return true;
     }
     return false;
 }
 
-bool budget_share_exceeded() { return think_result.time_budget && budget_share(think_elapsed()) > 90; }
+bool budget_share_exceeded() { return think_result.time_checks && checkpoint_time_check(think_elapsed()); }
 
 void think() {
     Position& p = position;
@@ -141,8 +140,11 @@ void think() {
     s.always_cut = static_cast<std::int8_t>(always_cut_for_think());
 
     const bool probe = think_flags.probe_marker != 0;
-    const bool budget = !probe && shell.analyze_flag == 0 && compute_move_budget();
+    // Analysis and the probe run without a clock; only input or their depth ends them.
+    const bool timed = !probe && shell.analyze_flag == 0;
+    const bool budget = timed && compute_move_budget();
     think_result.time_budget = budget;
+    think_result.time_checks = timed && time_checks_active();
     const int cap = probe ? 0 : depth_cap();
     int max_depth = budget ? max_ply : settings.brute_force_depth;
     if (cap > 0) max_depth = std::min(budget ? max_ply : cap, cap);
@@ -170,7 +172,7 @@ void think() {
             if (best > 0) swap_root_moves(0, best);
         }
         think_flags.extension_mark = 0;
-        if (depth == 1) think_flags.u1 = budget ? budget_share(think_elapsed()) : 0;
+        if (depth == 1) think_flags.u1 = think_result.time_checks ? budget_share(think_elapsed()) : 0;
         s.depth = depth;
         run_iteration();
         think_result.reached_depth = depth;

@@ -9,7 +9,6 @@
 #include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/game.hpp"
-#include "shell/time_check_stub.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 #include "shell/terminal.hpp"
@@ -222,8 +221,7 @@ Flow cmd_help(const Words&) {
 }
 
 Flow cmd_analyze(const Words&) {
-    time_control.own_clock = 1000000;
-    time_control.depth_limit = 32;
+    set_analyze_limits();
     shell.analyze_flag = 1;
     shell.force_flag = 1;
     clear_hashtables();

@@ -6,7 +6,6 @@
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
-#include "shell/time_check_stub.hpp"
 #include "shell/time_control.hpp"
 
 #include <array>
@@ -111,7 +110,7 @@ void new_game_pass() {
     std::fputs("\n", stdout);
     run_speed_test();
     // A generator seeded with 0 would only ever give 0.
-    const auto seed = static_cast<std::int32_t>(speed_test_seconds() * 100);
+    const auto seed = static_cast<std::int32_t>(speed_test.measured_seconds * 100);
     random_generator.random_seed = seed != 0 ? seed : 1;
     game.full_material = 8120;
     if (game.game_log) {
@@ -130,7 +129,7 @@ void new_game_pass() {
 void play_game_move(int index) {
     Position& p = position;
     const auto seed = static_cast<std::int32_t>(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total +
-                                                3 * clocks.black_total + 100 * speed_test_seconds());
+                                                3 * clocks.black_total + 100 * speed_test.measured_seconds);
     random_generator.random_seed = seed != 0 ? seed : 1;
     move_lists.move_index[0] = static_cast<std::int16_t>(index);
     p.ply = 1;

@@ -17,10 +17,6 @@ Clocks clocks;
 SpeedTest speed_test;
 EventMarkers event_markers;
 
-// The think flags belong to the search, which has not defined them yet; this stand-in
-// gives way to its definition as soon as there is one.
-[[gnu::weak]] ThinkFlags think_flags;
-
 void stamp_event_marker(int position, char mark) {
     if (position >= 0 && position < 19) event_markers.text[static_cast<std::size_t>(position)] = mark;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -30,6 +31,13 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The speed test's figures differ from run to run and machine to machine; the lines
+// themselves are kept, with T and F in place of the measured time and the factor.
+std::string without_speed_figures(std::string text) {
+    text = std::regex_replace(text, std::regex("\nPC-timetest: *[0-9.]+ "), "\nPC-timetest:T ");
+    return std::regex_replace(text, std::regex("\nPC-speedfactor: [0-9]+ "), "\nPC-speedfactor: F ");
+}
+
 // Each run gets a directory of its own, so the engine's files never meet another test's.
 EngineRun run_velmora(const std::string& input, const char* ini = nullptr, const char* old_games = nullptr) {
     EngineRun run;
@@ -41,7 +49,7 @@ EngineRun run_velmora(const std::string& input, const char* ini = nullptr, const
     const std::string command = "cd '" + run.dir.string() + "' && '" VELMORA_BINARY "' < input > output";
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = run.file("output");
+    run.output = without_speed_figures(run.file("output"));
     return run;
 }
 
@@ -63,7 +71,8 @@ const std::string key_lines = " <10m \n maxil=  2146319796 ";
 const std::string table_lines = "hash_maxindex*sizeof(hash) = 10485760 bytes\n"
                                 "allocated 20971520 bytes for hashtables\n" +
                                 key_lines + "\n End of check-hashtables\n";
-const std::string start_up = no_ini + table_lines + ready + banner;
+const std::string speed_lines = "running PC-speedtest...\nPC-timetest:T \nPC-speedfactor: F ";
+const std::string start_up = no_ini + table_lines + ready + speed_lines + banner;
 const std::string game_header = "\n\n\n[Event \"x\"]\n";
 const std::string game_end = "\n\ntime: white:  0.00 black:  0.00 ...................\n\n[Event \"x\"]\n";
 
@@ -91,7 +100,7 @@ TEST(Transcript, SettingsAreEchoedBeforeEverythingElse) {
               "brute force depth            = 0 ply\n"
               "use_hashtables               = yes\n full use of hash\n"
               "\ndone. \n\n" +
-                  table_lines + ready + banner + "> ");
+                  table_lines + ready + speed_lines + banner + "> ");
 }
 
 TEST(Transcript, TableOffPrintsOnlyTheKeyLines) {
@@ -101,7 +110,7 @@ TEST(Transcript, TableOffPrintsOnlyTheKeyLines) {
               "\nvelmora.ini found. Loading values....   \n\n"
               "use_hashtables               = no\n"
               "\ndone. \n\n" +
-                  key_lines + ready + banner + "> ");
+                  key_lines + ready + speed_lines + banner + "> ");
 }
 
 TEST(Transcript, QuitAndExitEndAtOnceWithZero) {
