@@ -1,6 +1,265 @@
 #include "search/prevalues.hpp"
+
+#include "board/attacks.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
 #include "board/position.hpp"
-const std::array<std::int32_t, 120> centre_table{};
+#include "search/search.hpp"
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+constexpr std::array<std::int32_t, 120> make_centre_table() {
+    std::array<std::int32_t, 120> table{};
+    for (int rank = 1; rank <= 8; ++rank)
+        for (int file = 1; file <= 8; ++file)
+            table[make_square(file, rank)] = 4 * (std::min(file - 1, 8 - file) + std::min(rank - 1, 8 - rank));
+    return table;
+}
+
+}  // namespace
+
+constexpr std::array<std::int32_t, 120> centre_table = make_centre_table();
+static_assert(centre_table[A1] == 0 && centre_table[H8] == 0 && centre_table[22] == 4);
+static_assert(centre_table[24] == 12 && centre_table[E1] == 12 && centre_table[94] == 12);
+static_assert(centre_table[54] == 24 && centre_table[55] == 24 && centre_table[64] == 24 && centre_table[65] == 24);
+static_assert(centre_table[20] == 0 && centre_table[29] == 0 && centre_table[99] == 0);
+
+namespace {
+
+constexpr std::int32_t hash_move_bonus = 30002;     // above every other sum: searched first
+constexpr std::int32_t promoting_pawn_value = 300;  // what a pawn about to promote stands for
+// By the slot the pawn becomes.
+constexpr std::array<std::int32_t, 8> promotion_bonus = {0, 0, 0, 90, 50, 50, 150, 0};
+constexpr std::int32_t check_bonus = 350;
+constexpr std::int32_t forcing_check_bonus = 750;  // a check among the few moves of a filtered node
+constexpr int prescore_of_check = 50;
+constexpr std::int32_t castling_bonus = 30;
+constexpr std::int32_t development_bonus = 10;     // leaving the home rank while the pieces are on
+constexpr int opening_phase = 7;                   // the phase above which that bonus counts
+constexpr int phase_unit = 812;
+constexpr std::int32_t queen_contact_bonus = 200;  // the queen next to the king, covered by a lesser piece
+constexpr std::int32_t recapture_bonus = 100;
+constexpr std::int32_t pawn_defence_bonus = 300;   // pawn takes pawn and now guards a piece
+constexpr std::int32_t danger_base = 20;
+constexpr int default_weight = 7;                  // every weight is read as a fraction of 7
+
+// What stays fixed for one list: the weights, the game stage and the moves to look for.
+struct ListTerms {
+    int centre_weight = default_weight;
+    int pawn_attack_weight = default_weight;
+    int capture_weight = default_weight;
+    std::int32_t phase = 0;
+    bool opening = false;
+    int last_square = 0;  // where the opponent's last move went; 0 at the root
+    int hash_from = 0, hash_to = 0;
+    int killer_a_from = 0, killer_a_to = 0, killer_b_from = 0, killer_b_to = 0;
+    std::int32_t killer_a_bonus = 0, killer_b_bonus = 0;
+    std::int32_t recapture = recapture_bonus;
+    bool leaving_danger = false;  // only within the selective plies behind the horizon
+    bool filtered = false;        // the list holds only pre-scored moves
+};
+
+// The square the parent ply's current move reached, a promotion decoded to its square.
+int opponent_destination(int ply, int side) {
+    if (ply < 1) return 0;
+    const int index = move_lists.move_index[ply - 1];
+    if (index < 0 || index >= max_moves) return 0;
+    return destination(move_lists.move_from[ply - 1][index], move_lists.move_to[ply - 1][index], -side);
+}
+
+ListTerms list_terms(int ply, int side) {
+    ListTerms x;
+    const int magic = settings.magic_number;
+    if (magic >= 400 && magic <= 419) x.centre_weight = magic - 400;
+    else if (magic >= 420 && magic <= 439) x.pawn_attack_weight = magic - 420;
+    else if (magic >= 440 && magic <= 459) x.capture_weight = magic - 440;
+
+    x.phase = (position.material_white[ply] + position.material_black[ply] - 2 * royal_value) / phase_unit;
+    x.opening = x.phase > opening_phase;
+    x.last_square = opponent_destination(ply, side);
+
+    if (magic != 10) {
+        x.hash_from = search_state.hash_move_from[ply];
+        x.hash_to = search_state.hash_move_to[ply];
+    }
+    // A from-square of 0 matches no move.
+    if (settings.simple_killers != 0) {
+        x.killer_a_from = search_state.killer_a[ply].from;
+        x.killer_a_to = search_state.killer_a[ply].to;
+        x.killer_b_from = search_state.killer_b[ply].from;
+        x.killer_b_to = search_state.killer_b[ply].to;
+    }
+    if (magic >= 200 && magic <= 249) {
+        x.killer_a_bonus = 2 * magic - 150;
+        x.killer_b_bonus = 2 * magic - 200;
+    } else if (magic >= 250 && magic <= 299) {
+        x.killer_a_bonus = 298;
+        x.killer_b_bonus = 1548 - 5 * magic;
+    } else if (settings.simple_killers == 1) {
+        x.killer_a_bonus = 298;
+        x.killer_b_bonus = 238;
+    } else {
+        x.killer_a_bonus = 150;
+        x.killer_b_bonus = 120;
+    }
+    if (magic >= 300 && magic <= 349) x.recapture = 10 * magic - 3000;
+
+    x.leaving_danger = ply <= search_state.horizon + settings.selective_depth;
+    x.filtered = search_state.evaluated[ply] != 0;
+    return x;
+}
+
+// The colour's own rank tests. Everything else mirrors through the sign c alone: the
+// terms below are summed on the mover's scale, positive when good for the mover, and a
+// Black move's prevalue is that sum negated.
+template <int c>
+constexpr bool on_home_rank(int square) {
+    return c == WHITE ? square < 29 : square > 90;
+}
+
+template <int c>
+constexpr bool castles(int from, int to) {
+    constexpr int home = c == WHITE ? E1 : E8;
+    return from == home && (to == home - 2 || to == home + 2);
+}
+
+// An opponent's code as the mover sees it, -2 .. -7; summaries hold -8 for no attacker.
+constexpr bool enemy_piece(int relative_code) { return relative_code >= -KING && relative_code <= -PAWN; }
+
+// What moving the piece off an attacked square f saves: a little for the attack, all of
+// the piece when nothing defends it, else what the opponent would win by the exchange.
+template <int c>
+std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const std::int8_t* enemy) {
+    const int a = enemy[f] * c;
+    if (!enemy_piece(a)) return 0;
+    const std::int32_t threat = danger_base + a;
+    const int d = own[f] * c;  // 2 .. 7, 8 when undefended
+    if (d > KING) return threat + m;
+    if (rules.piece_value[-a] < m + rules.piece_value[d]) return threat + static_exchange(f);
+    return threat;
+}
+
+// What going to an attacked square r costs: a little for the attack and what the
+// opponent wins by the exchange there with the mover standing on r.
+template <int c>
+std::int32_t entering_danger(int f, int r, const std::int8_t* enemy) {
+    const int a = enemy[r] * c;
+    if (!enemy_piece(a)) return 0;
+    std::int8_t* board = position.board.data();
+    const std::int8_t mover = board[f];
+    const std::int8_t target = board[r];
+    board[r] = mover;
+    board[f] = EMPTY;
+    const std::int32_t exchange = static_exchange(r);
+    board[f] = mover;
+    board[r] = target;
+    return -a - danger_base - exchange;
+}
+
+template <int c>
+void assign_side_prevalues(int ply, const ListTerms& x) {
+    const std::int8_t* board = position.board.data();
+    const std::int8_t* own =
+        (c == WHITE ? attack_summary.least_attacker_white : attack_summary.least_attacker_black).data();
+    const std::int8_t* enemy =
+        (c == WHITE ? attack_summary.least_attacker_black : attack_summary.least_attacker_white).data();
+    const auto& value = rules.piece_value;
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    auto& prevalue = move_lists.prevalue[ply];
+
+    // Moves of one piece follow each other, so its leaving-danger amount is kept.
+    int leaving_from = 0;
+    std::int32_t leaving = 0;
+    int k = 0;
+    for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
+        const int f = from_list[k];
+        const int t = to_list[k];
+        std::int32_t u = f == x.hash_from && t == x.hash_to ? hash_move_bonus : 0;
+
+        const int slot = board[f] * c;
+        std::int32_t m = value[slot];
+        int r = t;
+        const bool promotion = is_promotion_code(t);
+        if (promotion) {
+            r = f + c * promotion_direction(t);
+            m = promoting_pawn_value;
+            u += promotion_bonus[promotion_slot(t)];
+        }
+        u += (centre_table[r] - centre_table[f]) * x.centre_weight / default_weight;
+
+        // A promotion has no pre-score of its own, and its check would be the new piece's.
+        if (!promotion) {
+            if (x.filtered) {
+                if (move_lists.move_score[k] == prescore_of_check) u += forcing_check_bonus;
+            } else if (gives_check(f, t)) {
+                u += check_bonus;
+            }
+        }
+        if (x.opening && on_home_rank<c>(f) && !on_home_rank<c>(r)) u += development_bonus;
+
+        if (slot == KING) {
+            u -= x.phase;  // the king walks out only as the pieces come off
+            if (castles<c>(f, t)) u += castling_bonus;
+        } else if (slot == PAWN) {
+            for (const int step : {9, 11}) {
+                const int q = board[r + step * c] * c;
+                if (q >= -KING && q <= -KNIGHT) u -= q * 4 * x.pawn_attack_weight / 49;
+            }
+        } else if (slot == QUEEN && enemy[r] * c == -KING && own[r] * c <= ROOK) {
+            u += queen_contact_bonus;
+        }
+
+        if (r == x.last_square) u += x.recapture;
+
+        if (slot != KING) {
+            if (x.leaving_danger) {
+                if (f != leaving_from) {
+                    leaving_from = f;
+                    leaving = leaving_danger<c>(f, m, own, enemy);
+                }
+                u += leaving;
+            }
+            u += entering_danger<c>(f, r, enemy);
+        }
+
+        const int captured = board[r] * c;
+        if (enemy_piece(captured)) {
+            const int kind = -captured;
+            u += kind * x.capture_weight / default_weight + value[kind];
+            if (slot == PAWN && kind == PAWN) {
+                const int guarded = std::max(board[r + 9 * c] * c, board[r + 11 * c] * c);
+                if (guarded >= KNIGHT && guarded <= QUEEN) u += pawn_defence_bonus + value[guarded] / 2;
+            }
+        }
+
+        if (f == x.killer_a_from && t == x.killer_a_to) u += x.killer_a_bonus;
+        else if (f == x.killer_b_from && t == x.killer_b_to) u += x.killer_b_bonus;
+
+        prevalue[k] = c * u;
+    }
+    move_lists.move_count[ply] = static_cast<std::int16_t>(k);
+}
+
+}  // namespace
+
 void assign_prevalues(int ply) {
-    for (int k = 0; k < move_lists.move_count[ply]; ++k) move_lists.prevalue[ply][k] = 0;
+    assert(ply >= 0 && ply <= max_ply);
+    const auto& from_list = move_lists.move_from[ply];
+    if (from_list[0] == end_of_moves) return;
+
+    if (settings.bishop_pair == 21) {  // the experiment without move ordering
+        int k = 0;
+        for (; k < max_moves && from_list[k] != end_of_moves; ++k) move_lists.prevalue[ply][k] = 0;
+        move_lists.move_count[ply] = static_cast<std::int16_t>(k);
+        return;
+    }
+    const int side = position.side_to_move;
+    const ListTerms x = list_terms(ply, side);
+    if (side == WHITE) assign_side_prevalues<WHITE>(ply, x);
+    else assign_side_prevalues<BLACK>(ply, x);
 }
