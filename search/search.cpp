@@ -159,7 +159,6 @@ void move_pass(bool filter) {
     generator.filter_moves = 0;
     clear_evasions();
     move_lists.move_from[q][move_lists.move_count[q]] = end_of_moves;
-    assign_prevalues(q);
 }
 
 // The static value of a quiet node in the selective zone. Returns true when it closes the
@@ -283,6 +282,9 @@ void forward_step(int mode) {
     second_selective_extension(q);
     s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
     s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
+    // A leaf's moves only tell whether it has any; they are never searched, so they need
+    // no order.
+    if (q < s.selective_limit) assign_prevalues(q);
 
     if (filter && move_lists.move_count[q] == 0) {
         // No forcing move to look at: the static value stands.

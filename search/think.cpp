@@ -35,8 +35,10 @@ void reset_for_think() {
     search_counters = SearchCounters{};
     reset_hash_counters();
     const std::int8_t probe = think_flags.probe_marker;
+    const std::int8_t poll = think_flags.poll_input;
     think_flags = ThinkFlags{};
     think_flags.probe_marker = probe;
+    think_flags.poll_input = poll;
     think_flags.start_time = now_centiseconds();
     reset_think_reports();
 }
@@ -75,6 +77,7 @@ bool stop_requested() {
 
 // Acts on what the interface has sent meanwhile; true when the search must end.
 bool input_stops() {
+    if (think_flags.poll_input == 0) return false;
     switch (waiting_input_verdict()) {
     case WaitingInput::none:
         return false;
