@@ -1,6 +1,15 @@
 // Runs the built engine through a pipe in a fresh directory and compares its bytes.
 
+#include "board/legal_moves.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +60,63 @@ EngineRun run_velmora(const std::string& input, const char* ini = nullptr, const
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.output = without_speed_figures(run.file("output"));
     return run;
+}
+
+// Input in parts with pauses between them, as an interface sends lines while the engine
+// thinks: the parts are written to files and fed through one pipe.
+struct Paced { std::string text; double pause_after = 0; };
+EngineRun run_velmora_paced(const std::vector<Paced>& parts) {
+    EngineRun run;
+    std::string pattern = (fs::temp_directory_path() / "velmora-transcript-XXXXXX").string();
+    run.dir = mkdtemp(pattern.data());
+    std::string feed = "(";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = "part" + std::to_string(i);
+        write_file(run.dir / name, parts[i].text);
+        feed += "cat " + name + "; sleep " + std::to_string(parts[i].pause_after) + "; ";
+    }
+    feed += ")";
+    const std::string command = "cd '" + run.dir.string() + "' && " + feed + " | '" VELMORA_BINARY "' > output";
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = without_speed_figures(run.file("output"));
+    return run;
+}
+
+// The words after each "\nmove " of the output.
+std::vector<std::string> engine_moves(const std::string& output) {
+    std::vector<std::string> moves;
+    for (std::size_t at = output.find("\nmove "); at != std::string::npos; at = output.find("\nmove ", at + 1)) {
+        const std::size_t start = at + 6;
+        moves.push_back(output.substr(start, output.find_first_of(" \n", start) - start));
+    }
+    return moves;
+}
+
+// The engine's clock total of the first time line: "\ntime: white:%6.2f black:%6.2f".
+double first_time_line_total(const std::string& output, bool white) {
+    const std::size_t at = output.find("\ntime: white:");
+    if (at == std::string::npos) return -1;
+    double w = -1, b = -1;
+    std::sscanf(output.c_str() + at, "\ntime: white:%lf black:%lf", &w, &b);
+    return white ? w : b;
+}
+
+// The legal moves of a position as coordinate texts, from the engine's own rules.
+std::vector<std::string> legal_moves_of(Variant variant, const char* text) {
+    reset_rules_to_built_in();
+    set_up_variant(variant);
+    EXPECT_EQ(set_position_from_text(text), nullptr) << text;
+    const int count = generate_legal_moves();
+    std::vector<std::string> moves;
+    for (int k = 0; k < count; ++k)
+        moves.emplace_back(move_text(move_lists.move_from[0][k], move_lists.move_to[0][k], position.side_to_move).view());
+    reset_to_orthodox();
+    return moves;
+}
+
+bool contains(const std::vector<std::string>& moves, const std::string& move) {
+    return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
 const std::string banner =
@@ -301,6 +367,69 @@ TEST(Transcript, RandomLinesNeverStopTheLoop) {
     const EngineRun run = run_velmora(input);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.file("games.txt").ends_with("\n\n[Event \"x\"]\n"));
+}
+
+// Under a second a move, the engine answers in time with a legal move, and the move
+// line is what the interface reads: "\nmove " and the coordinates.
+TEST(Transcript, SecondsPerMoveAreNeverExceeded) {
+    const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 2.5}, {"quit\n"}});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> moves = engine_moves(run.output);
+    ASSERT_EQ(moves.size(), 1u) << run.output;
+    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, orthodox_start_text), moves[0])) << moves[0];
+    const double used = first_time_line_total(run.output, true);
+    EXPECT_GE(used, 0) << run.output;
+    EXPECT_LE(used, 1.0) << run.output;
+}
+
+// `?` plays the best move found so far; a ping sent meanwhile waits for the move and is
+// answered after it.
+TEST(Transcript, QuestionMarkMovesNowAndPingWaits) {
+    const EngineRun run =
+        run_velmora_paced({{"xboard\nnew\nst 60\ngo\n", 1.5}, {"ping 5\n?\n", 2.0}, {"quit\n"}});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> moves = engine_moves(run.output);
+    ASSERT_EQ(moves.size(), 1u) << run.output;
+    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, orthodox_start_text), moves[0])) << moves[0];
+    const double used = first_time_line_total(run.output, true);
+    EXPECT_GE(used, 0) << run.output;
+    EXPECT_LT(used, 3.5) << run.output;  // the time control allowed half a minute
+    EXPECT_GT(run.output.find("\npong 5"), run.output.find("\nmove ")) << run.output;
+}
+
+// force (and new, result, quit) end a think at once: no move follows, since the
+// interface no longer expects one.
+TEST(Transcript, ForceDuringAThinkWantsNoMove) {
+    const EngineRun run = run_velmora_paced({{"xboard\nnew\nst 60\ngo\n", 1.0}, {"force\n", 1.0}, {"quit\n"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(engine_moves(run.output).empty()) << run.output;
+}
+
+// The analysis follows the game: after the interface's move it analyses Black's replies
+// in the position after that move.
+TEST(Transcript, AnalysisRestartsOnTheGamePosition) {
+    const EngineRun run = run_velmora_paced(
+        {{"xboard\nnew\npost\nanalyze\n", 1.0}, {".\ne2e4\n", 1.0}, {"exit\nquit\n"}});
+    EXPECT_EQ(run.status, 0);
+    const std::size_t restart = run.output.rfind("\n1 ");
+    ASSERT_NE(restart, std::string::npos) << run.output;
+    // Depth 1 of the second analysis: its first best move is Black's.
+    char move[8] = {};
+    int depth = 0, score = 0, time = 0, nodes = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + restart, "\n%d %d %d %d %4s", &depth, &score, &time, &nodes, move), 5);
+    const std::string reply(move);
+    const char* after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, after_e4), reply)) << reply << run.output;
+}
+
+// The interface's move in knightmate is answered by a knightmate move.
+TEST(Transcript, KnightmateMoveIsAnsweredByAKnightmateMove) {
+    const EngineRun run = run_velmora_paced({{"xboard\nnew\nvariant knightmate\nst 1\ne2e4\n", 2.5}, {"quit\n"}});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> moves = engine_moves(run.output);
+    ASSERT_EQ(moves.size(), 1u) << run.output;
+    const char* after_e4 = "rmbqubmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQUBMR b - e3 0 1";
+    EXPECT_TRUE(contains(legal_moves_of(Variant::knightmate, after_e4), moves[0])) << moves[0];
 }
 
 }  // namespace
