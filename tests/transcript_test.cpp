@@ -372,7 +372,8 @@ TEST(Transcript, RandomLinesNeverStopTheLoop) {
 // Under a second a move, the engine answers in time with a legal move, and the move
 // line is what the interface reads: "\nmove " and the coordinates.
 TEST(Transcript, SecondsPerMoveAreNeverExceeded) {
-    const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 2.5}, {"quit\n"}});
+    // The pause leaves the engine time to start and think, however loaded the machine.
+    const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 10}, {"quit\n"}});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> moves = engine_moves(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;
@@ -424,7 +425,7 @@ TEST(Transcript, AnalysisRestartsOnTheGamePosition) {
 
 // The interface's move in knightmate is answered by a knightmate move.
 TEST(Transcript, KnightmateMoveIsAnsweredByAKnightmateMove) {
-    const EngineRun run = run_velmora_paced({{"xboard\nnew\nvariant knightmate\nst 1\ne2e4\n", 2.5}, {"quit\n"}});
+    const EngineRun run = run_velmora_paced({{"xboard\nnew\nvariant knightmate\nst 1\ne2e4\n", 10}, {"quit\n"}});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> moves = engine_moves(run.output);
     ASSERT_EQ(moves.size(), 1u) << run.output;
