@@ -384,16 +384,21 @@ void evaluate_leaf(int q) {
     close_node();
 }
 
-// The clock and the input, read every few thousand nodes whatever the ply: a search
-// that must stop at once (time nearly gone, the interface waiting) unwinds to the root.
+// The clock and the input are read every 256 nodes whatever the ply: a search that must
+// stop at once (the hard time limit, the interface waiting) unwinds to the root. At ply 1
+// the budget's share is read every few thousand nodes; past it the root move under
+// search is abandoned and the root decides.
 bool checkpoint_stops() {
-    if (s.nodes <= think_flags.next_checkpoint) return false;
-    think_flags.next_checkpoint = s.nodes + checkpoint_spacing();
-    if (s.depth > 2 && think_must_stop_now()) {
-        unwind_to_root();
-        return true;
+    if ((static_cast<std::uint64_t>(s.nodes) & 255) == 0 && s.nodes != think_flags.last_clock_reading) {
+        think_flags.last_clock_reading = s.nodes;
+        if (s.depth > 2 && think_must_stop_now()) {
+            unwind_to_root();
+            return true;
+        }
     }
-    if (position.ply == 1 && s.depth > 2 && budget_share_exceeded()) {
+    if (position.ply != 1 || s.nodes <= think_flags.next_checkpoint) return false;
+    think_flags.next_checkpoint = s.nodes + checkpoint_spacing();
+    if (s.depth > 2 && budget_share_exceeded()) {
         backup_step();  // abandon the root move under search; the root test decides
     }
     return false;

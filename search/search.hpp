@@ -100,6 +100,7 @@ struct ThinkFlags {
     std::int64_t start_time = 0;        // T0, centiseconds
     std::int64_t u1 = 0;                // share of the budget used when depth 1 began
     double next_checkpoint = 625;       // node count of the next clock reading at ply 1
+    double last_clock_reading = -1;     // node count of the last reading of clock and input
     std::int32_t extension_mark = 0;    // set by the root report; holds off a stop by the share test
 };
 extern ThinkFlags think_flags;

@@ -410,7 +410,7 @@ TEST(Transcript, ForceDuringAThinkWantsNoMove) {
 // in the position after that move.
 TEST(Transcript, AnalysisRestartsOnTheGamePosition) {
     const EngineRun run = run_velmora_paced(
-        {{"xboard\nnew\npost\nanalyze\n", 1.0}, {".\ne2e4\n", 1.0}, {"exit\nquit\n"}});
+        {{"xboard\nnew\npost\nanalyze\n", 6}, {".\ne2e4\n", 4}, {"exit\nquit\n"}});
     EXPECT_EQ(run.status, 0);
     const std::size_t restart = run.output.rfind("\n1 ");
     ASSERT_NE(restart, std::string::npos) << run.output;
