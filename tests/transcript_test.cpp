@@ -119,6 +119,13 @@ bool contains(const std::vector<std::string>& moves, const std::string& move) {
     return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
+// The run printed exactly one engine move, and it is legal in the position given.
+void expect_one_legal_move(const EngineRun& run, Variant variant, const char* text) {
+    const std::vector<std::string> moves = engine_moves(run.output);
+    ASSERT_EQ(moves.size(), 1u) << run.output;
+    EXPECT_TRUE(contains(legal_moves_of(variant, text), moves[0])) << moves[0] << " in " << text;
+}
+
 const std::string banner =
     "\n"
     "\nWelcome to V E L M O R A - a chess engine developed 2008-2026\n"
@@ -375,9 +382,7 @@ TEST(Transcript, SecondsPerMoveAreNeverExceeded) {
     // The pause leaves the engine time to start and think, however loaded the machine.
     const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 10}, {"quit\n"}});
     EXPECT_EQ(run.status, 0);
-    const std::vector<std::string> moves = engine_moves(run.output);
-    ASSERT_EQ(moves.size(), 1u) << run.output;
-    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, orthodox_start_text), moves[0])) << moves[0];
+    expect_one_legal_move(run, Variant::orthodox, orthodox_start_text);
     const double used = first_time_line_total(run.output, true);
     EXPECT_GE(used, 0) << run.output;
     EXPECT_LE(used, 1.0) << run.output;
@@ -389,9 +394,7 @@ TEST(Transcript, QuestionMarkMovesNowAndPingWaits) {
     const EngineRun run =
         run_velmora_paced({{"xboard\nnew\nst 60\ngo\n", 1.5}, {"ping 5\n?\n", 2.0}, {"quit\n"}});
     EXPECT_EQ(run.status, 0);
-    const std::vector<std::string> moves = engine_moves(run.output);
-    ASSERT_EQ(moves.size(), 1u) << run.output;
-    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, orthodox_start_text), moves[0])) << moves[0];
+    expect_one_legal_move(run, Variant::orthodox, orthodox_start_text);
     const double used = first_time_line_total(run.output, true);
     EXPECT_GE(used, 0) << run.output;
     EXPECT_LT(used, 3.5) << run.output;  // the time control allowed half a minute
@@ -427,10 +430,7 @@ TEST(Transcript, AnalysisRestartsOnTheGamePosition) {
 TEST(Transcript, KnightmateMoveIsAnsweredByAKnightmateMove) {
     const EngineRun run = run_velmora_paced({{"xboard\nnew\nvariant knightmate\nst 1\ne2e4\n", 10}, {"quit\n"}});
     EXPECT_EQ(run.status, 0);
-    const std::vector<std::string> moves = engine_moves(run.output);
-    ASSERT_EQ(moves.size(), 1u) << run.output;
-    const char* after_e4 = "rmbqubmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQUBMR b - e3 0 1";
-    EXPECT_TRUE(contains(legal_moves_of(Variant::knightmate, after_e4), moves[0])) << moves[0];
+    expect_one_legal_move(run, Variant::knightmate, "rmbqubmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQUBMR b - e3 0 1");
 }
 
 }  // namespace
