@@ -259,14 +259,10 @@ const std::array<std::int8_t, 120> grid_cell = make_grid_cells();
 
 namespace {
 
-// The king, rook and bishop steps, and for every difference of two board squares the one
-// of them along which the first square sees the second (0 when none does). On the 10x12
-// board no difference up to 77 is a multiple of two of these steps within seven of them.
-constexpr bool is_line_step(int step) {
-    const int a = step < 0 ? -step : step;
-    return a == 1 || a == 9 || a == 10 || a == 11;
-}
-constexpr int max_line_offset = H8 - A1;
+// For every difference of two board squares the king, rook or bishop step along which
+// the first square sees the second (0 when none does). On the 10x12 board no difference
+// up to 77 is a multiple of two of these steps within seven of them.
+constexpr int max_line_offset = max_square_difference;
 constexpr std::array<std::int8_t, 2 * max_line_offset + 1> make_line_towards() {
     std::array<std::int8_t, 2 * max_line_offset + 1> table{};
     for (const int step : {1, 9, 10, 11, -1, -9, -10, -11}) {
@@ -286,7 +282,32 @@ static_assert(line_towards[max_line_offset + 7] == 1 && line_towards[max_line_of
 static_assert(line_towards[max_line_offset - 63] == -9 && line_towards[max_line_offset + 77] == 11);
 static_assert(line_towards[max_line_offset + 8] == 0 && line_towards[max_line_offset] == 0);
 
+void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
+    digest = StepDigest{};
+    digest.source = descriptor;
+    digest.made = true;
+    digest.slides = descriptor.bytes[0] == slide_range;
+    digest.only_line_steps = true;
+    for (std::size_t i = 1; i < descriptor.bytes.size() && descriptor.bytes[i] != end_of_moves; ++i) {
+        const int step = descriptor.bytes[i];
+        digest.steps[static_cast<std::size_t>(digest.step_count++)] = static_cast<std::int8_t>(step);
+        const std::uint8_t bit = line_bit(step);
+        if (bit == 0) digest.only_line_steps = false;
+        digest.line_steps |= bit;
+        if (step >= -max_square_difference && step <= max_square_difference)
+            digest.leaps[static_cast<std::size_t>(step + max_square_difference)] = true;
+    }
+}
+
 }  // namespace
+
+std::array<StepDigest, 5> step_digests;
+
+const StepDigest& remake_step_digest(int descriptor_slot) {
+    StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
+    make_digest(digest, rules.descriptor[static_cast<std::size_t>(descriptor_slot)]);
+    return digest;
+}
 
 bool frozen_piece(int square) {
     if (rules.fairy_rules == 0 || rules.variant_code != 1) return false;
@@ -432,27 +453,35 @@ bool gives_check(int from, int to) {
     const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
     if (slot == PAWN) return royal == to + 9 * c || royal == to + 11 * c;
     if (slot == KING) return false;
-    const MoveDescriptor& descriptor = rules.descriptor[descriptor_slot_of(slot)];
-    const auto leaps_onto_royal = [&](const MoveDescriptor& leaper) {
-        for (int i = 1; leaper.bytes[i] != end_of_moves; ++i)
-            if (to + leaper.bytes[i] == royal) return true;
+    const int towards = royal - to;
+    // A royal square off the board (a game without one) is looked for step by step.
+    const bool near = towards >= -max_square_difference && towards <= max_square_difference;
+    const auto leaps_onto_royal = [&](const StepDigest& leaper) {
+        if (near) return leaper.leaps[static_cast<std::size_t>(towards + max_square_difference)];
+        for (int i = 0; i < leaper.step_count; ++i)
+            if (to + leaper.steps[static_cast<std::size_t>(i)] == royal) return true;
         return false;
     };
-    if (slot == KNIGHT && descriptor.bytes[0] != slide_range) return leaps_onto_royal(descriptor);
-    const int towards = royal - to;
-    // A royal square off the board (a game without one) lies on no line.
-    const int line = towards >= -max_line_offset && towards <= max_line_offset
-                         ? line_towards[static_cast<std::size_t>(towards + max_line_offset)]
-                         : 0;
-    for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
-        const int step = descriptor.bytes[i];
-        if ((step > 0) != (towards > 0)) continue;
-        // A king, rook or bishop step that does not point at the royal square cannot reach it.
-        if (step != line && is_line_step(step)) continue;
+    const StepDigest& digest = step_digest(descriptor_slot_of(slot));
+    if (slot == KNIGHT && !digest.slides) return leaps_onto_royal(digest);
+    const auto line_reaches_royal = [&](int step) {
         int square = to + step;
         while (board[square] == EMPTY) square += step;
-        if (square == royal) return true;
+        return square == royal;
+    };
+    const int line = near ? line_towards[static_cast<std::size_t>(towards + max_square_difference)] : 0;
+    if (digest.only_line_steps) {
+        // Only the one step that points at the royal square can reach it.
+        if (line != 0 && (digest.line_steps & line_bit(line)) != 0 && line_reaches_royal(line)) return true;
+    } else {
+        for (int i = 0; i < digest.step_count; ++i) {
+            const int step = digest.steps[static_cast<std::size_t>(i)];
+            if ((step > 0) != (towards > 0)) continue;
+            // A king, rook or bishop step that does not point at the royal square cannot reach it.
+            if (step != line && line_bit(step) != 0) continue;
+            if (line_reaches_royal(step)) return true;
+        }
     }
     const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
-    return slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor]);
+    return slot == QUEEN && queen_leaps && leaps_onto_royal(step_digest(knight_descriptor));
 }
