@@ -4,6 +4,7 @@
 #include "board/position.hpp"
 #include "shell/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -157,27 +158,26 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
 void collect_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
     // Only the first step counts, for a nightrider too; a step of 0 ends the steps.
-    const auto& knight = rules.descriptor[knight_descriptor].bytes;
-    for (std::size_t i = 1; i < knight.size(); ++i) {
-        const int step = knight[i];
-        if (step == end_of_moves || step == 0) break;
+    const StepDigest& knight = step_digest(knight_descriptor);
+    for (int i = 0; i < knight.step_count; ++i) {
+        const int step = knight.steps[static_cast<std::size_t>(i)];
+        if (step == 0) break;
         const int cell = board[square + step];
         if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
         else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
     }
     // The first four steps of each line piece; a step of 0 walks nowhere.
-    const auto& rook = rules.descriptor[rook_descriptor].bytes;
-    const auto& bishop = rules.descriptor[bishop_descriptor].bytes;
-    bool rook_open = true;
-    bool bishop_open = true;
-    for (int k = 0; k < 4; ++k) {
-        const int rook_step = rook[static_cast<std::size_t>(k + 1)];
-        if (rook_step == end_of_moves) rook_open = false;
-        if (rook_open && rook_step != 0) collect_rook_ray(lists[static_cast<std::size_t>(k)], board, square, rook_step);
-        const int bishop_step = bishop[static_cast<std::size_t>(k + 1)];
-        if (bishop_step == end_of_moves) bishop_open = false;
-        if (bishop_open && bishop_step != 0)
-            collect_bishop_ray(lists[static_cast<std::size_t>(4 + k)], board, square, bishop_step);
+    const StepDigest& rook = step_digest(rook_descriptor);
+    const StepDigest& bishop = step_digest(bishop_descriptor);
+    const int rook_lines = std::min(rook.step_count, 4);
+    for (int k = 0; k < rook_lines; ++k) {
+        const int step = rook.steps[static_cast<std::size_t>(k)];
+        if (step != 0) collect_rook_ray(lists[static_cast<std::size_t>(k)], board, square, step);
+    }
+    const int bishop_lines = std::min(bishop.step_count, 4);
+    for (int k = 0; k < bishop_lines; ++k) {
+        const int step = bishop.steps[static_cast<std::size_t>(k)];
+        if (step != 0) collect_bishop_ray(lists[static_cast<std::size_t>(4 + k)], board, square, step);
     }
 }
 
