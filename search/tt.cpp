@@ -231,16 +231,18 @@ void clear_hashtables() {
     // later never finds entries of an earlier game.
     const std::uint32_t top = hash_table.hash_maxindex < hash_slot_count ? hash_table.hash_maxindex
                                                                           : hash_slot_count - 1;
-    // As put_slot for every slot in turn, written out so that the loop stays in registers.
-    HashEntry empty = buffer;
+    // As put_slot for every slot in turn: the fixed pattern, then the slot's own key2 over
+    // it, so that no store waits on the one before.
+    const HashEntry empty = buffer;
     for (std::uint32_t i = 1; i < top; ++i) {
-        empty.key2 = i;
         hash_table.slots[i] = empty;
+        hash_table.slots[i].key2 = i;
     }
-    if (hash_table.block) {
+    if (unsigned char* block = hash_table.block) {
         for (std::uint32_t i = 1; i < top; ++i) {
-            empty.key2 = i;
-            std::memcpy(hash_table.block + std::size_t{i} * hash_record_bytes, &empty, hash_record_used_bytes);
+            unsigned char* record = block + std::size_t{i} * hash_record_bytes;
+            std::memcpy(record, &empty, hash_record_used_bytes);
+            std::memcpy(record + offsetof(HashEntry, key2), &i, sizeof i);
         }
     }
     buffer.key2 = hash_table.hash_maxindex;
