@@ -4,6 +4,7 @@
 #include "board/position.hpp"
 #include "shell/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -78,15 +79,6 @@ std::int32_t signed_value(int cell) {
 
 bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
 
-// The k-th step of a descriptor (k from 0), or 0 when it has fewer steps.
-int descriptor_step(const MoveDescriptor& descriptor, int k) {
-    for (int i = 1; i < static_cast<int>(descriptor.bytes.size()); ++i) {
-        if (descriptor.bytes[i] == end_of_moves) return 0;
-        if (i - 1 == k) return descriptor.bytes[i];
-    }
-    return 0;
-}
-
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
 // Black's knight-slot attackers; 8 stays empty.
 constexpr int ray_lists = 8;
@@ -101,12 +93,14 @@ constexpr std::int32_t no_white_capturer = 9999;
 constexpr std::int32_t no_black_capturer = -9999;
 
 // Attackers of one line (or one colour's knights), nearest first, with the number of
-// them that have already captured.
+// them that have already captured. Only the entries below `count` are ever read, so a
+// fresh list sets the two counters and leaves the values as they are.
 struct ExchangeList {
-    std::array<std::int32_t, exchange_list_capacity> value{};
-    int count = 0;
-    int used = 0;
+    std::array<std::int32_t, exchange_list_capacity> value;
+    int count;
+    int used;
 
+    void reset() { count = used = 0; }
     void append(std::int32_t v) {
         if (count < exchange_list_capacity) value[count++] = v;
     }
@@ -124,14 +118,14 @@ struct Capturer {
 };
 
 // A royal piece next to the square ends the line; behind it nothing can follow it in.
-void collect_rook_ray(ExchangeList& list, int square, int step) {
+void collect_rook_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
-    int cell = position.board[at];
+    int cell = board[at];
     if (is_slot(cell, KING)) {
         list.append(signed_value(cell));
         return;
     }
-    for (;; at += step, cell = position.board[at]) {
+    for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
         if (!is_slot(cell, ROOK) && !is_slot(cell, QUEEN)) return;
         list.append(signed_value(cell));
@@ -140,9 +134,9 @@ void collect_rook_ray(ExchangeList& list, int square, int step) {
 
 // Next to the square a pawn that captures towards it also counts, and the bishops and
 // queens behind it follow it in; a pawn facing the other way shields the square.
-void collect_bishop_ray(ExchangeList& list, int square, int step) {
+void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
-    int cell = position.board[at];
+    int cell = board[at];
     if (is_slot(cell, KING)) {
         list.append(signed_value(cell));
         return;
@@ -152,9 +146,9 @@ void collect_bishop_ray(ExchangeList& list, int square, int step) {
         if (!captures_here) return;
         list.append(signed_value(cell));
         at += step;
-        cell = position.board[at];
+        cell = board[at];
     }
-    for (;; at += step, cell = position.board[at]) {
+    for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
         if (!is_slot(cell, BISHOP) && !is_slot(cell, QUEEN)) return;
         list.append(signed_value(cell));
@@ -162,36 +156,51 @@ void collect_bishop_ray(ExchangeList& list, int square, int step) {
 }
 
 void collect_attackers(ExchangeLists& lists, int square) {
-    const MoveDescriptor& knight = rules.descriptor[knight_descriptor];
-    // Only the first step counts, for a nightrider too.
-    for (int k = 0;; ++k) {
-        const int step = descriptor_step(knight, k);
+    const std::int8_t* board = position.board.data();
+    // Only the first step counts, for a nightrider too; a step of 0 ends the steps.
+    const StepDigest& knight = step_digest(knight_descriptor);
+    for (int i = 0; i < knight.step_count; ++i) {
+        const int step = knight.steps[static_cast<std::size_t>(i)];
         if (step == 0) break;
-        const int cell = position.board[square + step];
+        const int cell = board[square + step];
         if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
         else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
     }
-    for (int k = 0; k < 4; ++k) {
-        const int rook_step = descriptor_step(rules.descriptor[rook_descriptor], k);
-        if (rook_step != 0) collect_rook_ray(lists[k], square, rook_step);
-        const int bishop_step = descriptor_step(rules.descriptor[bishop_descriptor], k);
-        if (bishop_step != 0) collect_bishop_ray(lists[4 + k], square, bishop_step);
+    // The first four steps of each line piece; a step of 0 walks nowhere.
+    const StepDigest& rook = step_digest(rook_descriptor);
+    const StepDigest& bishop = step_digest(bishop_descriptor);
+    const int rook_lines = std::min(rook.step_count, 4);
+    for (int k = 0; k < rook_lines; ++k) {
+        const int step = rook.steps[static_cast<std::size_t>(k)];
+        if (step != 0) collect_rook_ray(lists[static_cast<std::size_t>(k)], board, square, step);
+    }
+    const int bishop_lines = std::min(bishop.step_count, 4);
+    for (int k = 0; k < bishop_lines; ++k) {
+        const int step = bishop.steps[static_cast<std::size_t>(k)];
+        if (step != 0) collect_bishop_ray(lists[static_cast<std::size_t>(4 + k)], board, square, step);
     }
 }
 
-// The colour's cheapest attacker that may capture now: its next knight, or the nearest
+// Each colour's cheapest attacker that may capture now: its next knight, or the nearest
 // unused attacker of a line when that one is of its colour (an enemy one in front
 // blocks the line). The earlier list wins a tie.
-Capturer choose_capturer(const ExchangeLists& lists, int colour) {
-    Capturer best{colour == WHITE ? no_white_capturer : no_black_capturer, -1};
-    const auto consider = [&](int k) {
-        if (!lists[k].has_front()) return;
-        const std::int32_t v = lists[k].front();
-        if (v * colour > 0 && v * colour < best.value * colour) best = {v, k};
-    };
-    consider(colour == WHITE ? white_knights : black_knights);
-    for (int k = 0; k < ray_lists; ++k) consider(k);
-    return best;
+void choose_capturers(const ExchangeLists& lists, Capturer& white, Capturer& black) {
+    white = {no_white_capturer, -1};
+    black = {no_black_capturer, -1};
+    const ExchangeList& wn = lists[white_knights];
+    if (wn.has_front() && wn.front() > 0 && wn.front() < white.value) white = {wn.front(), white_knights};
+    const ExchangeList& bn = lists[black_knights];
+    if (bn.has_front() && bn.front() < 0 && -bn.front() < -black.value) black = {bn.front(), black_knights};
+    for (int k = 0; k < ray_lists; ++k) {
+        const ExchangeList& line = lists[static_cast<std::size_t>(k)];
+        if (!line.has_front()) continue;
+        const std::int32_t v = line.front();
+        if (v > 0) {
+            if (v < white.value) white = {v, k};
+        } else if (v < 0) {
+            if (-v < -black.value) black = {v, k};
+        }
+    }
 }
 
 // The first capturer's choice (already marked used) opens its line to an enemy piece
@@ -220,7 +229,8 @@ void avoid_uncovering(ExchangeLists& lists, Capturer& first, Capturer& reply, in
 
 std::int32_t static_exchange(int square) {
     if (!on_board(square)) return 0;
-    ExchangeLists lists{};
+    ExchangeLists lists;
+    for (ExchangeList& list : lists) list.reset();
     collect_attackers(lists, square);
 
     const std::int32_t w0 = signed_value(position.board[square]);
@@ -233,8 +243,9 @@ std::int32_t static_exchange(int square) {
     const bool trace = settings.magic_number == 44 && square == 65;
 
     for (;;) {
-        Capturer white = choose_capturer(lists, WHITE);
-        Capturer black = choose_capturer(lists, BLACK);
+        Capturer white;
+        Capturer black;
+        choose_capturers(lists, white, black);
         if (trace && white.value == 1) std::printf("\n wwwwwwwwwwwwwwwwwwwwwwwwwmin=1 ");
         if (white.list < 0 && black.list < 0) return std::abs(white_first ? best_for_white : best_for_black);
         if (white.list >= 0) ++lists[white.list].used;

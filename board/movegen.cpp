@@ -129,43 +129,74 @@ void generate_pawn_moves(int from) {
     }
 }
 
-template <bool move_pass, bool royal>
-void walk_piece(const MoveDescriptor& descriptor, int from) {
+// The attack pass of one piece: its cheapest-attacker marks and its checks. The pass's
+// fields are read into locals once, since every mark written through the summary could
+// otherwise be taken to change them.
+void attack_walk(const MoveDescriptor& descriptor, int from) {
     const std::int8_t* board = position.board.data();
+    std::int8_t* own = pass.own;
     const int c = pass.side;
-    const int piece = board[from];
+    const int enemy_royal = pass.enemy_royal;
+    const bool grid = pass.grid;
+    const std::int8_t piece = board[from];
     const int piece_cost = piece * c;
     const bool slides = descriptor.bytes[0] == slide_range;
-    const CheckRecord& check = generator.check;
-    for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
+    for (std::size_t i = 1; i < descriptor.bytes.size(); ++i) {
         const int step = descriptor.bytes[i];
+        if (step == end_of_moves) break;
         int to = from;
         for (;;) {
             to += step;
             const int cell = board[to];
             if (cell == OFF_BOARD) break;
             // In the grid game a piece neither moves nor attacks inside its own cell.
-            const bool crosses = grid_allows(from, to);
+            if (!grid || grid_cell[from] != grid_cell[to]) {
+                if (piece_cost < own[to] * c) own[to] = piece;
+                if (to == enemy_royal) note_check(step, from, to, slides);
+            }
+            if (cell != EMPTY || !slides) break;
+        }
+    }
+}
+
+// The move pass of one piece: the same marks, and its moves into the list.
+template <bool royal>
+void move_walk(const MoveDescriptor& descriptor, int from) {
+    const std::int8_t* board = position.board.data();
+    std::int8_t* own = pass.own;
+    const std::int8_t* opponent = pass.opponent;
+    const std::int8_t* evasion = attack_summary.evasion_target.data();
+    const int c = pass.side;
+    const int enemy_royal = pass.enemy_royal;
+    const bool grid = pass.grid;
+    const bool in_check = pass.in_check;
+    const std::int8_t piece = board[from];
+    const int piece_cost = piece * c;
+    const bool slides = descriptor.bytes[0] == slide_range;
+    const CheckRecord check = generator.check;
+    for (std::size_t i = 1; i < descriptor.bytes.size(); ++i) {
+        const int step = descriptor.bytes[i];
+        if (step == end_of_moves) break;
+        int to = from;
+        for (;;) {
+            to += step;
+            const int cell = board[to];
+            if (cell == OFF_BOARD) break;
+            const bool crosses = !grid || grid_cell[from] != grid_cell[to];
             if (crosses) {
-                if (piece_cost < pass.own[to] * c) pass.own[to] = static_cast<std::int8_t>(piece);
-                if (to == pass.enemy_royal) {
-                    if (!move_pass) note_check(step, from, to, slides);
-                    else generator.king_capture_found = 1;
-                }
+                if (piece_cost < own[to] * c) own[to] = piece;
+                if (to == enemy_royal) generator.king_capture_found = 1;
             }
             if (cell * c > 1) break;  // an own piece: defended, not a move
-            if constexpr (move_pass) {
-                bool allowed = true;
-                if constexpr (royal) {
-                    // Never onto an attacked square, nor away along the line of a sliding checker.
-                    allowed = pass.opponent[to] == -8 * c &&
-                              !(check.check_slides && to - from == check.check_step) &&
-                              !(check.second_check_slides && to - from == check.second_check_step);
-                } else {
-                    allowed = !pass.in_check || attack_summary.evasion_target[to] == 1;
-                }
-                if (allowed && crosses) append_scored_move(from, to);
+            bool allowed;
+            if constexpr (royal) {
+                // Never onto an attacked square, nor away along the line of a sliding checker.
+                allowed = opponent[to] == -8 * c && !(check.check_slides && to - from == check.check_step) &&
+                          !(check.second_check_slides && to - from == check.second_check_step);
+            } else {
+                allowed = !in_check || evasion[to] == 1;
             }
+            if (allowed && crosses) append_scored_move(from, to);
             if (cell != EMPTY || !slides) break;
         }
     }
@@ -174,10 +205,10 @@ void walk_piece(const MoveDescriptor& descriptor, int from) {
 void walk(const MoveDescriptor& descriptor, int from, bool royal) {
     if (frozen_piece(from)) return;
     if (generator.generation_mode == MOVE_PASS) {
-        if (royal) walk_piece<true, true>(descriptor, from);
-        else walk_piece<true, false>(descriptor, from);
+        if (royal) move_walk<true>(descriptor, from);
+        else move_walk<false>(descriptor, from);
     } else {
-        walk_piece<false, false>(descriptor, from);
+        attack_walk(descriptor, from);
     }
 }
 
@@ -225,6 +256,58 @@ void walk_list(int code, int descriptor_index) {
 }  // namespace
 
 const std::array<std::int8_t, 120> grid_cell = make_grid_cells();
+
+namespace {
+
+// For every difference of two board squares the king, rook or bishop step along which
+// the first square sees the second (0 when none does). On the 10x12 board no difference
+// up to 77 is a multiple of two of these steps within seven of them.
+constexpr int max_line_offset = max_square_difference;
+constexpr std::array<std::int8_t, 2 * max_line_offset + 1> make_line_towards() {
+    std::array<std::int8_t, 2 * max_line_offset + 1> table{};
+    for (const int step : {1, 9, 10, 11, -1, -9, -10, -11}) {
+        for (int from = A1; from <= H8; ++from) {
+            if (!on_board(from)) continue;
+            for (int to = from + step; on_board(to); to += step) {
+                std::int8_t& entry = table[static_cast<std::size_t>(to - from + max_line_offset)];
+                if (entry != 0 && entry != step) throw "two lines share a difference";
+                entry = static_cast<std::int8_t>(step);
+            }
+        }
+    }
+    return table;
+}
+constexpr auto line_towards = make_line_towards();
+static_assert(line_towards[max_line_offset + 7] == 1 && line_towards[max_line_offset + 70] == 10);
+static_assert(line_towards[max_line_offset - 63] == -9 && line_towards[max_line_offset + 77] == 11);
+static_assert(line_towards[max_line_offset + 8] == 0 && line_towards[max_line_offset] == 0);
+
+void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
+    digest = StepDigest{};
+    digest.source = descriptor;
+    digest.made = true;
+    digest.slides = descriptor.bytes[0] == slide_range;
+    digest.only_line_steps = true;
+    for (std::size_t i = 1; i < descriptor.bytes.size() && descriptor.bytes[i] != end_of_moves; ++i) {
+        const int step = descriptor.bytes[i];
+        digest.steps[static_cast<std::size_t>(digest.step_count++)] = static_cast<std::int8_t>(step);
+        const std::uint8_t bit = line_bit(step);
+        if (bit == 0) digest.only_line_steps = false;
+        digest.line_steps |= bit;
+        if (step >= -max_square_difference && step <= max_square_difference)
+            digest.leaps[static_cast<std::size_t>(step + max_square_difference)] = true;
+    }
+}
+
+}  // namespace
+
+std::array<StepDigest, 5> step_digests;
+
+const StepDigest& remake_step_digest(int descriptor_slot) {
+    StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
+    make_digest(digest, rules.descriptor[static_cast<std::size_t>(descriptor_slot)]);
+    return digest;
+}
 
 bool frozen_piece(int square) {
     if (rules.fairy_rules == 0 || rules.variant_code != 1) return false;
@@ -370,21 +453,35 @@ bool gives_check(int from, int to) {
     const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
     if (slot == PAWN) return royal == to + 9 * c || royal == to + 11 * c;
     if (slot == KING) return false;
-    const MoveDescriptor& descriptor = rules.descriptor[descriptor_slot_of(slot)];
-    const auto leaps_onto_royal = [&](const MoveDescriptor& leaper) {
-        for (int i = 1; leaper.bytes[i] != end_of_moves; ++i)
-            if (to + leaper.bytes[i] == royal) return true;
+    const int towards = royal - to;
+    // A royal square off the board (a game without one) is looked for step by step.
+    const bool near = towards >= -max_square_difference && towards <= max_square_difference;
+    const auto leaps_onto_royal = [&](const StepDigest& leaper) {
+        if (near) return leaper.leaps[static_cast<std::size_t>(towards + max_square_difference)];
+        for (int i = 0; i < leaper.step_count; ++i)
+            if (to + leaper.steps[static_cast<std::size_t>(i)] == royal) return true;
         return false;
     };
-    if (slot == KNIGHT && descriptor.bytes[0] != slide_range) return leaps_onto_royal(descriptor);
-    const int towards = royal - to;
-    for (int i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
-        const int step = descriptor.bytes[i];
-        if ((step > 0) != (towards > 0)) continue;
+    const StepDigest& digest = step_digest(descriptor_slot_of(slot));
+    if (slot == KNIGHT && !digest.slides) return leaps_onto_royal(digest);
+    const auto line_reaches_royal = [&](int step) {
         int square = to + step;
         while (board[square] == EMPTY) square += step;
-        if (square == royal) return true;
+        return square == royal;
+    };
+    const int line = near ? line_towards[static_cast<std::size_t>(towards + max_square_difference)] : 0;
+    if (digest.only_line_steps) {
+        // Only the one step that points at the royal square can reach it.
+        if (line != 0 && (digest.line_steps & line_bit(line)) != 0 && line_reaches_royal(line)) return true;
+    } else {
+        for (int i = 0; i < digest.step_count; ++i) {
+            const int step = digest.steps[static_cast<std::size_t>(i)];
+            if ((step > 0) != (towards > 0)) continue;
+            // A king, rook or bishop step that does not point at the royal square cannot reach it.
+            if (step != line && line_bit(step) != 0) continue;
+            if (line_reaches_royal(step)) return true;
+        }
     }
     const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
-    return slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor]);
+    return slot == QUEEN && queen_leaps && leaps_onto_royal(step_digest(knight_descriptor));
 }

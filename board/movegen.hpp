@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr std::int8_t ATTACK_PASS = 1;
 inline constexpr std::int8_t MOVE_PASS = 2;
@@ -63,6 +64,41 @@ int castling_right_of(int from, int to, int side);
 int castling_right_of_king_move(int from, int to, int side);
 // The to-entry a castling has in the move lists.
 int castling_list_entry(int right);
+
+// What the walks and the attack tests read off one move descriptor: its steps decoded,
+// and which square differences one step (or one line of king, rook and bishop steps)
+// covers. Made again whenever the descriptor's bytes differ from those it was made from,
+// so a variant that rewrites a descriptor needs to tell nobody.
+inline constexpr int max_square_difference = 77;  // h8 - a1
+struct StepDigest {
+    MoveDescriptor source{};
+    bool made = false;
+    bool slides = false;
+    int step_count = 0;
+    std::array<std::int8_t, 20> steps{};
+    // Every step is one of the king's, rook's and bishop's; then `line_steps` has the bit
+    // line_bit(step) of each of them.
+    bool only_line_steps = false;
+    std::uint8_t line_steps = 0;
+    // By difference + max_square_difference: one step of the descriptor covers it.
+    std::array<bool, 2 * max_square_difference + 1> leaps{};
+};
+// Bit of a king, rook or bishop step; 0 for any other step.
+constexpr std::uint8_t line_bit(int step) {
+    switch (step) {
+        case 1: return 1; case -1: return 2; case 10: return 4; case -10: return 8;
+        case 9: return 16; case -9: return 32; case 11: return 64; case -11: return 128;
+        default: return 0;
+    }
+}
+extern std::array<StepDigest, 5> step_digests;
+const StepDigest& remake_step_digest(int descriptor_slot);
+inline const StepDigest& step_digest(int descriptor_slot) {
+    const StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
+    const auto& bytes = rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes;
+    if (digest.made && std::memcmp(digest.source.bytes.data(), bytes.data(), bytes.size()) == 0) return digest;
+    return remake_step_digest(descriptor_slot);
+}
 
 // Clears the check record before an attack pass.
 void clear_check_record();

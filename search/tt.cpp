@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 RandomGenerator random_generator;
 HashTable hash_table;
@@ -70,6 +73,17 @@ void trace_entry(const char* label) {
     trace_square(e.to, "%1c%1c");
     std::fprintf(hash_trace.file, " %d %d %d %d %d)", static_cast<int>(e.score), static_cast<int>(e.age),
                  static_cast<int>(e.depth_left), static_cast<int>(e.ply), static_cast<int>(e.kind));
+}
+
+// The table is read at random places, once per node: on 2 MiB pages its look-ups miss the
+// address cache far less often. Only a hint; where it is not taken nothing changes.
+void prefer_large_pages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(large_page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 // Stores the probe buffer in slot i and its first 16 bytes in record i.
@@ -160,7 +174,9 @@ void allocate_hashtables() {
                     static_cast<unsigned long>(hash_table.hash_maxindex * sizeof(HashEntry)));
     }
     if (!hash_table.block) {
+        prefer_large_pages(hash_table.slots.data(), sizeof(hash_table.slots));
         hash_table.block = static_cast<unsigned char*>(std::calloc(hash_block_bytes, 1));
+        if (hash_table.block) prefer_large_pages(hash_table.block, hash_block_bytes);
     } else {
         std::memset(hash_table.block, 0, hash_block_bytes);
         hash_table.slots.fill(HashEntry{});
@@ -188,11 +204,9 @@ void hash_read(std::uint32_t index) {
         hash_table.probe_buffer = HashEntry{};
         return;
     }
+    // Every write puts the same first 16 bytes into the slot and into its record, so the
+    // slot alone holds the whole entry: one memory access instead of two.
     hash_table.probe_buffer = hash_table.slots[index];
-    if (hash_table.block) {
-        const unsigned char* record = hash_table.block + std::size_t{index} * hash_record_bytes;
-        std::memcpy(static_cast<void*>(&hash_table.probe_buffer), record, hash_record_used_bytes);
-    }
 }
 
 void hash_write(std::uint32_t index) {
@@ -217,9 +231,19 @@ void clear_hashtables() {
     // later never finds entries of an earlier game.
     const std::uint32_t top = hash_table.hash_maxindex < hash_slot_count ? hash_table.hash_maxindex
                                                                           : hash_slot_count - 1;
+    // As put_slot for every slot in turn: the fixed pattern, then the slot's own key2 over
+    // it, so that no store waits on the one before.
+    const HashEntry empty = buffer;
     for (std::uint32_t i = 1; i < top; ++i) {
-        buffer.key2 = i;
-        put_slot(i);
+        hash_table.slots[i] = empty;
+        hash_table.slots[i].key2 = i;
+    }
+    if (unsigned char* block = hash_table.block) {
+        for (std::uint32_t i = 1; i < top; ++i) {
+            unsigned char* record = block + std::size_t{i} * hash_record_bytes;
+            std::memcpy(record, &empty, hash_record_used_bytes);
+            std::memcpy(record + offsetof(HashEntry, key2), &i, sizeof i);
+        }
     }
     buffer.key2 = hash_table.hash_maxindex;
     hash_table.last_index = hash_table.hash_maxindex;
