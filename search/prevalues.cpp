@@ -143,12 +143,17 @@ std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const
     return threat;
 }
 
-// What going to an attacked square r costs: a little for the attack and what the
-// opponent wins by the exchange there with the mover standing on r.
+// What going to an attacked square r costs: a little for the attack, counted at once, and
+// what the opponent wins by the exchange there with the mover standing on r. The exchange
+// is the costly part and only lowers the mover's prevalue, so it is counted when the move
+// is about to be chosen: until then the prevalue is a bound the choice can rely on.
 template <int c>
-std::int32_t entering_danger(int f, int r, const std::int8_t* enemy) {
+std::int32_t entering_danger_threat(int r, const std::int8_t* enemy) {
     const int a = enemy[r] * c;
-    if (!enemy_piece(a)) return 0;
+    return enemy_piece(a) ? -a - danger_base : 0;
+}
+
+std::int32_t entering_exchange(int f, int r) {
     std::int8_t* board = position.board.data();
     const std::int8_t mover = board[f];
     const std::int8_t target = board[r];
@@ -157,7 +162,7 @@ std::int32_t entering_danger(int f, int r, const std::int8_t* enemy) {
     const std::int32_t exchange = static_exchange(r);
     board[f] = mover;
     board[r] = target;
-    return -a - danger_base - exchange;
+    return exchange;
 }
 
 template <int c>
@@ -171,6 +176,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
     const auto& from_list = move_lists.move_from[ply];
     const auto& to_list = move_lists.move_to[ply];
     auto& prevalue = move_lists.prevalue[ply];
+    auto& pending = pending_exchanges.pending[ply];
 
     // Moves of one piece follow each other, so its leaving-danger amount is kept.
     int leaving_from = 0;
@@ -224,7 +230,11 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
                 }
                 u += leaving;
             }
-            u += entering_danger<c>(f, r, enemy);
+            const std::int32_t threat = entering_danger_threat<c>(r, enemy);
+            u += threat;
+            pending[k] = threat != 0;
+        } else {
+            pending[k] = 0;
         }
 
         const int captured = board[r] * c;
@@ -247,6 +257,22 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
 
 }  // namespace
 
+PendingExchanges pending_exchanges;
+
+void settle_prevalue(int ply, int k) {
+    std::int8_t& pending = pending_exchanges.pending[ply][k];
+    if (pending == 0) return;
+    pending = 0;
+    const int f = move_lists.move_from[ply][k];
+    const int c = position.board[f] > 0 ? WHITE : BLACK;
+    const int r = destination(f, move_lists.move_to[ply][k], c);
+    move_lists.prevalue[ply][k] -= c * entering_exchange(f, r);
+}
+
+void settle_all_prevalues(int ply) {
+    for (int k = 0; k < move_lists.move_count[ply]; ++k) settle_prevalue(ply, k);
+}
+
 void assign_prevalues(int ply) {
     assert(ply >= 0 && ply <= max_ply);
     const auto& from_list = move_lists.move_from[ply];
@@ -254,7 +280,10 @@ void assign_prevalues(int ply) {
 
     if (settings.bishop_pair == 21) {  // the experiment without move ordering
         int k = 0;
-        for (; k < max_moves && from_list[k] != end_of_moves; ++k) move_lists.prevalue[ply][k] = 0;
+        for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
+            move_lists.prevalue[ply][k] = 0;
+            pending_exchanges.pending[ply][k] = 0;
+        }
         move_lists.move_count[ply] = static_cast<std::int16_t>(k);
         return;
     }

@@ -4,6 +4,8 @@
 // moves large and negative). The search picks the highest prevalue when White is to
 // move and the lowest when Black is, and steers its extensions and pruning by them.
 
+#include "board/position.hpp"
+
 #include <array>
 #include <cstdint>
 
@@ -17,3 +19,16 @@ extern const std::array<std::int32_t, 120> centre_table;
 // parent's current move and the ply's evaluated flag (the list was then generated in
 // filter mode and move_score holds the pre-scores). An empty list is left alone.
 void assign_prevalues(int ply);
+
+// The one costly term, the exchange a move into an attacked square loses there, waits
+// until the move may be chosen: it only ever makes a move less attractive for its side,
+// so the prevalue without it is a bound, and settling the best-looking move until a
+// settled one stays best picks the same move as counting every term at once. The marks
+// move with their moves when the list is reordered. The board must be the list's own
+// position when a move is settled (its children taken back).
+struct PendingExchanges {
+    std::array<std::array<std::int8_t, move_list_size>, ply_count> pending{};
+};
+extern PendingExchanges pending_exchanges;
+void settle_prevalue(int ply, int k);
+void settle_all_prevalues(int ply);

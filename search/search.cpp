@@ -233,6 +233,8 @@ void forward_step(int mode) {
     s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
 
     make_move(parent);
+    // The table slot is fetched while the legality and draw tests run.
+    __builtin_prefetch(&hash_table.slots[p.ply_state(q).key2 & (hash_slot_count - 1)]);
     // A move that leaves the mover's royal piece attacked is never scored, whatever could
     // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
@@ -301,6 +303,7 @@ void root_setup() {
     s.hash_move_from[0] = s.hash_move_to[0] = 0;
     s.evaluated[0] = 0;
     assign_prevalues(0);
+    settle_all_prevalues(0);
     s.extension_credit[0] = s.reduction_credit[0] = 0;
     s.material_only[0] = 0;
 }
@@ -328,19 +331,27 @@ void choose_next_move(int p) {
     auto& from = move_lists.move_from[p];
     auto& to = move_lists.move_to[p];
     auto& value = move_lists.prevalue[p];
+    auto& pending = pending_exchanges.pending[p];
     const int first = move_lists.move_index[p];
-    int best = first;
-    if (position.side_to_move == WHITE) {
-        for (int k = first + 1; from[k] != end_of_moves; ++k)
-            if (value[k] > value[best]) best = k;
-    } else {
-        for (int k = first + 1; from[k] != end_of_moves; ++k)
-            if (value[k] < value[best]) best = k;
+    const bool white = position.side_to_move == WHITE;
+    int best;
+    for (;;) {
+        best = first;
+        if (white) {
+            for (int k = first + 1; from[k] != end_of_moves; ++k)
+                if (value[k] > value[best]) best = k;
+        } else {
+            for (int k = first + 1; from[k] != end_of_moves; ++k)
+                if (value[k] < value[best]) best = k;
+        }
+        if (pending[best] == 0) break;
+        settle_prevalue(p, best);
     }
     if (best == first) return;
     std::swap(from[first], from[best]);
     std::swap(to[first], to[best]);
     std::swap(value[first], value[best]);
+    std::swap(pending[first], pending[best]);
 }
 
 bool list_exhausted(int p) {
