@@ -237,7 +237,12 @@ void check_case(const PrevalueCase& c, bool mirror) {
     if (c.with.stale_check_score) move_lists.move_score[*index] = 50;
     const Board before = position.board;
     assign_prevalues(ply);
+    // Until its exchange is counted a move never looks worse for its side than it is.
+    const std::int32_t bound = move_lists.prevalue[ply][*index];
+    settle_prevalue(ply, *index);
     EXPECT_EQ(move_lists.prevalue[ply][*index], mirror ? -c.expected : c.expected);
+    EXPECT_GE(bound * position.side_to_move, move_lists.prevalue[ply][*index] * position.side_to_move);
+    EXPECT_EQ(pending_exchanges.pending[ply][*index], 0);
     EXPECT_EQ(position.board, before);
 }
 
@@ -306,6 +311,7 @@ TEST_F(PrevaluesTest, MirroredPositionsGetNegatedPrevalues) {
             const Board before = position.board;
             move_lists.move_count[ply] = 0;  // recounted from the terminator
             assign_prevalues(ply);
+            settle_all_prevalues(ply);
             EXPECT_EQ(position.board, before);
             EXPECT_EQ(move_lists.move_count[ply], count);
             for (int i = 0; i < count; ++i) {
