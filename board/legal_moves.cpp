@@ -8,13 +8,17 @@
 
 #include <array>
 
-void generate_node_moves() {
+void opponent_attack_pass() {
     const std::int8_t mover = position.side_to_move;
     position.side_to_move = static_cast<std::int8_t>(-mover);
     clear_check_record();
     generator.generation_mode = ATTACK_PASS;
     generate_moves();
     position.side_to_move = mover;
+}
+
+void generate_node_moves() {
+    opponent_attack_pass();
     mark_evasions();
     generator.generation_mode = MOVE_PASS;
     generator.king_capture_found = 0;

@@ -4,6 +4,10 @@
 // A node's moves as the search prepares them, and the legal subset for the game's root
 // list and for counting.
 
+// The attack pass of the side not to move: its summary and the check record of the
+// position (whether the side to move is in check, and by what).
+void opponent_attack_pass();
+
 // The opponent's attack pass (filling the check record), the evasion marks, and the
 // move pass of `side_to_move` at `ply`; the list is left unclosed and pseudo-legal.
 void generate_node_moves();

@@ -136,12 +136,7 @@ namespace {
 // side to move is in check) and, when asked, the attack pass of the side to move too, so
 // that both summaries describe the new position.
 void attack_passes(bool both) {
-    const std::int8_t to_move = position.side_to_move;
-    position.side_to_move = static_cast<std::int8_t>(-to_move);
-    clear_check_record();
-    generator.generation_mode = ATTACK_PASS;
-    generate_moves();
-    position.side_to_move = to_move;
+    opponent_attack_pass();
     if (both) {
         const CheckRecord check = generator.check;
         generate_moves();
