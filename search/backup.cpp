@@ -136,6 +136,12 @@ void minimax_update() {
     } else if (new_minimax && c >= 2) {
         // The best move follows the true minimax value even where the bound did not move.
         take_current_move_as_best(a);
+    } else if (a == 0 && !on_board(s.best_from[0])) {
+        // A root move whose loss equals the root's starting bound (an extinction two plies
+        // on scores exactly 30000) still leaves the engine a move to play.
+        take_current_move_as_best(a);
+        copy_line(a, c);
+        new_bound = true;
     }
     if (c == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
     if (c == 1) {
