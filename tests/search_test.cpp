@@ -40,6 +40,31 @@ struct ThinkOutcome {
     std::string output;    // what the think printed
 };
 
+// The legal moves of the current position as text, found apart from the search.
+std::vector<std::string> legal_move_texts() {
+    const int ply = position.ply;
+    generate_legal_moves();
+    std::vector<std::string> moves;
+    for (int k = 0; k < move_lists.move_count[ply]; ++k)
+        moves.emplace_back(move_text(move_lists.move_from[ply][k], move_lists.move_to[ply][k],
+                                     position.side_to_move).view());
+    return moves;
+}
+
+bool is_legal_here(const std::string& move) {
+    for (const std::string& m : legal_move_texts())
+        if (m == move) return true;
+    return false;
+}
+
+// Index of a move in the current ply's legal list, -1 when absent.
+int index_of(const std::string& move) {
+    const std::vector<std::string> moves = legal_move_texts();
+    for (std::size_t k = 0; k < moves.size(); ++k)
+        if (moves[k] == move) return static_cast<int>(k);
+    return -1;
+}
+
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,31 +122,6 @@ protected:
         load(text, variant);
         if (::testing::Test::HasFatalFailure()) return {};
         return think_to(depth);
-    }
-
-    // The legal moves of the current position as text, found apart from the search.
-    static std::vector<std::string> legal_move_texts() {
-        const int ply = position.ply;
-        generate_legal_moves();
-        std::vector<std::string> moves;
-        for (int k = 0; k < move_lists.move_count[ply]; ++k)
-            moves.emplace_back(move_text(move_lists.move_from[ply][k], move_lists.move_to[ply][k],
-                                         position.side_to_move).view());
-        return moves;
-    }
-
-    static bool is_legal_here(const std::string& move) {
-        for (const std::string& m : legal_move_texts())
-            if (m == move) return true;
-        return false;
-    }
-
-    // Index of a move in the current ply's legal list, -1 when absent.
-    static int index_of(const std::string& move) {
-        const std::vector<std::string> moves = legal_move_texts();
-        for (std::size_t k = 0; k < moves.size(); ++k)
-            if (moves[k] == move) return static_cast<int>(k);
-        return -1;
     }
 
     // Plays a move on the game board as the command loop does: the probe's root list,
@@ -200,7 +200,34 @@ constexpr MateCase mate_cases[] = {
     {"8/8/6k1/8/8/8/R7/1R5K w - - 0 1", 3, 5, "two rooks drive the king to the edge"},
     {"1r5k/r7/8/8/8/6K1/8/8 b - - 0 1", 3, 5, "the same, Black mates"},
     {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, 5, "king hunt in the centre"},
+    // A slower mate lies within the first iterations' selective reach.
+    {"8/8/8/K7/8/7k/2R2Q2/8 w - - 0 1", 2, 5, "queen and rook, a slower mate in sight early"},
+    {"8/8/8/1k6/3r4/3q4/8/4K3 b - - 0 1", 2, 5, "the same for Black"},
+    {"2K5/5Q2/8/8/8/1R6/2k5/8 w - - 0 1", 3, 5, "queen and rook, a mate in four in sight early"},
+    {"8/5k2/8/1K6/7r/7q/8/8 b - - 0 1", 3, 5, "the same for Black"},
 };
+
+std::int32_t mate_score(int moves, int side) { return (30000 - (2 * moves - 1)) * side; }
+
+// Checks a think's result against the fixture's mate: the score and a move that mates.
+void expect_mate(const MateCase& c, const ThinkOutcome& out) {
+    const int side = position.side_to_move;
+    const std::int32_t expected = mate_score(c.moves, side);
+    int moves = c.moves;
+    if (out.score * side > 29900 && out.score * side < expected * side) {
+        moves = (30000 - std::abs(out.score) + 1) / 2;
+        ADD_FAILURE() << "reported a mate in " << moves << " at depth " << out.reached_depth << " where a mate in "
+                      << c.moves << " exists: the deepening stopped at the first iteration that saw any mate";
+    } else {
+        EXPECT_EQ(out.score, expected);
+    }
+    ASSERT_FALSE(out.best.empty());
+    const int index = index_of(out.best);
+    ASSERT_GE(index, 0) << out.best << " is not legal";
+    ASSERT_TRUE(enter_move(index));
+    EXPECT_TRUE(mated_within(moves - 1)) << out.best << " does not mate in " << moves;
+    leave_move();
+}
 
 TEST_F(SearchTest, MatesAreFoundWithTheirExactDistance) {
     for (const MateCase& c : mate_cases) {
@@ -209,16 +236,18 @@ TEST_F(SearchTest, MatesAreFoundWithTheirExactDistance) {
         load(c.text);
         ASSERT_TRUE(mates_within(c.moves)) << "fixture has no mate in " << c.moves;
         ASSERT_FALSE(mates_within(c.moves - 1)) << "fixture has a faster mate";
+        expect_mate(c, think_on(c.text, c.depth));
+    }
+}
 
-        const ThinkOutcome out = think_on(c.text, c.depth);
-        const std::int32_t expected = (30000 - (2 * c.moves - 1)) * position.side_to_move;
-        EXPECT_EQ(out.score, expected);
-        ASSERT_FALSE(out.best.empty());
-        const int index = index_of(out.best);
-        ASSERT_GE(index, 0) << out.best << " is not legal";
-        ASSERT_TRUE(enter_move(index));
-        EXPECT_TRUE(mated_within(c.moves - 1)) << out.best << " does not mate in " << c.moves;
-        leave_move();
+// One iteration deep enough for the whole mate, no earlier iteration to stop at: the
+// search itself, table included, must give the distance exactly.
+TEST_F(SearchTest, OneFullIterationGivesTheExactMateDistance) {
+    for (const MateCase& c : mate_cases) {
+        SCOPED_TRACE(std::string(c.why) + ": " + c.text);
+        load(c.text);
+        settings.iterativ_search = 0;
+        expect_mate(c, think_to(2 * c.moves - 1));
     }
 }
 
@@ -419,16 +448,35 @@ TEST_F(SearchTest, PinnedPiecesNeverWinOrDrawByRule) {
     }
 }
 
-TEST_F(SearchTest, ProbeOfAStalemateWithAPinnedPieceListsNoMove) {
-    for (const char* text : {"7k/4N1n1/6K1/8/8/8/8/B7 b - - 0 1", "b7/8/8/8/8/6k1/4n1N1/7K w - - 0 1"}) {
-        SCOPED_TRACE(text);
-        load(text);
+struct ProbeCase {
+    const char* text;
+    int legal_moves;  // published move counts (perft 1), every promotion choice counted
+    const char* why;
+};
+
+constexpr ProbeCase probe_cases[] = {
+    {"7k/4N1n1/6K1/8/8/8/8/B7 b - - 0 1", 0, "stalemate, the knight pinned"},
+    {"b7/8/8/8/8/6k1/4n1N1/7K w - - 0 1", 0, "the same for White"},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 20, "start position"},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 48, "castling both ways, pins"},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14, "pinned pawn on the king's rank"},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 6, "in check, few answers"},
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 24, "promotions with captures"},
+};
+
+// The command loop's probe leaves exactly the legal moves, none of the pinned pieces'.
+TEST_F(SearchTest, ProbeListsExactlyTheLegalMoves) {
+    for (const ProbeCase& c : probe_cases) {
+        SCOPED_TRACE(std::string(c.why) + ": " + c.text);
+        load(c.text);
         ::testing::internal::CaptureStdout();
         one_ply_think();
         ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(move_lists.move_count[0], 0);
-        EXPECT_FALSE(on_board(search_state.best_from[0]));
-        EXPECT_EQ(search_state.ply_score[0], 0);
+        EXPECT_EQ(move_lists.move_count[0], c.legal_moves);
+        if (c.legal_moves == 0) {
+            EXPECT_FALSE(on_board(search_state.best_from[0]));
+            EXPECT_EQ(search_state.ply_score[0], 0);
+        }
     }
 }
 
