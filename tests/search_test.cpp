@@ -402,6 +402,36 @@ TEST_F(SearchTest, VariantWinsScoreAsTheRulesCountThem) {
     }
 }
 
+struct LostVariantCase {
+    Variant variant;
+    const char* text;
+    std::int32_t score;  // the loss as the rules count it, from White's side
+    const char* why;
+};
+
+// Every legal move loses at once: the side to move must still play one. An extinction two
+// plies down scores 30002 - 2, as much as the root's starting bound, so no move improves on it.
+constexpr LostVariantCase lost_variant_cases[] = {
+    {Variant::extinct, "2b1k2r/q3p3/8/8/8/1N4n1/2P5/RB1Q3K w - - 0 1", -(30002 - 2),
+     "in check, the only king move lets the queen take the last rook"},
+    {Variant::extinct, "rb1q3k/2p5/1n4N1/8/8/8/Q3P3/2B1K2R b - - 0 1", 30002 - 2, "the same for Black"},
+    {Variant::extinct, "7q/rR1p4/kB3b2/8/2Pp4/3PQn2/P1p5/3K1N2 w - - 0 60", -(30002 - 2),
+     "three king moves, each loses a kind"},
+};
+
+TEST_F(SearchTest, LostVariantPositionsStillPlayALegalMove) {
+    for (const LostVariantCase& c : lost_variant_cases) {
+        SCOPED_TRACE(std::string(c.why) + ": " + c.text);
+        load(c.text, c.variant);
+        ASSERT_FALSE(legal_move_texts().empty());
+        const ThinkOutcome out = think_on(c.text, 3, c.variant);
+        EXPECT_TRUE(is_legal_here(out.best))
+            << "no move chosen (best_from " << int{search_state.best_from[0]}
+            << "): every root move scored no better than the root's starting bound";
+        EXPECT_EQ(out.score, c.score);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // 5. Illegal moves that a draw or a win by rule could make look best.
 
