@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
         }
         position.engine_side = position.side_to_move;
         clear_hashtables();
+        // Killers live from think to think in a game; here each position starts afresh.
+        search_state.killer_a.fill(Killer{});
+        search_state.killer_b.fill(Killer{});
         random_generator.random_seed = 1;
         const auto start = std::chrono::steady_clock::now();
         {

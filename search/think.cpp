@@ -165,7 +165,12 @@ void think() {
             think_result.reached_depth = settings.brute_force_depth + 1;
             break;
         }
-        if (think_result.reached_depth > 0 && mate_for_engine_found()) break;
+        // A mate ends the deepening once the iterations have looked as deep as the mate
+        // is long: a shallower one may have found a slower mate through its selective
+        // plies while a faster one waits a ply deeper.
+        if (think_result.reached_depth > 0 && mate_for_engine_found() &&
+            think_result.reached_depth >= 30000 - std::abs(s.ply_score[0]))
+            break;
         if (stop_requested()) break;
         if (depth >= 3 && move_lists.move_count[0] < 2) break;
 

@@ -534,7 +534,7 @@ constexpr OddSettingCase odd_setting_cases[] = {
     {tactical_text, 4, -1, -5, 0, "both at once"},
     // No time budget: only a mate or a lone legal move stops the deepening early.
     {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 100, 3, 90, 1, "depth 100, mate in one ends it"},
-    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 100, 3, 90, 2, "depth 100, mate in two ends it"},
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 100, 3, 90, 3, "depth 100, mate in two ends it once three plies are seen"},
     {"1r5k/8/8/3P4/8/p7/P7/K7 w - - 0 1", 100, 3, 90, 2, "depth 100, a single legal move ends it"},
 };
 
