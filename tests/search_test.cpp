@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -29,9 +30,7 @@
 
 namespace {
 
-constexpr std::int32_t mate_in_1 = 29999;  // mate delivered at ply 1
-constexpr std::int32_t mate_in_2 = 29997;
-constexpr std::int32_t mate_in_3 = 29995;
+constexpr std::int32_t mate_in_1 = 29999;  // mate delivered at ply 1; a mate at ply p scores 30000 - p
 
 struct ThinkOutcome {
     std::string best;      // "e2e4", empty when the root has no move
@@ -562,11 +561,14 @@ struct Snapshot {
     PlyState root_state;
     std::int32_t material_white, material_black;
     std::string text;
+    std::array<std::uint32_t, game_key_capacity> game_key1, game_key2;
+    std::int32_t game_key_count;
 
     static Snapshot take() {
         const Position& p = position;
         return {p.board, p.piece_lists, p.king_square_white, p.king_square_black, p.side_to_move, p.ply,
-                p.ply_state(0), p.material_white[0], p.material_black[0], std::string(position_to_text().view())};
+                p.ply_state(0), p.material_white[0], p.material_black[0], std::string(position_to_text().view()),
+                p.game_key1, p.game_key2, p.game_key_count};
     }
 };
 
@@ -581,6 +583,8 @@ void expect_same(const Snapshot& before, const Snapshot& after) {
     EXPECT_TRUE(after.root_state == before.root_state);
     EXPECT_EQ(after.material_white, before.material_white);
     EXPECT_EQ(after.material_black, before.material_black);
+    EXPECT_TRUE(after.game_key1 == before.game_key1 && after.game_key2 == before.game_key2);
+    EXPECT_EQ(after.game_key_count, before.game_key_count);
 }
 
 struct InvariantCase {
