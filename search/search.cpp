@@ -390,14 +390,15 @@ void evaluate_leaf(int q) {
     close_node();
 }
 
-// The clock and the input are read every 256 nodes whatever the ply: a search that must
-// stop at once (the hard time limit, the interface waiting) unwinds to the root. At ply 1
+// The clock and the input are read every 256 nodes whatever the ply and the depth: a
+// search that must stop at once (the hard time limit, from the third iteration on also
+// the interface waiting) unwinds to the root. At ply 1
 // the budget's share is read every few thousand nodes; past it the root move under
 // search is abandoned and the root decides.
 bool checkpoint_stops() {
     if ((static_cast<std::uint64_t>(s.nodes) & 255) == 0 && s.nodes != think_flags.last_clock_reading) {
         think_flags.last_clock_reading = s.nodes;
-        if (s.depth > 2 && think_must_stop_now()) {
+        if (think_must_stop_now()) {
             unwind_to_root();
             return true;
         }

@@ -122,7 +122,7 @@ bool root_must_stop(bool before_first_root_move) {
 }
 
 bool think_must_stop_now() {
-    if (input_stops()) return true;
+    if (s.depth > 2 && input_stops()) return true;
     if (think_result.time_checks && past_hard_limit(think_elapsed())) {
         think_flags.time_up_flag = 1;
         return true;
@@ -186,6 +186,13 @@ void think() {
         think_result.reached_depth = depth;
         s.previous_iteration_score = s.ply_score[0];
         if (++depth > max_depth) break;
+    }
+    if (move_lists.move_count[0] > 0 && !on_board(s.best_from[0])) {
+        // Stopped before any root move was searched (a clock nearly gone in the first
+        // iteration): the first move of the ordered list is still a legal move to play.
+        s.best_from[0] = move_lists.move_from[0][0];
+        s.best_to[0] = move_lists.move_to[0][0];
+        s.ply_score[0] = s.mms[0] = s.draw_score;
     }
     think_result.game_nodes += s.nodes;
     if (think_result.end != ThinkEnd::abandoned) end_of_move_report();

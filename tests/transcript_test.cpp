@@ -65,10 +65,11 @@ EngineRun run_velmora(const std::string& input, const char* ini = nullptr, const
 // Input in parts with pauses between them, as an interface sends lines while the engine
 // thinks: the parts are written to files and fed through one pipe.
 struct Paced { std::string text; double pause_after = 0; };
-EngineRun run_velmora_paced(const std::vector<Paced>& parts) {
+EngineRun run_velmora_paced(const std::vector<Paced>& parts, const char* ini = nullptr) {
     EngineRun run;
     std::string pattern = (fs::temp_directory_path() / "velmora-transcript-XXXXXX").string();
     run.dir = mkdtemp(pattern.data());
+    if (ini) write_file(run.dir / "velmora.ini", ini);
     std::string feed = "(";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string name = "part" + std::to_string(i);
@@ -379,13 +380,17 @@ TEST(Transcript, RandomLinesNeverStopTheLoop) {
 // Under a second a move, the engine answers in time with a legal move, and the move
 // line is what the interface reads: "\nmove " and the coordinates.
 TEST(Transcript, SecondsPerMoveAreNeverExceeded) {
-    // The pause leaves the engine time to start and think, however loaded the machine.
-    const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 10}, {"quit\n"}});
-    EXPECT_EQ(run.status, 0);
-    expect_one_legal_move(run, Variant::orthodox, orthodox_start_text);
-    const double used = first_time_line_total(run.output, true);
-    EXPECT_GE(used, 0) << run.output;
-    EXPECT_LE(used, 1.0) << run.output;
+    // Settings that make even the first iterations explode must not cost the game on time.
+    for (const char* ini : {"", "*selective_depth 20\n", "*selektiv_search_dynamic 5\n"}) {
+        SCOPED_TRACE(ini);
+        // The pause leaves the engine time to start and think, however loaded the machine.
+        const EngineRun run = run_velmora_paced({{"xboard\nprotover 2\nnew\nst 1\ngo\n", 10}, {"quit\n"}}, ini);
+        EXPECT_EQ(run.status, 0);
+        expect_one_legal_move(run, Variant::orthodox, orthodox_start_text);
+        const double used = first_time_line_total(run.output, true);
+        EXPECT_GE(used, 0) << run.output;
+        EXPECT_LE(used, 1.0) << run.output;
+    }
 }
 
 // `?` plays the best move found so far; a ping sent meanwhile waits for the move and is
