@@ -21,11 +21,6 @@ const SearchState& s = search_state;
 
 double seconds_since_reference() { return static_cast<double>(now_centiseconds() - clocks.clock_reference) / 100; }
 
-// Inside the command loop, outside the probe and outside endless play.
-bool game_trace_wanted() {
-    return shell.in_loop_flag != 0 && think_flags.probe_marker == 0 && shell.force_flag != 4;
-}
-
 void trace_stamp() {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", seconds_since_reference());
@@ -41,6 +36,10 @@ int root_phase() {
 }
 
 }  // namespace
+
+bool game_trace_wanted() {
+    return shell.in_loop_flag != 0 && think_flags.probe_marker == 0 && shell.force_flag != 4;
+}
 
 void reset_think_reports() {
     report_state.remembered_mate_score = no_remembered_mate;
@@ -69,9 +68,7 @@ void report_internal_error(const char* what, int value) {
 void root_report() {
     ReportState& r = report_state;
     const int count = move_lists.move_count[0];
-    int index = -1;
-    for (int k = 0; k < count; ++k)
-        if (move_lists.move_from[0][k] == s.best_from[0] && move_lists.move_to[0][k] == s.best_to[0]) index = k;
+    const int index = root_move_index(s.best_from[0], s.best_to[0]);
     if (index < 0) {
         report_internal_error("find-move-index", s.best_from[0]);
         return;
@@ -118,7 +115,7 @@ void root_report() {
 }
 
 void print_depth_header() {
-    if (shell.in_loop_flag != 0 && think_flags.probe_marker == 0 && shell.force_flag != 4) {
+    if (game_trace_wanted()) {
         trace_stamp();
         std::array<char, 32> text{};
         std::snprintf(text.data(), text.size(), "\nSearch to depth %d", s.depth);

@@ -34,6 +34,10 @@ void print_depth_header();
 // " mate in %d" for a score beyond +-29900, else " score: %d".
 void print_score_text(std::int32_t score);
 
+// Whether the game trace records this think: inside the command loop, outside the probe
+// and outside endless play.
+bool game_trace_wanted();
+
 // Whether the root score is a mate for the engine.
 bool engine_mates();
 

@@ -106,8 +106,7 @@ void extend_or_reduce(int q, int parent) {
     }
 }
 
-}  // namespace
-
+// The extension credit of a node in the selective zone, spent after its move pass.
 void second_selective_extension(int q) {
     if (!extensions_on()) return;
     const int beyond = q - s.horizon - settings.selective_depth;
@@ -116,9 +115,25 @@ void second_selective_extension(int q) {
     while (s.extension_credit[q] >= s.dynamic_limit) {
         s.extension_credit[q] -= s.dynamic_limit;
         raise_selective_limit();
-        s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
         ++search_counters.sel;
     }
+}
+
+}  // namespace
+
+int root_move_index(int from, int to) {
+    const auto& from_list = move_lists.move_from[0];
+    const auto& to_list = move_lists.move_to[0];
+    for (int k = 0; k < move_lists.move_count[0]; ++k)
+        if (from_list[k] == from && to_list[k] == to) return k;
+    return -1;
+}
+
+void swap_moves(int ply, int a, int b) {
+    std::swap(move_lists.move_from[ply][a], move_lists.move_from[ply][b]);
+    std::swap(move_lists.move_to[ply][a], move_lists.move_to[ply][b]);
+    std::swap(move_lists.prevalue[ply][a], move_lists.prevalue[ply][b]);
+    std::swap(pending_exchanges.pending[ply][a], pending_exchanges.pending[ply][b]);
 }
 
 void set_initial_scores() {
@@ -175,7 +190,6 @@ bool stand_pat(int q, int parent) {
     }
     if (s.selective_limit == q + 1) {
         s.selective_limit = q;
-        s.limit_at[q] = static_cast<std::int8_t>(q);
         ++search_counters.fsp_minus_1;
     }
     return false;
@@ -224,8 +238,6 @@ void forward_step(int mode) {
     }
     s.mms[q] = mover == WHITE ? q + 30077 : -(q + 30077);
     if (mode == search_mode) add_extension_credit_of_move(parent, q);
-    s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
-    s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
 
     make_move(parent);
     // The table slot is fetched while the legality and draw tests run.
@@ -277,6 +289,8 @@ void forward_step(int mode) {
 
     extend_or_reduce(q, parent);
     second_selective_extension(q);
+    // The line's horizon and limit as the node's extensions left them: what its children
+    // inherit, and what backing up into the node restores.
     s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
     s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
     // A leaf's moves only tell whether it has any; they are never searched, so they need
@@ -323,10 +337,9 @@ void keep_best_so_far(const IterationStart& start) {
 }
 
 void choose_next_move(int p) {
-    auto& from = move_lists.move_from[p];
-    auto& to = move_lists.move_to[p];
-    auto& value = move_lists.prevalue[p];
-    auto& pending = pending_exchanges.pending[p];
+    const auto& from = move_lists.move_from[p];
+    const auto& value = move_lists.prevalue[p];
+    const auto& pending = pending_exchanges.pending[p];
     const int first = move_lists.move_index[p];
     const bool white = position.side_to_move == WHITE;
     int best;
@@ -342,11 +355,7 @@ void choose_next_move(int p) {
         if (pending[best] == 0) break;
         settle_prevalue(p, best);
     }
-    if (best == first) return;
-    std::swap(from[first], from[best]);
-    std::swap(to[first], to[best]);
-    std::swap(value[first], value[best]);
-    std::swap(pending[first], pending[best]);
+    if (best != first) swap_moves(p, first, best);
 }
 
 bool list_exhausted(int p) {

@@ -125,5 +125,8 @@ void root_setup();
 // Fills initial_score for every ply and starts ply 0's values from it.
 void set_initial_scores();
 
-// Applies the extension credit of a node in the selective zone after its move pass.
-void second_selective_extension(int q);
+// Index of the move in the root list, -1 when it is not there.
+int root_move_index(int from, int to);
+
+// Swaps two moves of a ply's list, with their prevalues and pending exchanges.
+void swap_moves(int ply, int a, int b);

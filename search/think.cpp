@@ -43,23 +43,6 @@ void reset_for_think() {
     reset_think_reports();
 }
 
-// Where the previous iteration's best move stands in the root list, -1 when absent.
-int root_index_of(int from, int to) {
-    for (int k = 0; k < move_lists.move_count[0]; ++k)
-        if (move_lists.move_from[0][k] == from && move_lists.move_to[0][k] == to) return k;
-    return -1;
-}
-
-void swap_root_moves(int a, int b) {
-    std::swap(move_lists.move_from[0][a], move_lists.move_from[0][b]);
-    std::swap(move_lists.move_to[0][a], move_lists.move_to[0][b]);
-    std::swap(move_lists.prevalue[0][a], move_lists.prevalue[0][b]);
-}
-
-bool mate_for_engine_found() {
-    return position.engine_side == WHITE ? s.ply_score[0] > 29900 : s.ply_score[0] < -29900;
-}
-
 int always_cut_for_think() {
     if (settings.always_cut_search != 2) return settings.always_cut_search != 0 ? 1 : 0;
     return settings.brute_force_depth < 4 || shell.analyze_flag != 0 ? 1 : 0;
@@ -146,7 +129,6 @@ void think() {
     // Analysis and the probe run without a clock; only input or their depth ends them.
     const bool timed = !probe && shell.analyze_flag == 0;
     const bool budget = timed && compute_move_budget();
-    think_result.time_budget = budget;
     think_result.time_checks = timed && time_checks_active();
     const int cap = probe ? 0 : depth_cap();
     int max_depth = budget ? max_ply : settings.brute_force_depth;
@@ -168,7 +150,7 @@ void think() {
         // A mate ends the deepening once the iterations have looked as deep as the mate
         // is long: a shallower one may have found a slower mate through its selective
         // plies while a faster one waits a ply deeper.
-        if (think_result.reached_depth > 0 && mate_for_engine_found() &&
+        if (think_result.reached_depth > 0 && engine_mates() &&
             think_result.reached_depth >= 30000 - std::abs(s.ply_score[0]))
             break;
         if (stop_requested()) break;
@@ -176,8 +158,8 @@ void think() {
 
         set_initial_scores();
         if (depth > 1) {
-            const int best = root_index_of(s.best_from[0], s.best_to[0]);
-            if (best > 0) swap_root_moves(0, best);
+            const int best = root_move_index(s.best_from[0], s.best_to[0]);
+            if (best > 0) swap_moves(0, 0, best);
         }
         think_flags.extension_mark = 0;
         if (depth == 1) think_flags.u1 = think_result.time_checks ? budget_share(think_elapsed()) : 0;
@@ -225,12 +207,12 @@ void mainline_report() {
         stamp_event_marker(4, '4');
         return;
     }
-    const int best = root_index_of(from, s.best_to[0]);
+    const int best = root_move_index(from, s.best_to[0]);
     if (best < 0) {
         stamp_event_marker(5, '5');
         return;
     }
-    if (best != 0) swap_root_moves(0, best);
+    if (best != 0) swap_moves(0, 0, best);
     const std::int32_t root_prevalue = move_lists.prevalue[0][0];
     const std::int32_t root_score = s.ply_score[0];
     const std::int32_t root_mms = s.mms[0];

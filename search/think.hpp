@@ -11,7 +11,6 @@ enum class ThinkEnd : std::int8_t { finished, play_now, abandoned };
 struct ThinkResult {
     std::int32_t reached_depth = 0;     // the last iteration that ran, finished or not
     std::int32_t max_depth = 0;         // the deepest iteration this think allowed
-    bool time_budget = false;           // time, not depth, was to end the search
     bool time_checks = false;           // the search reads the clock
     ThinkEnd end = ThinkEnd::finished;
     double game_nodes = 0;              // nodes of every think of the game so far

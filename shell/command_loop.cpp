@@ -71,11 +71,11 @@ void engine_move() {
     think();
     if (think_result.end == ThinkEnd::abandoned) return;
     charge_engine_clock();
-    const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
-    if (index < 0) return;  // no legal move: the next cycle ends the game
+    if (!on_board(search_state.best_from[0])) return;  // no legal move: the next cycle ends the game
     std::fputs(" mline4", stdout);
-    mainline_report();
-    play_game_move(find_root_move(search_state.best_from[0], search_state.best_to[0]));
+    mainline_report();  // it may put the best move first in the root list
+    const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
+    if (index >= 0) play_game_move(index);
 }
 
 // Analysis of the game position until the interface sends something; the loop applies
@@ -439,14 +439,7 @@ WaitingInput waiting_input_verdict() {
     return input_ended() ? WaitingInput::abandon : WaitingInput::none;
 }
 
-int find_root_move(int from, int to) {
-    if (!root_moves_known) return -1;
-    const auto& from_list = move_lists.move_from[0];
-    const auto& to_list = move_lists.move_to[0];
-    for (int k = 0; k < max_moves && from_list[k] != end_of_moves; ++k)
-        if (from_list[k] == from && to_list[k] == to) return k;
-    return -1;
-}
+int find_root_move(int from, int to) { return root_moves_known ? root_move_index(from, to) : -1; }
 
 int run_command_loop() {
     shell.analyze_flag = 0;

@@ -23,6 +23,12 @@ std::FILE* create_file(const char* name, bool& reported) {
     return file;
 }
 
+// Seeds the shared generator with the value truncated; a seed of 0 would only ever give 0.
+void seed_random_generator(double value) {
+    const auto seed = static_cast<std::int32_t>(value);
+    random_generator.random_seed = seed != 0 ? seed : 1;
+}
+
 bool log_reported = false;
 bool trace_reported = false;
 
@@ -109,9 +115,7 @@ void new_game_pass() {
     }
     std::fputs("\n", stdout);
     run_speed_test();
-    // A generator seeded with 0 would only ever give 0.
-    const auto seed = static_cast<std::int32_t>(speed_test.measured_seconds * 100);
-    random_generator.random_seed = seed != 0 ? seed : 1;
+    seed_random_generator(speed_test.measured_seconds * 100);
     game.full_material = 8120;
     if (game.game_log) {
         log_to_game("\n");
@@ -128,9 +132,8 @@ void new_game_pass() {
 
 void play_game_move(int index) {
     Position& p = position;
-    const auto seed = static_cast<std::int32_t>(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total +
-                                                3 * clocks.black_total + 100 * speed_test.measured_seconds);
-    random_generator.random_seed = seed != 0 ? seed : 1;
+    seed_random_generator(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total + 3 * clocks.black_total +
+                          100 * speed_test.measured_seconds);
     move_lists.move_index[0] = static_cast<std::int16_t>(index);
     p.ply = 1;
     make_move(0);

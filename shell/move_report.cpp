@@ -24,17 +24,12 @@ const SearchState& s = search_state;
 
 bool self_play() { return shell.force_flag == 3; }
 
-char trailing_mark(int to, int side) {
+char trailing_mark(int to) {
     if (!is_promotion_code(to)) return ' ';
-    (void)side;
     return rules.piece_letter[static_cast<std::size_t>(promotion_slot(to))];
 }
 
-void log_square(int square) {
-    std::array<char, 4> text{};
-    std::snprintf(text.data(), text.size(), "%s", square_text(square).text.data());
-    log_to_game(text.data());
-}
+void log_square(int square) { log_to_game(square_text(square).text.data()); }
 
 void print_statistics() {
     const SearchCounters& c = search_counters;
@@ -65,7 +60,7 @@ void print_move(int from, int to, int side, int game_move) {
     if (logged) log_square(from);
     if (decorate && p.board[from] != EMPTY) std::putchar(p.board[real_to] == EMPTY ? '-' : 'x');
     std::fputs(square_text(real_to).text.data(), stdout);
-    const char mark = trailing_mark(to, side);
+    const char mark = trailing_mark(to);
     if (logged) {
         log_square(real_to);
         const char text[3] = {mark, ' ', '\0'};
@@ -98,7 +93,7 @@ void end_of_move_report() {
         std::fputs("\n", stdout);
         if (settings.quiet_experiment != 0) std::printf("\n  sel.depth=%d", s.selective_limit + 2);
     }
-    if (shell.in_loop_flag != 0 && think_flags.probe_marker == 0 && shell.force_flag != 4) {
+    if (game_trace_wanted()) {
         std::array<char, 64> text{};
         std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", static_cast<double>(think_time) / 100);
         trace_game(text.data());
