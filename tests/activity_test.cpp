@@ -13,6 +13,7 @@
 #include "search/search.hpp"
 #include "shell/settings.hpp"
 
+#include "engine_state.hpp"
 #include "position_mirror.hpp"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,8 @@ namespace {
 
 class ActivityTest : public ::testing::Test {
 protected:
-    void SetUp() override { restore(); }
-    void TearDown() override { restore(); }
-    static void restore() {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        generator = Generator{};
-        search_state = SearchState{};
-        position_text.read_solution = false;
-        eval_acc = EvalAccumulators{};
-        eval_state = EvalState{};
-    }
+    void SetUp() override { reset_engine_state_for_bare_texts(); }
+    void TearDown() override { reset_engine_state(); }
 };
 
 void load(const std::string& text) {

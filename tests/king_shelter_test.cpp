@@ -12,6 +12,7 @@
 #include "search/search.hpp"
 #include "shell/settings.hpp"
 
+#include "engine_state.hpp"
 #include "position_mirror.hpp"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,8 @@ namespace {
 
 class KingShelterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        generator = Generator{};
-        position_text.read_solution = false;
-        search_state = SearchState{};
-        eval_state = EvalState{};
-    }
-    void TearDown() override {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        generator = Generator{};
-        search_state = SearchState{};
-        eval_state = EvalState{};
-    }
+    void SetUp() override { reset_engine_state_for_bare_texts(); }
+    void TearDown() override { reset_engine_state(); }
 };
 
 std::string swapped_rights(std::string rights) {

@@ -25,6 +25,7 @@
 #include "eval/evaluate.hpp"
 #include "shell/settings.hpp"
 
+#include "engine_state.hpp"
 #include "position_mirror.hpp"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,8 @@ namespace {
 
 class PawnsRooksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        generator = Generator{};
-        position_text.read_solution = false;
-        eval_state = EvalState{};
-        eval_acc = EvalAccumulators{};
-        pawn_marks = PawnMarks{};
-    }
-    void TearDown() override {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        position_text.read_solution = true;
-    }
+    void SetUp() override { reset_engine_state_for_bare_texts(); }
+    void TearDown() override { reset_engine_state(); }
 };
 
 // Loads a position text and fills both colours' attack summaries.

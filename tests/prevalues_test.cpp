@@ -9,6 +9,7 @@
 #include "search/search.hpp"
 #include "shell/settings.hpp"
 
+#include "engine_state.hpp"
 #include "position_mirror.hpp"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,8 @@ namespace {
 
 class PrevaluesTest : public ::testing::Test {
 protected:
-    void SetUp() override { restore(); }
-    void TearDown() override { restore(); }
-    static void restore() {
-        reset_rules_to_built_in();
-        reset_to_orthodox();
-        reset_settings();
-        search_state = SearchState{};
-        generator = Generator{};
-        position_text.read_solution = false;
-    }
+    void SetUp() override { reset_engine_state_for_bare_texts(); }
+    void TearDown() override { reset_engine_state(); }
 };
 
 // Square or move text on the mirrored board: every rank digit d becomes 9 - d.
@@ -250,7 +243,7 @@ TEST_F(PrevaluesTest, HandWorkedMovesInBothColours) {
     for (const PrevalueCase& c : prevalue_cases) {
         for (const bool mirror : {false, true}) {
             check_case(c, mirror);
-            restore();
+            reset_engine_state_for_bare_texts();
         }
     }
 }
@@ -285,7 +278,7 @@ TEST_F(PrevaluesTest, MirroredPositionsGetNegatedPrevalues) {
         std::array<std::array<std::int32_t, 130>, 120> original{};  // by from-square and to-entry
         std::array<std::pair<int, int>, 3> marked{};                // hash move, killer A, killer B
         for (const bool mirror : {false, true}) {
-            restore();
+            reset_engine_state_for_bare_texts();
             generator.every_promotion = 1;
             load(mirror ? mirrored_text(c.text) : std::string(c.text));
             if (c.last_move) play(mirror ? mirrored_word(c.last_move) : std::string(c.last_move));

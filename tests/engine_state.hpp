@@ -1,0 +1,30 @@
+#pragma once
+// Tests share one process: the state that the board, search and evaluation tests touch,
+// put back as a fresh engine has it.
+
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/pawns_rooks.hpp"
+#include "search/search.hpp"
+#include "shell/settings.hpp"
+
+inline void reset_engine_state() {
+    reset_rules_to_built_in();
+    reset_to_orthodox();
+    reset_settings();
+    generator = Generator{};
+    search_state = SearchState{};
+    eval_state = EvalState{};
+    eval_acc = EvalAccumulators{};
+    pawn_marks = PawnMarks{};
+    position_text.read_solution = true;
+}
+
+// The same before a test that loads bare position texts, whose last words are no solution.
+inline void reset_engine_state_for_bare_texts() {
+    reset_engine_state();
+    position_text.read_solution = false;
+}
