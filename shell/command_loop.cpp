@@ -163,6 +163,7 @@ Flow cmd_variant(const Words& words) {
     const std::int8_t engine_side = position.engine_side;
     play_variant(*variant, true);
     set_position_from_text(start_position_text());  // built in, so it always loads
+    record_game_setup();
     position.engine_side = engine_side;
     return Flow::cycle;
 }
@@ -188,6 +189,14 @@ Flow cmd_ping(const Words& words) {
 Flow cmd_draw(const Words&) { return Flow::fall_through; }
 
 Flow cmd_ignored(const Words&) { return Flow::next_line; }
+
+// The interface takes back one half-move (undo) or a move of each side (remove): the
+// game is played again from its set-up without them.
+Flow cmd_undo(const Words& words) {
+    if (!take_back_moves(words[0] == "remove" ? 2 : 1))
+        std::fputs(shell.protocol_flag ? "Error (cannot take back): the game is too long\n" : "\n\n", stdout);
+    return Flow::cycle;
+}
 
 Flow cmd_force(const Words&) {
     shell.force_flag = 1;
@@ -321,6 +330,8 @@ constexpr Command commands[] = {
     {"told", Mode::any, cmd_told},
     {"ics", Mode::any, cmd_ics},
     {"rating", Mode::any, cmd_ignored},
+    {"undo", Mode::any, cmd_undo},
+    {"remove", Mode::any, cmd_undo},
     {"?", Mode::any, cmd_ignored},
     {".", Mode::any, cmd_ignored},
     {"xboard", Mode::any, cmd_xboard},

@@ -1,5 +1,6 @@
 #include "shell/game.hpp"
 
+#include "board/legal_moves.hpp"
 #include "board/make_move.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
@@ -8,9 +9,11 @@
 #include "shell/settings.hpp"
 #include "shell/time_control.hpp"
 
+#include <algorithm>
 #include <array>
 
 Game game;
+GameRecord game_record;
 
 namespace {
 
@@ -128,10 +131,45 @@ void new_game_pass() {
     }
     clocks.white_total = clocks.black_total = 0;
     time_control.first_move_flag = 0;
+    record_game_setup();
+}
+
+void record_game_setup() {
+    const FenText fen = position_to_text();
+    game_record.setup_text = fen.text;
+    game_record.count = 0;
+    game_record.complete = true;
+}
+
+bool take_back_moves(int moves) {
+    GameRecord& r = game_record;
+    if (!r.complete) return false;
+    const int keep = std::max(0, r.count - moves);
+    const std::int8_t engine_side = position.engine_side;
+    if (set_position_from_text(r.setup_text.data()) != nullptr) return false;
+    r.count = 0;
+    for (int i = 0; i < keep; ++i) {
+        const int legal = generate_legal_moves();
+        int index = -1;
+        for (int k = 0; k < legal && index < 0; ++k)
+            if (move_lists.move_from[0][k] == r.from[i] && move_lists.move_to[0][k] == r.to[i]) index = k;
+        if (index < 0) return false;  // cannot happen: every recorded move was legal then
+        play_game_move(index);
+    }
+    position.engine_side = engine_side;
+    return true;
 }
 
 void play_game_move(int index) {
     Position& p = position;
+    GameRecord& record = game_record;
+    if (record.count < game_record_capacity) {
+        record.from[static_cast<std::size_t>(record.count)] = move_lists.move_from[0][index];
+        record.to[static_cast<std::size_t>(record.count)] = move_lists.move_to[0][index];
+        ++record.count;
+    } else {
+        record.complete = false;
+    }
     seed_random_generator(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total + 3 * clocks.black_total +
                           100 * speed_test.measured_seconds);
     move_lists.move_index[0] = static_cast<std::int16_t>(index);

@@ -3,6 +3,7 @@
 
 #include "board/variants.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -45,6 +46,25 @@ void variant_setup_dispatch();
 // Prepares the next game: announces it, loads the start position (unless `setboard`
 // gave one), writes the log's game header and resets the clocks.
 void new_game_pass();
+
+// The moves played since the game position was set up, so that moves can be taken back
+// by playing the game again from its set-up.
+inline constexpr int game_record_capacity = 2048;
+struct GameRecord {
+    std::array<char, 100> setup_text{};  // the set-up position as FEN
+    std::array<std::int8_t, game_record_capacity> from{};
+    std::array<std::int8_t, game_record_capacity> to{};
+    std::int32_t count = 0;
+    bool complete = true;  // false once more moves were played than the record holds
+};
+extern GameRecord game_record;
+
+// Notes the game position as the set-up the record starts from.
+void record_game_setup();
+
+// Takes back the last `moves` half-moves (all of them when fewer were played) by setting
+// the position up again and replaying the rest. False when the record cannot replay.
+bool take_back_moves(int moves);
 
 // Plays the root list's move at `index` on the game board: the record of the new ply
 // becomes ply 0's and its keys join the game's history.

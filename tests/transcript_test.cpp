@@ -438,4 +438,24 @@ TEST(Transcript, KnightmateMoveIsAnsweredByAKnightmateMove) {
     expect_one_legal_move(run, Variant::knightmate, "rmbqubmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQUBMR b - e3 0 1");
 }
 
+// undo takes back one half-move and remove two, by replaying the game from its set-up:
+// the moves after them are judged on the position before the taken-back moves.
+TEST(Transcript, UndoAndRemoveTakeMovesBack) {
+    const EngineRun run = run_velmora(
+        "xboard\nforce\n"
+        "remove\n"        // nothing to take back yet
+        "e2e4\ne7e5\n"
+        "undo\n"
+        "e7e5\n"          // Black to move again
+        "remove\n"
+        "e2e4\n"          // the pawn is back on e2
+        "e7e5\ng1f3\nremove\n"
+        "g1f3\n"          // refused: Black is to move after e2e4 e7e5 ... less two
+        "variant knightmate\n"
+        "e1d3\nundo\ne1f3\n"  // the royal knight leaps again from e1
+        "quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" + "\n\nIllegal move: g1f3\n" + "playing knightmate\n");
+}
+
 }  // namespace
