@@ -163,11 +163,14 @@ struct Step {
     std::string wait_for;  // empty: send at once
     std::string text;
 };
-inline EngineRun run_velmora_dialog(const std::vector<Step>& steps, const char* ini = nullptr) {
+// A name in `blocked` is made a directory first, so that the engine cannot create that file.
+inline EngineRun run_velmora_dialog(const std::vector<Step>& steps, const char* ini = nullptr,
+                                    const std::vector<std::string>& blocked = {}) {
     EngineRun run;
     std::string pattern = (fs::temp_directory_path() / "velmora-transcript-XXXXXX").string();
     run.dir = mkdtemp(pattern.data());
     if (ini) write_file(run.dir / "velmora.ini", ini);
+    for (const std::string& name : blocked) fs::create_directory(run.dir / name);
     int to_engine[2], from_engine[2];
     if (pipe(to_engine) != 0 || pipe(from_engine) != 0) return run;
     const pid_t child = fork();

@@ -174,6 +174,16 @@ TEST(GameTranscript, GameLogHoldsTheGame) {
         << run.output;
 }
 
+// Files that cannot be created are reported once each; the game goes on without them.
+TEST(GameTranscript, UncreatableFilesAreReportedOnceAndPlayGoesOn) {
+    const EngineRun run = run_velmora_dialog(
+        {{"", "xboard\nsd 1\ne2e4\nping 1\n"}, {"pong 1", "d2d4\nsg\nping 2\n"}, {"pong 2", "quit\n"}}, steady,
+        {"games.txt", "gameinfo.trc"});
+    EXPECT_EQ(count_of(run.output, "\ncannot create games.txt - going on without it\n"), 1u) << run.output;
+    EXPECT_EQ(count_of(run.output, "\ncannot create gameinfo.trc - going on without it\n"), 1u) << run.output;
+    EXPECT_EQ(engine_moves(run.output).size(), 2u) << run.output;
+}
+
 // Endless play of two-move games until a line arrives, then a self-play run of two moves
 // that ends with the time line.
 TEST(GameTranscript, EndlessAndSelfPlayRunUntilInputOrTheirLimit) {
