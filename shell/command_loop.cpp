@@ -577,7 +577,9 @@ int run_command_loop() {
         negate_engine_side();
         one_ply_probe();
         negate_engine_side();
-        if (root_moves_known && !game.game_over) {
+        // An analysis is no game: a finished position is analysed, not ended (and at the
+        // console it would stay finished however often the next game were set up).
+        if (root_moves_known && !game.game_over && shell.analyze_flag == 0) {
             const GameEnd end =
                 move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
             if (end != GameEnd::none) {
