@@ -4,6 +4,7 @@
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 #include "board/variants.hpp"
+#include "console/reports.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -312,6 +313,8 @@ void commit(const Setup& setup, std::string_view text) {
 const char* set_position_from_text(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    // The search trace shows which position each of its searches starts from.
+    if (std::FILE* trace = search_trace_file()) std::fprintf(trace, "%.*s ", static_cast<int>(text.size()), text.data());
     if (text.size() > max_position_text) return "position text too long";
 
     Setup setup;

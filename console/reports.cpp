@@ -2,16 +2,22 @@
 
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "console/suite_runner.hpp"
 #include "search/search.hpp"
+#include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
 #include "shell/move_report.hpp"
 #include "shell/settings.hpp"
+#include "shell/terminal.hpp"
 #include "shell/time_control.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 ReportState report_state;
 
@@ -19,13 +25,49 @@ namespace {
 
 const SearchState& s = search_state;
 
+inline constexpr const char* search_trace_name = "velmora.trc";
+std::FILE* search_trace = nullptr;
+
 double seconds_since_reference() { return static_cast<double>(now_centiseconds() - clocks.clock_reference) / 100; }
 
-void trace_stamp() {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", seconds_since_reference());
-    trace_game(text.data());
+struct StampText { std::array<char, 32> text{}; };
+StampText stamp_text() {
+    StampText stamp;
+    std::snprintf(stamp.text.data(), stamp.text.size(), "\n%8.2f sec.   ", seconds_since_reference());
+    return stamp;
 }
+
+bool search_trace_wanted() { return report_state.trace_depth > 0 && search_trace != nullptr; }
+
+// One ply of the search line: the piece, the from-square, "-" or "x", the to-square and
+// the mark (promotion letter; else " " for the ply's best move so far and "s" for one
+// still under test, "+" and "$" when it gives check).
+void print_line_move(int ply) {
+    const MoveLists& lists = move_lists;
+    const int index = lists.move_index[ply];
+    const int from = lists.move_from[ply][index];
+    const int to = lists.move_to[ply][index];
+    const int piece = lists.moved_piece[ply];
+    const bool decorate = shell.protocol_flag == 0;
+    if (decorate) std::putchar(rules.piece_letter[static_cast<std::size_t>(std::abs(piece) % 9)]);
+    std::fputs(square_text(from).text.data(), stdout);
+    if (decorate) std::putchar(lists.captured_piece[ply] == EMPTY ? '-' : 'x');
+    char mark;
+    if (is_promotion_code(to)) {
+        std::fputs(square_text(destination(from, to, piece > 0 ? WHITE : BLACK)).text.data(), stdout);
+        mark = rules.piece_letter[static_cast<std::size_t>(promotion_slot(to))];
+    } else {
+        std::fputs(square_text(to).text.data(), stdout);
+        const bool best = s.best_from[ply] == from && s.best_to[ply] == to;
+        const bool check = ply + 1 < ply_count && s.in_check[ply + 1] != 0;
+        mark = best ? (check ? '+' : ' ') : (check ? '$' : 's');
+    }
+    std::printf("%c ", mark);
+}
+
+// The console's form of an internal error: the line of moves, then a key, so that the
+// fault can be read before the search goes on.
+bool console_pauses() { return shell.protocol_flag == 0; }
 
 // The root's side: the side to move at ply 0 of the search.
 int root_side() { return s.initial_score[0] < 0 ? WHITE : BLACK; }
@@ -61,8 +103,24 @@ void print_score_text(std::int32_t score) {
 
 void report_internal_error(const char* what, int value) {
     if (report_state.internal_errors_reported++ != 0) return;
+    if (std::string_view(what) == "find-move-index" && console_pauses()) {
+        // The root's new best move is missing from the root list.
+        std::fputs("\nLooooooooooop! find-move-index\n\n", stdout);
+        print_search_line();
+        wait_key();
+        stamp_event_marker(1, '!');
+        print_search_line();
+        std::printf("\n dum-eq-minus-one nodes=%.0f ", s.nodes);
+        wait_key();
+        stamp_event_marker(0, '=');
+        return;
+    }
     std::printf("\n %s:%d nodes=%.0f ", what, value, s.nodes);
     stamp_event_marker(0, what[0] == 'U' ? 'U' : 'F');
+    if (console_pauses()) {
+        print_search_line();
+        wait_key();
+    }
 }
 
 void root_report() {
@@ -82,13 +140,19 @@ void root_report() {
     r.report_score = score;
     if (r.mate_found_iteration == -1 && engine_mates() && r.mate_level == 0) r.mate_found_iteration = s.depth + 1;
 
-    if (game_trace_wanted()) {
-        trace_stamp();
+    if (game_trace_wanted() || search_trace_wanted()) {
         std::array<char, 64> text{};
         std::snprintf(text.data(), text.size(), "best move so far: %s%s   score: %d",
                       square_text(s.best_from[0]).text.data(),
                       square_text(destination(s.best_from[0], s.best_to[0], side)).text.data(), score);
-        trace_game(text.data());
+        if (game_trace_wanted()) {
+            stamp_game_trace();
+            trace_game(text.data());
+        }
+        if (search_trace_wanted()) {
+            stamp_search_trace();
+            std::fputs(text.data(), search_trace);
+        }
     }
     if (think_flags.probe_marker == 0 && shell.post_flag != 0) {
         const double nodes = s.nodes;
@@ -111,12 +175,19 @@ void root_report() {
         r.remembered_mate_score = score;
         r.remembered_mate_from = s.best_from[0];
         r.remembered_mate_to = s.best_to[0];
+        // One point short of the mate, so that the root's mate-in-one cut-off does not
+        // end the root list: a mate level wants the mate in hand and the search goes on.
+        search_state.ply_score[0] += score <= 0 ? 1 : -1;
     }
 }
 
 void print_depth_header() {
+    if (search_trace_wanted()) {
+        stamp_search_trace();
+        std::fprintf(search_trace, "\nSearch to depth %d", s.depth);
+    }
     if (game_trace_wanted()) {
-        trace_stamp();
+        stamp_game_trace();
         std::array<char, 32> text{};
         std::snprintf(text.data(), text.size(), "\nSearch to depth %d", s.depth);
         trace_game(text.data());
@@ -131,12 +202,80 @@ void print_depth_header() {
     }
 }
 
-// The workbench's outputs; their full forms come with the console work.
-void show_board() {}
+void show_board() {
+    if (shell.protocol_flag != 0) return;
+    const Position& p = position;
+    const PlyState& state = p.ply_state(p.ply);
+    const auto right = [](std::int8_t on) { return on != 0 ? "+   " : "-   "; };
+    std::printf("\n white 0-0 & 0-0-0: %s%s", right(state.castle_white_short), right(state.castle_white_long));
+    std::printf("   black 0-0 & 0-0-0: %s%s", right(state.castle_black_short), right(state.castle_black_long));
+    std::fputs(" e.p. : ", stdout);
+    std::fputs(on_board(state.ep_square) ? square_text(state.ep_square).text.data() : " no", stdout);
+    std::fputs(p.side_to_move == WHITE ? "\n     white to move " : "\n     black to move ", stdout);
+    for (int rank = 8; rank >= 1; --rank) {
+        std::printf("\n%29s", "");
+        for (int file = 1; file <= 8; ++file) {
+            const int piece = p.board[make_square(file, rank)];
+            char c;
+            if (piece == EMPTY) {
+                c = (file + rank) % 2 == 0 ? '*' : ' ';  // a1 is dark
+            } else {
+                const int slot = std::abs(piece);
+                c = rules.piece_letter[static_cast<std::size_t>(slot == PAWN ? 0 : slot)];
+                if (piece < 0) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            std::printf(" %c", c);
+        }
+    }
+}
+
 void print_ruler() { std::fputs("\n12345678901234567890123456789012345678901234567890", stdout); }
-void wait_key() {}
-void stamp_game_trace() {}
-void stamp_search_trace() {}
-void print_search_line() {}
-void open_search_trace() {}
-std::FILE* search_trace_file() { return nullptr; }
+
+void wait_key() {
+    std::fputs("\n", stdout);
+    std::fputs("\n Press any key to continue...\n", stdout);
+    read_single_key();
+}
+
+void stamp_game_trace() { trace_game(stamp_text().text.data()); }
+
+void stamp_search_trace() {
+    if (search_trace != nullptr) std::fputs(stamp_text().text.data(), search_trace);
+}
+
+void print_search_line() {
+    ReportState& r = report_state;
+    const Position& p = position;
+    std::fputs("\n", stdout);
+    if (r.node_prefix == 1) std::printf("%6.0f ", s.nodes);
+    else if (r.screen_info == 1) std::fputs("\n", stdout);
+    const int ply = std::clamp<int>(p.ply, 0, max_ply);
+    for (int i = 0; i < ply; ++i) {
+        const int index = move_lists.move_index[i];
+        const std::int8_t from = move_lists.move_from[i][index];
+        const std::int8_t to = move_lists.move_to[i][index];
+        const bool unchanged = r.last_printed_from[i] == from && r.last_printed_to[i] == to;
+        if (r.line_counter != 1 && unchanged && i != p.parent_ply) {
+            std::fputs("        ", stdout);
+        } else {
+            print_line_move(i);
+        }
+        r.last_printed_from[i] = from;
+        r.last_printed_to[i] = to;
+    }
+    if (r.node_prefix == 1 && ++r.line_counter == 10) r.line_counter = 1;
+    print_score_text(s.ply_score[ply]);
+    if (r.suite_mode == 1 && settings.magic_number != 13) {
+        print_ruler();
+        std::printf("\n%s", suite_run.result.data());
+    }
+}
+
+bool open_search_trace() {
+    if (search_trace != nullptr) std::fclose(search_trace);
+    search_trace = std::fopen(search_trace_name, "w");
+    hash_trace.file = search_trace;
+    return search_trace != nullptr;
+}
+
+std::FILE* search_trace_file() { return search_trace; }

@@ -3,6 +3,9 @@
 // the thinking line), the depth header of every iteration, the score text and the
 // search's internal errors.
 
+#include "board/position.hpp"
+
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,6 +22,13 @@ struct ReportState {
     std::int8_t remembered_mate_from = 0;
     std::int8_t remembered_mate_to = 0;
     std::int32_t internal_errors_reported = 0;  // in this think
+    // The search line: with node_prefix each line starts with the node count and every
+    // ninth one is printed in full; otherwise a ply whose move is the one printed last for
+    // it shows as eight blanks, so the eye finds what changed. Kept between searches.
+    std::int32_t node_prefix = 0;
+    std::int8_t line_counter = 0;
+    std::array<std::int8_t, ply_count> last_printed_from{};
+    std::array<std::int8_t, ply_count> last_printed_to{};
 };
 extern ReportState report_state;
 
@@ -67,10 +77,13 @@ void stamp_search_trace();
 void print_search_line();
 
 // The search trace file "velmora.trc": created anew by a suite run that asks for a trace,
-// kept open afterwards. The table's trace lines go to the same file.
-void open_search_trace();
+// kept open afterwards. The table's trace lines go to the same file. False when it cannot
+// be created; nothing is traced then.
+bool open_search_trace();
+// The open search trace, or nullptr.
 std::FILE* search_trace_file();
 
 // An internal error of the search: reported once per think, the node is discarded and
-// the search goes on; nothing waits for a key under the protocol.
+// the search goes on. At the console the line of moves is shown and a key awaited, so the
+// fault can be read before the search moves on; nothing waits under the protocol.
 void report_internal_error(const char* what, int value);

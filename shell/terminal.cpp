@@ -1,11 +1,16 @@
 #include "shell/terminal.hpp"
 
+#include "shell/startup.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +61,81 @@ void fill_without_blocking() {
 
 void on_interrupt(int) { install_interrupt_handler(); }
 
+// The terminal's own mode while a pause waits for its key, put back however the wait ends.
+struct KeyMode {
+    termios saved{};
+    volatile std::sig_atomic_t raw = 0;
+};
+KeyMode key_mode;
+
+// Signals that end the engine while it waits: the terminal must not stay without echo.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+void restore_key_mode() {
+    if (key_mode.raw == 0) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode.saved);
+    key_mode.raw = 0;
+}
+
+// tcsetattr and raise may be called from a handler; the handler resets itself, so the
+// raised signal then ends the engine as it would have.
+void restore_and_end(int signal_number) {
+    restore_key_mode();
+    ::raise(signal_number);
+}
+
+// One key straight from the terminal: no echo, no wait for Return. A key that sends
+// several bytes at once (an arrow, a letter beyond ASCII) is taken whole, so none of it
+// is left over as the start of the next answer. -1 at the end of input.
+int terminal_key() {
+    termios raw = key_mode.saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    struct sigaction ending {};
+    ending.sa_handler = restore_and_end;
+    sigemptyset(&ending.sa_mask);
+    ending.sa_flags = SA_RESETHAND;
+    std::array<struct sigaction, std::size(ending_signals)> previous{};
+    for (std::size_t i = 0; i < previous.size(); ++i) sigaction(ending_signals[i], &ending, &previous[i]);
+    key_mode.raw = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+
+    std::array<unsigned char, 16> bytes{};
+    ssize_t got;
+    do {
+        got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    } while (got < 0 && errno == EINTR);
+
+    restore_key_mode();
+    for (std::size_t i = 0; i < previous.size(); ++i) sigaction(ending_signals[i], &previous[i], nullptr);
+    if (got <= 0) {
+        input.ended = true;
+        return -1;
+    }
+    return bytes[0];
+}
+
+int next_key() {
+    if (::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &key_mode.saved) == 0) {
+        // A key typed ahead is already in the engine's buffer.
+        if (input.begin != input.end) return static_cast<unsigned char>(input.bytes[input.begin++]);
+        if (input.ended) return -1;
+        return terminal_key();
+    }
+    InputLine line;
+    if (read_line(line) == ReadResult::end_of_input) return -1;
+    return line.length > 0 ? static_cast<unsigned char>(line.text[0]) : '\n';
+}
+
 }  // namespace
+
+char read_single_key() {
+    std::fflush(stdout);
+    const int key = next_key();
+    if (key >= 0) return static_cast<char>(key);
+    std::exit(shut_down(1));
+}
 
 ReadResult read_line(InputLine& line) {
     line.length = 0;

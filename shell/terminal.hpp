@@ -1,6 +1,7 @@
 #pragma once
 // The small POSIX layer under the command loop: unbuffered line input from standard input
-// that a search can poll without blocking, and the wall clock.
+// that a search can poll without blocking, the single key of the console's pauses, and the
+// wall clock.
 
 #include <array>
 #include <cstddef>
@@ -33,6 +34,14 @@ std::optional<std::string_view> waiting_line(std::size_t k);
 void drop_waiting_line();
 // Whether standard input has ended.
 bool input_ended();
+
+// One key for a pause. At a terminal the key is read at once, without echo and without
+// waiting for Return; the terminal's mode is put back right after, and also when the
+// engine ends or is killed meanwhile. Otherwise (a pipe, a file) one line is read, so a
+// piped session answers a pause with a line and never hangs. Returns the key's first
+// byte, '\n' for an empty line. At the end of input the engine shuts down as the command
+// loop does, with status 1.
+char read_single_key();
 
 // Milliseconds of a monotonic clock, counted from the first call.
 std::int64_t now_milliseconds();
