@@ -272,10 +272,17 @@ void print_search_line() {
 }
 
 bool open_search_trace() {
-    if (search_trace != nullptr) std::fclose(search_trace);
+    close_search_trace();
     search_trace = std::fopen(search_trace_name, "w");
     hash_trace.file = search_trace;
     return search_trace != nullptr;
+}
+
+void close_search_trace() {
+    if (search_trace == nullptr) return;
+    if (hash_trace.file == search_trace) hash_trace.file = nullptr;
+    std::fclose(search_trace);
+    search_trace = nullptr;
 }
 
 std::FILE* search_trace_file() { return search_trace; }

@@ -82,6 +82,8 @@ void print_search_line();
 bool open_search_trace();
 // The open search trace, or nullptr.
 std::FILE* search_trace_file();
+// Closes it (a run ends it only by creating it anew; the tests close it).
+void close_search_trace();
 
 // An internal error of the search: reported once per think, the node is discarded and
 // the search goes on. At the console the line of moves is shown and a key awaited, so the
