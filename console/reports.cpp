@@ -115,10 +115,13 @@ void report_internal_error(const char* what, int value) {
         stamp_event_marker(0, '=');
         return;
     }
+    const bool undo = what[0] == 'U';
     std::printf("\n %s:%d nodes=%.0f ", what, value, s.nodes);
-    stamp_event_marker(0, what[0] == 'U' ? 'U' : 'F');
+    stamp_event_marker(0, undo ? 'U' : 'F');
     if (console_pauses()) {
-        print_search_line();
+        // At the root there is no line of moves to show, so the board stands for it.
+        if (undo) show_board();
+        else print_search_line();
         wait_key();
     }
 }

@@ -12,6 +12,7 @@
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
+#include "shell/terminal.hpp"
 #include "shell/time_control.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -252,6 +254,71 @@ TEST_F(SearchLine, PromotionProtocolAndSuite) {
               "\n" + eight_blanks + " b2xc1Q  score: 25\n12345678901234567890123456789012345678901234567890\n+-?..");
     settings.magic_number = 13;
     EXPECT_EQ(captured(print_search_line), "\n" + eight_blanks + " b2xc1Q  score: 25");
+}
+
+// What `body` prints in a child process whose standard input holds `typed`, and the
+// child's own report after it; the child's exit keeps the pause's reads from this process.
+template <typename Body>
+std::string in_child_with_input(const std::string& typed, Body body) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return "no pipe";
+    if (write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return "no write";
+    close(in[1]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        body();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string text;
+    char bytes[512];
+    for (ssize_t got; (got = read(out[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "[child failed]";
+    return text;
+}
+
+const std::string pause_text = "\n\n Press any key to continue...\n";
+
+// At the console an internal error shows the line being searched and waits for a key,
+// once per think; under the protocol it is one line and nothing waits.
+TEST_F(SearchLine, InternalErrorAtTheConsoleShowsTheLineAndPauses) {
+    search_state.nodes = 77;
+    const std::string console = in_child_with_input("\nnext\n", [] {
+        report_internal_error("fr-is-wrong", 5);
+        report_internal_error("fr-is-wrong", 6);
+        InputLine line;
+        read_line(line);
+        std::printf("[%s][%c]", std::string(line.view()).c_str(), event_markers.text[0]);
+    });
+    EXPECT_EQ(console, "\n fr-is-wrong:5 nodes=77 \n\nNf3xe5  Ng8-f6s  score: 25" + pause_text + "[next][F]");
+
+    // The root's best move missing from the root list: the line twice, two pauses.
+    const std::string missing = in_child_with_input("\n\nnext\n", [] {
+        move_lists.move_count[0] = 0;
+        root_report();
+        InputLine line;
+        read_line(line);
+        std::printf("[%s][%.2s]", std::string(line.view()).c_str(), event_markers.text.data());
+    });
+    EXPECT_EQ(missing, "\nLooooooooooop! find-move-index\n\n\n\nNf3xe5  Ng8-f6s  score: 25" + pause_text +
+                           "\n\n" + eight_blanks + "Ng8-f6s  score: 25\n dum-eq-minus-one nodes=77 " + pause_text +
+                           "[next][=!]");
+
+    shell.protocol_flag = 1;
+    const std::string protocol = in_child_with_input("next\n", [] {
+        report_internal_error("fr-is-wrong", 5);
+        InputLine line;
+        read_line(line);
+        std::printf("[%s]", std::string(line.view()).c_str());
+    });
+    EXPECT_EQ(protocol, "\n fr-is-wrong:5 nodes=77 [next]");
 }
 
 std::string file_text(const std::filesystem::path& path) {
