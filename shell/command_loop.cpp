@@ -123,8 +123,12 @@ void play_both_sides() {
     for (;;) {
         const EngineTurn turn = engine_move();
         if (turn == EngineTurn::moved && ++self_play_moves % 8 == 0) std::fputs("\n", stdout);
-        const bool stopped_by_input = turn == EngineTurn::abandoned ||
-                                      (think_result.end != ThinkEnd::finished && settings.magic_number <= 999);
+        // A short think may never look at the input: a line that arrived, or the end of
+        // input, ends the run between the moves too.
+        const bool input_came = input_waiting() != 0 && (waiting_line(0) || input_ended());
+        const bool stopped_by_input =
+            turn == EngineTurn::abandoned ||
+            ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= 999);
         if (!stopped_by_input) {
             if (endless_run) {
                 if (turn != EngineTurn::moved || self_play_moves >= game.self_play_move_limit) {
@@ -573,7 +577,9 @@ int run_command_loop() {
         negate_engine_side();
         one_ply_probe();
         negate_engine_side();
-        if (root_moves_known && !game.game_over) {
+        // An analysis is no game: a finished position is analysed, not ended (and at the
+        // console it would stay finished however often the next game were set up).
+        if (root_moves_known && !game.game_over && shell.analyze_flag == 0) {
             const GameEnd end =
                 move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
             if (end != GameEnd::none) {

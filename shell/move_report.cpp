@@ -118,7 +118,7 @@ void print_move(int from, int to, int side, int game_move) {
         log_square(real_to);
         const char text[3] = {mark, ' ', '\0'};
         log_to_game(text);
-        if ((p.game_move_counter + 1) % 10 == 0) log_to_game("\n");
+        if ((p.game_move_counter + 1) % 10 == 0 && game.self_play_move_limit != 16) log_to_game("\n");
     }
     std::putchar(mark);
 }
