@@ -97,7 +97,6 @@ EngineTurn engine_move() {
         return EngineTurn::game_over;
     }
     p.engine_side = p.side_to_move;
-    game.engine_colour = p.side_to_move;
     if (settings.magic_number == 22) clear_hashtables();
     think();
     if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
@@ -108,6 +107,7 @@ EngineTurn engine_move() {
     mainline_report();  // it may put the best move first in the root list
     const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
     if (index >= 0) play_game_move(index);
+    game.engine_colour = p.engine_side;
     return EngineTurn::moved;
 }
 

@@ -3,6 +3,7 @@
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/reports.hpp"
+#include "console/suite_runner.hpp"
 #include "eval/evaluate.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
@@ -168,4 +169,5 @@ void end_of_move_report() {
     }
     if (!self_play() && has_move && settings.magic_number == 1) print_diagnostic_block(view, think_time);
     r.score_previous_move = s.ply_score[0];
+    report_verdict();
 }

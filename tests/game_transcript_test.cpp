@@ -129,6 +129,11 @@ TEST(GameTranscript, TheConsoleStartsTheNextGame) {
     EXPECT_NE(mated.output.find(over), std::string::npos) << mated.output;
     EXPECT_EQ(mated.output.find("computer mates"), std::string::npos) << mated.output;
     EXPECT_EQ(mated.output.find("1-0"), std::string::npos) << mated.output;
+    // In self-play the engine gave the mate too.
+    const EngineRun self_play = run_velmora_dialog(
+        {{"", "setboard 7k/8/6K1/8/8/8/8/R7 w - - 0 1\nsd 2\ns\n"}, {over, "quit\n"}});
+    EXPECT_NE(self_play.output.find("  Ra1-a8"), std::string::npos) << self_play.output;
+    EXPECT_NE(self_play.output.find("\ncomputer mates\n\n" + over), std::string::npos) << self_play.output;
 }
 
 // The third repetition ends the game once; the position stays for the interface, which
