@@ -4,6 +4,7 @@
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "console/menus.hpp"
 #include "console/reports.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
@@ -323,9 +324,10 @@ Flow cmd_level(const Words& words) {
     return Flow::next_line;
 }
 
+// The menus may load a test position: the loop lists its moves before the next line.
 Flow cmd_help(const Words&) {
-    // The console menus open here once the workbench exists.
-    return Flow::next_line;
+    main_menu();
+    return Flow::cycle;
 }
 
 Flow cmd_analyze(const Words&) {
