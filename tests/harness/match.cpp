@@ -227,6 +227,7 @@ std::string reason_of(const std::string& result_line) {
 
 struct GameReport {
     std::vector<std::string> moves;  // in the referee's notation
+    std::vector<double> thinks;      // seconds, one per move
     int plies = 0;
     std::string result = "*";
     std::string reason;
@@ -278,6 +279,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
         const MoveAnswer answer = await_move(*mover, asked, view->fen);
         const double think = seconds_between(asked, answer.seen);
         mover->clock -= think;
+        report.thinks.push_back(think);
         report.longest_think = std::max(report.longest_think, think);
         if (mover->clock < report.least_clock) {
             report.least_clock = mover->clock;
@@ -419,15 +421,17 @@ int main(int argc, char** argv) {
             std::printf("game %d: %d plies, %s {%s}, longest think %s, least clock left %s (%s)\n", g, r.plies,
                         r.result.c_str(), r.reason.c_str(), seconds_text(r.longest_think).c_str(),
                         seconds_text(r.least_clock).c_str(), r.least_clock_side.c_str());
-            plies += r.plies;
-            longest_think = std::max(longest_think, r.longest_think);
-            least_clock = std::min(least_clock, r.least_clock);
             ++results[r.result];
         } catch (const GameFailure& failure) {
             ++failures;
-            std::printf("game %d: FAILED after %d plies: %s\n  moves: %s\n", g, static_cast<int>(r.moves.size()),
-                        failure.what(), moves_text(r.moves).c_str());
+            std::string thinks;
+            for (const double t : r.thinks) thinks += " " + std::to_string(static_cast<int>(t * 1000));
+            std::printf("game %d: FAILED after %d plies: %s\n  moves: %s\n  thinks (ms):%s\n", g,
+                        static_cast<int>(r.moves.size()), failure.what(), moves_text(r.moves).c_str(), thinks.c_str());
         }
+        plies += static_cast<int>(r.moves.size());
+        longest_think = std::max(longest_think, r.longest_think);
+        least_clock = std::min(least_clock, r.least_clock);
     }
     referee.stop();
 
@@ -435,7 +439,7 @@ int main(int argc, char** argv) {
     for (const auto& [result, count] : results) tally += " " + result + " x" + std::to_string(count);
     std::printf("%d games, %d plies, results:%s; longest think %s, least clock left %s, %.1f s in all\n",
                 options->games, plies, tally.empty() ? " none" : tally.c_str(), seconds_text(longest_think).c_str(),
-                results.empty() ? "-" : seconds_text(least_clock).c_str(), seconds_between(started, Clock::now()));
+                plies == 0 ? "-" : seconds_text(least_clock).c_str(), seconds_between(started, Clock::now()));
     if (failures > 0) {
         std::printf("FAILED: %d of %d games; the engines' directories are kept in %s\n", failures, options->games,
                     root.c_str());
