@@ -123,12 +123,13 @@ bool repeated(int ply) {
     return false;
 }
 
-NodeDecision variant_win(int ply) {
+}  // namespace
+
+int variant_winner(int mover) {
     const auto& board = position.board;
     if (rules.variant_code == rooksquare_code) {
-        const std::int32_t win = 30000 - ply;
-        if (is_white_piece(board[A8]) || is_white_piece(board[H8])) return win;
-        if (is_black_piece(board[A1]) || is_black_piece(board[H1])) return -win;
+        if (is_white_piece(board[A8]) || is_white_piece(board[H8])) return WHITE;
+        if (is_black_piece(board[A1]) || is_black_piece(board[H1])) return BLACK;
     }
     if (rules.variant_code == extinct_code && rules.extinct_rules != 0) {
         // A kind gone extinct loses, whoever's move emptied its list (a promotion can empty
@@ -138,11 +139,19 @@ NodeDecision variant_win(int ply) {
                 if (position.list_of(slot * colour).count == 0) return true;
             return false;
         };
-        const int mover = position.side_to_move;
-        if (extinct(-mover)) return mover * (30002 - ply);
-        if (extinct(mover)) return -mover * (30002 - ply);
+        if (extinct(-mover)) return mover;
+        if (extinct(mover)) return -mover;
     }
-    return std::nullopt;
+    return 0;
+}
+
+namespace {
+
+NodeDecision variant_win(int ply) {
+    const int winner = variant_winner(position.side_to_move);
+    if (winner == 0) return std::nullopt;
+    const std::int32_t base = rules.variant_code == rooksquare_code ? 30000 : 30002;
+    return winner * (base - ply);
 }
 
 bool material_draw(int ply, bool captured) {

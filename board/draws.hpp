@@ -22,6 +22,10 @@ using NodeDecision = std::optional<std::int32_t>;
 // it afresh) but leaves the board, the lists, the summaries and `side_to_move` alone.
 NodeDecision recognise_draw_or_win();
 
+// The colour that has won a fairy game by its own rule (a piece on an enemy corner square
+// in rooksquare, a kind of piece gone extinct in extinct) after `mover` moved; 0 when none.
+int variant_winner(int mover);
+
 // Material predicates. In the fairy games the pieces are not what the theory knows:
 // the square tests answer true, and no predicate claims a draw.
 

@@ -63,19 +63,107 @@ struct Command {
 
 bool root_moves_known = false;
 
+// The end of a game: told the way the player expects, then at the console the next game
+// is set up at once; under the protocol the final position stays until the interface
+// starts another game. Endless play starts its next game itself.
+bool endless_run = false;  // endless play is under way
+
+void end_game(GameEnd end) {
+    announce_game_end(end);
+    if (endless_run) return;
+    if (shell.protocol_flag != 0) {
+        game.game_over = true;
+        return;
+    }
+    new_game_pass();
+    position.engine_side = BLACK;
+    std::fputs("\n Oh, the game is over...   ", stdout);
+}
+
+// What became of the engine's turn.
+enum class EngineTurn {
+    moved,      // the move is on the board
+    game_over,  // a rule ended the game before the think
+    no_move,    // no legal move, a resignation under the protocol, or the game was over
+    abandoned,  // the input ended the think without a move
+};
+
 // The engine's move: a think for the side to move, the move played on the game board.
-void engine_move() {
+EngineTurn engine_move() {
     Position& p = position;
+    if (game.game_over) return EngineTurn::no_move;
+    if (const GameEnd end = game_end_by_rule(); end != GameEnd::none) {
+        end_game(end);
+        return EngineTurn::game_over;
+    }
     p.engine_side = p.side_to_move;
+    game.engine_colour = p.side_to_move;
     if (settings.magic_number == 22) clear_hashtables();
     think();
-    if (think_result.end == ThinkEnd::abandoned) return;
+    if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
     charge_engine_clock();
-    if (!on_board(search_state.best_from[0])) return;  // no legal move: the next cycle ends the game
+    // No legal move: the next cycle ends the game. A resignation under the protocol ended it.
+    if (!on_board(search_state.best_from[0]) || game.game_over) return EngineTurn::no_move;
     std::fputs(" mline4", stdout);
     mainline_report();  // it may put the best move first in the root list
     const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
     if (index >= 0) play_game_move(index);
+    return EngineTurn::moved;
+}
+
+// Engine moves of the self-play modes since the run began.
+int self_play_moves = 0;
+std::int32_t saved_screen_info = 0;
+
+// Self-play (force flag 3) and endless play (4): the engine moves for the side to move,
+// again and again, until the move limit, the end of the game or input ends the run.
+// Endless play starts a new game at every end instead.
+void play_both_sides() {
+    endless_run = shell.force_flag == 4;
+    for (;;) {
+        const EngineTurn turn = engine_move();
+        if (turn == EngineTurn::moved && ++self_play_moves % 8 == 0) std::fputs("\n", stdout);
+        const bool stopped_by_input = turn == EngineTurn::abandoned ||
+                                      (think_result.end != ThinkEnd::finished && settings.magic_number <= 999);
+        if (!stopped_by_input) {
+            if (endless_run) {
+                if (turn != EngineTurn::moved || self_play_moves >= game.self_play_move_limit) {
+                    if (turn == EngineTurn::no_move) announce_game_end(game_end_without_moves());
+                    new_game_pass();
+                    position.engine_side = BLACK;
+                    self_play_moves = 0;
+                }
+                clocks.clock_reference = now_centiseconds();
+                continue;
+            }
+            if (turn == EngineTurn::moved && self_play_moves < game.self_play_move_limit) {
+                clocks.clock_reference = now_centiseconds();
+                continue;
+            }
+        }
+        // The run ends. A game without a legal move ends as any game does, and the force
+        // flag stays, so that the next engine move resumes the run.
+        endless_run = false;
+        if (turn == EngineTurn::no_move) {
+            end_game(game_end_without_moves());
+        } else if (turn != EngineTurn::game_over) {
+            shell.force_flag = 0;
+            std::array<char, 96> line{};
+            format_time_line(line.data(), line.size());
+            std::fputs(line.data(), stdout);
+        }
+        report_state.screen_info = saved_screen_info;
+        close_game_trace();
+        shell.in_loop_flag = 0;
+        position.engine_side = static_cast<std::int8_t>(-position.engine_side);
+        return;
+    }
+}
+
+// The engine's turn in the game: one move, or in the self-play modes a whole run.
+void engine_turn() {
+    if (shell.both_sides()) play_both_sides();
+    else engine_move();
 }
 
 // Analysis of the game position until the interface sends something; the loop applies
@@ -89,7 +177,7 @@ void negate_engine_side() { position.engine_side = static_cast<std::int8_t>(-pos
 
 Flow cmd_go(const Words&) {
     shell.force_flag = 0;
-    engine_move();
+    engine_turn();
     return Flow::cycle;
 }
 
@@ -164,6 +252,7 @@ Flow cmd_variant(const Words& words) {
     play_variant(*variant, true);
     set_position_from_text(start_position_text());  // built in, so it always loads
     record_game_setup();
+    game.game_over = false;
     position.engine_side = engine_side;
     return Flow::cycle;
 }
@@ -184,9 +273,15 @@ Flow cmd_ping(const Words& words) {
     return Flow::fall_through;
 }
 
-// The draw offer is answered by the game flow once the engine knows its score; until
-// then the word goes on as the offer's refusal would.
-Flow cmd_draw(const Words&) { return Flow::fall_through; }
+// An accepted offer reads the next line; a refused one goes on as an unknown word.
+Flow cmd_draw(const Words&) { return answer_draw_offer() ? Flow::next_line : Flow::fall_through; }
+
+// The interface has ended the game (a result, a resignation, a flag fall): the engine
+// makes no move in it any more.
+Flow cmd_result(const Words&) {
+    if (shell.protocol_flag != 0) game.game_over = true;
+    return Flow::next_line;
+}
 
 Flow cmd_ignored(const Words&) { return Flow::next_line; }
 
@@ -288,15 +383,25 @@ Flow cmd_info(const Words&) {
     return Flow::cycle;
 }
 
-// Self-play and endless play run on the think driver; the move limits are kept now.
 Flow cmd_endless(const Words& words) {
     if (words[0] == "e16") game.self_play_move_limit = 16;
     if (words[0] == "e2") game.self_play_move_limit = 2;
     if (words[0] == "e60") game.self_play_move_limit = 60;
+    close_game_trace();
+    shell.force_flag = 4;
+    shell.info_flag = -1;
+    self_play_moves = 0;
+    play_both_sides();
     return Flow::cycle;
 }
 
-Flow cmd_selfplay(const Words&) { return Flow::cycle; }
+Flow cmd_selfplay(const Words&) {
+    shell.force_flag = 3;
+    shell.info_flag = -1;
+    self_play_moves = 0;
+    play_both_sides();
+    return Flow::cycle;
+}
 
 // In test order; the first match acts.
 constexpr Command commands[] = {
@@ -311,7 +416,7 @@ constexpr Command commands[] = {
     {"protover", Mode::any, cmd_protover},
     {"ping", Mode::any, cmd_ping},
     {"draw", Mode::any, cmd_draw},
-    {"result", Mode::any, cmd_ignored},
+    {"result", Mode::any, cmd_result},
     {"force", Mode::any, cmd_force},
     {"white", Mode::any, cmd_ignored},
     {"black", Mode::any, cmd_ignored},
@@ -373,7 +478,7 @@ Flow read_move(std::string_view word) {
     if ((position.game_move_counter + 1) % 10 == 0) log_to_game("\n");
     play_game_move(index);
     negate_engine_side();
-    if (shell.force_flag == 0) engine_move();
+    if (shell.force_flag != 1) engine_turn();
     return Flow::cycle;
 }
 
@@ -438,6 +543,8 @@ WaitingInput waiting_input_verdict() {
             if (first_word(*line) != ".") return WaitingInput::abandon;
             drop_waiting_line();
         }
+    } else if (shell.both_sides()) {
+        if (waiting_line(0)) return WaitingInput::play_now;
     } else {
         for (std::size_t k = 0;; ++k) {
             const std::optional<std::string_view> line = waiting_line(k);
@@ -455,6 +562,7 @@ int find_root_move(int from, int to) { return root_moves_known ? root_move_index
 int run_command_loop() {
     shell.analyze_flag = 0;
     shell.in_loop_flag = 1;
+    saved_screen_info = report_state.screen_info;
     report_state.screen_info = 0;
     open_game_trace();
     shell.force_flag = 0;
@@ -465,11 +573,13 @@ int run_command_loop() {
         negate_engine_side();
         one_ply_probe();
         negate_engine_side();
-        if (root_moves_known && move_lists.move_from[0][0] == end_of_moves) {
-            new_game_pass();
-            position.engine_side = BLACK;
-            std::fputs("\n Oh, the game is over...   ", stdout);
-            continue;
+        if (root_moves_known && !game.game_over) {
+            const GameEnd end =
+                move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
+            if (end != GameEnd::none) {
+                end_game(end);
+                if (!game.game_over) continue;  // the console's next game is set up
+            }
         }
         clocks.clock_reference = now_centiseconds();
         install_interrupt_handler();

@@ -14,6 +14,8 @@ struct ShellFlags {
     std::int32_t post_flag = 1;
     std::int8_t info_flag = 0;
     std::int32_t in_loop_flag = 0;
+    // Self-play and endless play: the engine plays both sides.
+    bool both_sides() const { return force_flag == 3 || force_flag == 4; }
 };
 extern ShellFlags shell;
 
@@ -31,7 +33,8 @@ void one_ply_probe();
 
 // What the lines that arrived during a think ask of it, without consuming them: `?` plays
 // the best move found so far; quit, exit, force, new and result end it at once without
-// a move; in analysis every line but the interface's "." ends it. Other lines wait.
+// a move; in analysis every line but the interface's "." ends it; while the engine plays
+// both sides any line plays the move found so far and ends the run. Other lines wait.
 enum class WaitingInput { none, play_now, abandon };
 WaitingInput waiting_input_verdict();
 

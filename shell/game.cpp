@@ -1,9 +1,14 @@
 #include "shell/game.hpp"
 
 #include "board/legal_moves.hpp"
+#include "board/attacks.hpp"
+#include "board/draws.hpp"
+#include "board/legal_moves.hpp"
 #include "board/make_move.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "console/reports.hpp"
+#include "search/search.hpp"
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
@@ -31,6 +36,33 @@ void seed_random_generator(double value) {
     const auto seed = static_cast<std::int32_t>(value);
     random_generator.random_seed = seed != 0 ? seed : 1;
 }
+
+bool bare_royal(int colour) {
+    return (colour == WHITE ? position.material_white[0] : position.material_black[0]) == royal_value;
+}
+
+bool insufficient_material() {
+    return (bare_royal(BLACK) && white_cannot_mate()) || (bare_royal(WHITE) && black_cannot_mate());
+}
+
+// The game position stands for the third time: two earlier entries of the history, with
+// the same side to move, equal the last one in both keys.
+bool third_repetition() {
+    const Position& p = position;
+    const int last = p.game_key_count;
+    int found = 0;
+    for (int i = last - 4; i >= 0; i -= 2)
+        if (p.game_key1[i] == p.game_key1[last] && p.game_key2[i] == p.game_key2[last]) ++found;
+    return found >= 2;
+}
+
+bool side_to_move_in_check() {
+    const Position& p = position;
+    const int royal = p.side_to_move == WHITE ? p.king_square_white : p.king_square_black;
+    return square_attacked_by(royal, -p.side_to_move);
+}
+
+bool shatranj() { return current_variant() == Variant::shatranj; }
 
 bool log_reported = false;
 bool trace_reported = false;
@@ -107,9 +139,23 @@ void play_variant(Variant variant, bool announce) {
 void variant_setup_dispatch() { play_variant(switched_on_variant(), true); }
 
 void new_game_pass() {
-    // The last think's score tells a finished game from a fresh one; until the search
-    // reports scores every game ends without a mate.
-    if (!shell.analyze_flag) std::fputs("\n\nReady for a new game now...\n\n", stdout);
+    if (!shell.analyze_flag) {
+        // The last think's score, from the side the engine played, tells a mate from a
+        // fresh game. Only a mate the engine gave is announced, and only at the console:
+        // under the protocol the game's end had its result line, and the words would end
+        // the interface's next game.
+        const int colour = game.engine_colour != 0 ? game.engine_colour : position.engine_side;
+        const std::int32_t view = colour * search_state.ply_score[0];
+        if (view > 29999 || view < -29999) {
+            if (view > 0 && game.engine_colour != 0 && position.game_move_counter > 0 && shell.protocol_flag == 0)
+                std::fputs("\ncomputer mates\n", stdout);
+        } else {
+            std::fputs("\n\nReady for a new game now...\n\n", stdout);
+        }
+    }
+    game.engine_colour = 0;
+    game.resign_streak = 0;
+    game.game_over = false;
     clear_hashtables();
     if (game.position_from_setboard) {
         game.position_from_setboard = 0;
@@ -147,6 +193,7 @@ bool take_back_moves(int moves) {
     const int keep = std::max(0, r.count - moves);
     const std::int8_t engine_side = position.engine_side;
     if (set_position_from_text(r.setup_text.data()) != nullptr) return false;
+    game.game_over = false;
     r.count = 0;
     for (int i = 0; i < keep; ++i) {
         const int legal = generate_legal_moves();
@@ -158,6 +205,97 @@ bool take_back_moves(int moves) {
     }
     position.engine_side = engine_side;
     return true;
+}
+
+GameEnd game_end_by_rule() {
+    const Position& p = position;
+    if (rules.fairy_rules == 0 && insufficient_material()) return GameEnd::insufficient_material;
+    if (third_repetition()) return GameEnd::repetition;
+    if (p.ply_state(0).halfmove_clock >= 100) {
+        const bool mated = generate_legal_moves() == 0 && side_to_move_in_check();
+        if (!mated) return GameEnd::fifty_moves;
+    }
+    if (rules.fairy_rules != 0) {
+        const int winner = variant_winner(-p.side_to_move);
+        if (winner != 0) return winner == WHITE ? GameEnd::variant_win_white : GameEnd::variant_win_black;
+    }
+    return GameEnd::none;
+}
+
+GameEnd game_end_without_moves() {
+    if (side_to_move_in_check()) return position.side_to_move == WHITE ? GameEnd::black_mates : GameEnd::white_mates;
+    return GameEnd::stalemate;
+}
+
+void announce_game_end(GameEnd end) {
+    if (shell.protocol_flag == 0) {
+        switch (end) {
+            case GameEnd::insufficient_material: std::fputs("\ndraw by insuff. mat.\ngame is a draw\n", stdout); break;
+            case GameEnd::repetition: std::fputs("\ndraw by 3 x repeat\ngame is a draw\n", stdout); break;
+            case GameEnd::fifty_moves: std::fputs("draw by 50 move rule\ngame is a draw\n", stdout); break;
+            default: break;
+        }
+        return;
+    }
+    const bool white_to_move = position.side_to_move == WHITE;
+    switch (end) {
+        case GameEnd::none: break;
+        case GameEnd::white_mates: std::fputs("\n1-0 {White mates}\n", stdout); break;
+        case GameEnd::black_mates: std::fputs("\n0-1 {Black mates}\n", stdout); break;
+        case GameEnd::stalemate:
+            // In shatranj the stalemated side loses.
+            if (!shatranj()) std::fputs("\n1/2-1/2 {Stalemate}\n", stdout);
+            else std::fputs(white_to_move ? "\n0-1 {White is stalemated}\n" : "\n1-0 {Black is stalemated}\n", stdout);
+            break;
+        case GameEnd::repetition: std::fputs("\n1/2-1/2 {Draw by repetition}\n", stdout); break;
+        case GameEnd::fifty_moves: std::fputs("\n1/2-1/2 {Draw by fifty moves rule}\n", stdout); break;
+        case GameEnd::insufficient_material: std::fputs("\n1/2-1/2 {Draw by insufficient material}\n", stdout); break;
+        case GameEnd::variant_win_white: std::fputs("\n1-0 {White wins by the variant's rule}\n", stdout); break;
+        case GameEnd::variant_win_black: std::fputs("\n0-1 {Black wins by the variant's rule}\n", stdout); break;
+    }
+}
+
+void report_draw_rules() {
+    if (shell.protocol_flag != 0) return;  // an interface would read the words as a claim
+    if (rules.fairy_rules == 0 && insufficient_material()) announce_game_end(GameEnd::insufficient_material);
+    if (third_repetition()) announce_game_end(GameEnd::repetition);
+    if (position.ply_state(0).halfmove_clock >= 100) announce_game_end(GameEnd::fifty_moves);
+}
+
+bool resign_or_offer_draw() {
+    const std::int32_t score = engine_view_score(search_state.ply_score[0]);
+    if (rules.fairy_rules != 0 || settings.resign_in_lost_position == 0) return false;
+    const std::int32_t move = position.game_move_counter;
+    const bool offer_point = (move >= 200 && move <= 320 && move % 20 == 0) || move > 340;
+    if (offer_point) {
+        if (score > 0) {
+            game.resign_streak = 0;
+            return false;
+        }
+        std::fputs("offer draw\n", stdout);
+    }
+    if (score > -1100) {
+        game.resign_streak = 0;
+        return false;
+    }
+    if (game.resign_streak > 1) std::fputs("Velmora thinking about resigning\n", stdout);
+    if (++game.resign_streak != 3) return false;
+    std::fputs("Velmora resigns\ncomputer resigns\n", stdout);
+    // The interface ends the game; a move played on our board alone would part the boards.
+    if (shell.protocol_flag != 0) game.game_over = true;
+    return true;
+}
+
+bool answer_draw_offer() {
+    const std::int32_t score = engine_view_score(search_state.ply_score[0]);
+    if (position.game_move_counter > 200 && score <= 0) {
+        std::fputs("offer draw\n", stdout);
+        return true;
+    }
+    // Under the protocol a line with "offer" and "draw" in it would accept the offer.
+    if (shell.protocol_flag == 0)
+        std::fputs("draw offer declined!Velmora is still optimistic about it's chances\nto win!\n", stdout);
+    return false;
 }
 
 void play_game_move(int index) {

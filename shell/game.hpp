@@ -13,6 +13,11 @@ struct Game {
     std::int32_t self_play_move_limit = 160;
     std::int32_t full_material = 0;
     std::int32_t position_from_setboard = 0;  // the next new-game pass keeps the position
+    std::int32_t resign_streak = 0;    // engine moves in a row with a hopeless score
+    std::int8_t engine_colour = 0;     // the colour of the engine's last move this game, 0 before it
+    // Under the protocol a finished game keeps its final position, and the engine makes no
+    // move, until new, setboard, variant, undo or remove.
+    bool game_over = false;
 };
 extern Game game;
 
@@ -65,6 +70,39 @@ void record_game_setup();
 // Takes back the last `moves` half-moves (all of them when fewer were played) by setting
 // the position up again and replaying the rest. False when the record cannot replay.
 bool take_back_moves(int moves);
+
+// How a game ended; `none` while it goes on.
+enum class GameEnd : std::int8_t {
+    none,
+    white_mates,
+    black_mates,
+    stalemate,
+    repetition,
+    fifty_moves,
+    insufficient_material,
+    variant_win_white,   // rooksquare's corner or extinct's missing kind
+    variant_win_black,
+};
+
+// The rules that end the game in the game position whatever the side to move could play:
+// insufficient material (not in the fairy games), the third repetition, fifty moves (a
+// mate given on the hundredth half-move stands), the fairy games' own ends. Prints nothing.
+// At fifty moves it lists the legal moves of ply 0 to tell a mate.
+GameEnd game_end_by_rule();
+// The end when the side to move has no legal move: mate, or stalemate.
+GameEnd game_end_without_moves();
+// Tells the end: at the console the reason in words, under the protocol the result line
+// an interface reads ("1-0 {White mates}"). A mate or stalemate has no console words.
+void announce_game_end(GameEnd end);
+// The draw rules run again for the end-of-move report, their words printed at the console.
+void report_draw_rules();
+
+// Run just before the engine's move is printed, outside self-play: may offer a draw, and
+// returns true when the engine resigns instead of moving.
+bool resign_or_offer_draw();
+// The opponent's draw offer: true when the engine accepts ("offer draw"); a refusal is
+// given in words at the console and silently under the protocol.
+bool answer_draw_offer();
 
 // Plays the root list's move at `index` on the game board: the record of the new ply
 // becomes ply 0's and its keys join the game's history.

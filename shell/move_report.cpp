@@ -10,6 +10,7 @@
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
+#include "shell/startup.hpp"
 #include "shell/time_control.hpp"
 
 #include <array>
@@ -22,7 +23,7 @@ namespace {
 
 const SearchState& s = search_state;
 
-bool self_play() { return shell.force_flag == 3; }
+bool self_play() { return shell.both_sides(); }
 
 char trailing_mark(int to) {
     if (!is_promotion_code(to)) return ' ';
@@ -43,12 +44,64 @@ void print_statistics() {
     if (hash_counters.error > 0) std::printf("\n %8.0f errors...", hash_counters.error);
 }
 
+// The prefix before each diagnostic line: depth, engine-view score, 0 and 5, a blank, and
+// the blank or " (" that ends it.
+void diagnostic_prefix(std::int32_t view, const char* end) {
+    std::printf("\n%d  %d  %.0f  %d  %s%s", think_result.reached_depth, view, 0.0, 5, " ", end);
+}
+
+void print_diagnostic_block(std::int32_t view, std::int64_t think_time) {
+    const TimeControl& tc = time_control;
+    const SearchCounters& c = search_counters;
+    const HashCounters& h = hash_counters;
+    const Position& p = position;
+    diagnostic_prefix(view, " ");
+    if (event_markers.text[0] != '.') std::fputs(" OBS OBS OBS OBS: ", stdout);
+    std::printf("( happens= %s", event_markers.text.data());
+    std::printf("   PC-speedfactor (ca. 500 on authors PC in 2008): %d ", speed_test.speed_factor);
+    diagnostic_prefix(view, " ");
+    std::printf("(seconds_per_move %d * %d %d %d %d final secprmove %d - max_time=%d time_left=%.0f moves_left=%d "
+                "bm=%d wm=%d 2k=%d sm=%d ml=%d)",
+                tc.seconds_per_move, tc.budget_before_scaling, tc.budget_after_scaling, tc.base_budget, tc.limit,
+                tc.move_budget, tc.own_clock, tc.remaining_seconds, tc.divisor, p.material_white[0],
+                p.material_black[0], 2 * royal_value, game.full_material, tc.phase * 1000 + tc.divisor);
+    diagnostic_prefix(view, " ");
+    std::printf("(nodes=%.0f LMR=%.0f Extension full=%.0f sel=%.0f fsp-1=%.0f nullmoves=%.0f nodes in nulllines=%.0f",
+                s.nodes, c.lmr, c.extension_full, c.sel, c.fsp_minus_1, c.null_moves, c.null_line_nodes);
+    diagnostic_prefix(view, " ");
+    std::printf("(hash-diff???: read-ok minus pre-va-hit minus - cut-off=%.0f NoHashHit=%.0f", h.cut_off, h.no_hash_hit);
+    diagnostic_prefix(view, " (");
+    for (std::size_t i = 1; i <= 16; ++i) std::printf(" %d:%.0f", static_cast<int>(i), c.nodes_per_ply[i]);
+    diagnostic_prefix(view, " ");
+    std::printf("(hash: write=%.0f nowrite=%.0f pre-va=%.0f pre-va-hit=%.0f", h.write, h.nowrite, h.pre_va, h.pre_va_hit);
+    diagnostic_prefix(view, " ");
+    std::printf("(hash: error=%.0f nofinal(cut-off!)=%.0f read=%.0f read_ok=%.0f "
+                "read_ok_final(same position met again)=%.0f",
+                h.error, h.cut_off, h.read, h.read_ok, h.read_ok_final);
+    diagnostic_prefix(view, " ");
+    const auto slots = static_cast<double>(hash_table.hash_maxindex);
+    std::printf("(hash-elementer: max=%d used=%.0f used-pct=%.1f - VERSION %s Date %s",
+                static_cast<int>(hash_table.hash_maxindex), h.used, h.used * 100 / slots, version_text, "26-02-2012");
+    diagnostic_prefix(view, " ");
+    std::printf("(score previous move: %d  searched to %d/%d", report_state.score_previous_move,
+                think_result.reached_depth, think_result.max_depth);
+    if (think_flags.extension_mark > 0) std::printf(" Extended the search at move %d!", think_flags.extension_mark);
+    std::printf("\ninfo depth %d score cp %d time %lld nodes %.0f", think_result.reached_depth, view,
+                static_cast<long long>(think_time), s.nodes);
+    if (think_time > 0) std::printf(" nps %.0f", s.nodes * 100 / static_cast<double>(think_time));
+    std::fputs(" pv", stdout);
+    mainline_report();
+}
+
 }  // namespace
 
 void print_move(int from, int to, int side, int game_move) {
     const Position& p = position;
     const int real_to = destination(from, to, side);
-    if (game_move == 1 && !self_play() && p.engine_side == p.side_to_move) {
+    const bool own_move = p.engine_side == p.side_to_move;
+    // A resignation takes the move's place.
+    if (game_move == 1 && !self_play() && own_move && shell.analyze_flag == 0 && resign_or_offer_draw()) return;
+    if (game_move == 1 && !self_play() && own_move) {
         std::fputs(shell.analyze_flag != 0 ? "\n" : "\nmove ", stdout);
         if (shell.ics_flag != 0) std::printf("tellics whisper kibitz %d%s", p.game_move_counter / 2 + 1, "\nmove ");
     }
@@ -93,6 +146,7 @@ void end_of_move_report() {
         std::fputs("\n", stdout);
         if (settings.quiet_experiment != 0) std::printf("\n  sel.depth=%d", s.selective_limit + 2);
     }
+    report_draw_rules();
     if (game_trace_wanted()) {
         std::array<char, 64> text{};
         std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", static_cast<double>(think_time) / 100);
@@ -100,7 +154,7 @@ void end_of_move_report() {
         trace_game("calculation of move ended\n\n");
     }
     const std::int32_t view = engine_view_score(s.ply_score[0]);
-    if (p.engine_side == p.side_to_move && !self_play() && has_move && shell.post_flag != 0) {
+    if (p.engine_side == p.side_to_move && has_move && shell.post_flag != 0) {
         std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time), s.nodes);
         if (shell.ics_flag != 0)
             std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,
@@ -112,5 +166,6 @@ void end_of_move_report() {
         }
         print_score_text(s.ply_score[0]);
     }
+    if (!self_play() && has_move && settings.magic_number == 1) print_diagnostic_block(view, think_time);
     r.score_previous_move = s.ply_score[0];
 }

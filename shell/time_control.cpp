@@ -353,7 +353,7 @@ void credit_opponent_clock() {
 void charge_engine_clock() {
     const std::int64_t elapsed = elapsed_since_reference(now_centiseconds());
     (position.engine_side == WHITE ? clocks.white_total : clocks.black_total) += static_cast<double>(elapsed) / 100;
-    if (shell.force_flag == 3 || shell.force_flag == 4) return;
+    if (shell.both_sides()) return;
     std::printf(time_line_format, clocks.white_total, clocks.black_total, event_markers.text.data());
 }
 

@@ -219,7 +219,7 @@ TEST(Transcript, ProtocolSession) {
                   "feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n"
                   "feature done=1\n"
                   "\npong 7\n\n" +
-                  ready +
+                  ready + "\n1/2-1/2 {Draw by insufficient material}\n" +  // the bare kings end the game
                   "tellusererror Illegal position: each side needs exactly one king\n"
                   "tellusererror Illegal position: each side needs exactly one king\n"
                   "\n\nIllegal move: e2e4\n"
@@ -248,7 +248,7 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
     EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" +
                               "\n\nIllegal move: e2e4\n"
                               "\n\nIllegal move: e8f7\n" +
-                              ready);
+                              ready + "\n1/2-1/2 {Draw by insufficient material}\n");  // a lone knight
     const std::string log = run.file("games.txt");
     EXPECT_NE(log.find(" e2e4  f7f6  d1h5  g7g6 "), std::string::npos) << log;
     EXPECT_NE(log.find(" e7e8N  c8d8 "), std::string::npos) << log;
