@@ -84,7 +84,7 @@ std::string lower_case(std::string text) {
 
 std::string seconds_text(double s) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", s);
+    std::snprintf(text, sizeof text, "%.3f s", s);
     return text;
 }
 
@@ -213,8 +213,15 @@ void check_quiet_after_end(Engine& e, int token) {
     }
 }
 
+// What an engine prints on its way out is held to the same rules as the rest.
 void quit_cleanly(Engine& e) {
     e.process->stop("quit", quit_time);
+    while (const std::optional<Line> line = e.process->next_line(Clock::now())) {
+        fail_on_protocol_error(e, *line);
+        const Kind k = kind_of(line->text);
+        if (k == Kind::result || k == Kind::move || k == Kind::resignation)
+            throw GameFailure(e.label + " printed \"" + line->text + "\" after the game had ended" + e.context());
+    }
     const std::string how = e.process->exit_text();
     if (how != "exit status 0") throw GameFailure(e.label + " did not leave cleanly on quit: " + how + e.context());
 }
@@ -357,7 +364,7 @@ std::optional<TimeControl> parse_control(const std::string& text) {
     const long increment = std::strtol(inc.c_str(), &end, 10);
     if (inc.empty() || *end != '\0' || increment < 0) return std::nullopt;
     control.increment_seconds = static_cast<int>(increment);
-    if (control.base_seconds <= 0 && increment == 0) return std::nullopt;
+    if (control.base_seconds <= 0) return std::nullopt;  // the increment comes only after a move
     return control;
 }
 
@@ -392,8 +399,11 @@ int main(int argc, char** argv) {
     }
     const std::optional<fs::path> referee_program = find_referee();
     if (!referee_program) {
-        std::printf("FAILED: no referee: stockfish was not found (VELMORA_REFEREE, PATH, /usr/games); "
-                    "scripts/setup installs it\n");
+        if (const char* chosen = std::getenv("VELMORA_REFEREE"); chosen && *chosen)
+            std::printf("FAILED: no referee: VELMORA_REFEREE=%s is not an executable\n", chosen);
+        else
+            std::printf("FAILED: no referee: stockfish is neither on PATH nor in /usr/games; "
+                        "scripts/setup installs it (or name one in VELMORA_REFEREE)\n");
         return 1;
     }
 
