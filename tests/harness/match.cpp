@@ -137,8 +137,15 @@ void hand_shake(Engine& e, const TimeControl& control) {
     e.process->send("post");
 }
 
+// Both clocks in centiseconds, before every line that gives the engine a move.
+void send_clocks(Engine& to, const Engine& opponent) {
+    to.process->send("time " + std::to_string(static_cast<long>(to.clock * 100)));
+    to.process->send("otim " + std::to_string(static_cast<long>(opponent.clock * 100)));
+}
+
 struct MoveAnswer {
-    std::string word;  // empty for a resignation
+    bool resigned = false;
+    std::string word;
     Clock::time_point seen;
 };
 
@@ -150,18 +157,23 @@ MoveAnswer await_move(Engine& e, Clock::time_point asked, const std::string& fen
     const Clock::time_point deadline =
         asked + std::chrono::duration_cast<Clock::duration>(clock_left) + flag_grace;
     for (;;) {
-        const Line line = next_line_or_fail(e, deadline, "thinking on " + fen + " with " + seconds_text(e.clock) +
-                                                             " on its clock");
+        const std::optional<Line> next = e.process->next_line(deadline);
+        if (!next && e.process->output_ended())
+            throw GameFailure(e.label + " ended (" + e.process->exit_text() + ") while thinking on " + fen + e.context());
+        if (!next)
+            throw GameFailure(e.label + " made no move in " + fen + " within its clock of " + seconds_text(e.clock) +
+                              " and " + std::to_string(flag_grace.count()) + " s more" + e.context());
+        const Line& line = *next;
         fail_on_protocol_error(e, line);
         switch (kind_of(line.text)) {
         case Kind::move:
             if (line.seen < asked)
                 throw GameFailure(e.label + " printed \"" + line.text + "\" before it was asked to move" + e.context());
-            return {line.text.substr(5, line.text.find(' ', 5) - 5), line.seen};
+            return {false, line.text.substr(5, line.text.find(' ', 5) - 5), line.seen};
         case Kind::result:
             throw GameFailure(e.label + " claimed \"" + line.text + "\", but the referee sees the game go on in " + fen +
                               e.context());
-        case Kind::resignation: return {{}, line.seen};
+        case Kind::resignation: return {true, {}, line.seen};
         default: break;
         }
     }
@@ -277,8 +289,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
     std::string request = "go";
     std::vector<std::string> endings;
     for (;;) {
-        mover->process->send("time " + std::to_string(static_cast<long>(mover->clock * 100)));
-        mover->process->send("otim " + std::to_string(static_cast<long>(waiting->clock * 100)));
+        send_clocks(*mover, *waiting);
         const Clock::time_point asked = Clock::now();
         if (!mover->process->send(request))
             throw GameFailure(mover->label + " no longer reads its input (" + mover->process->exit_text() + ")" +
@@ -297,7 +308,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
                               seconds_text(-mover->clock) + " more than its clock held, in " + view->fen + mover->context());
         mover->clock += control.increment_seconds;
 
-        if (answer.word.empty()) {  // a resignation gives the game to the other side
+        if (answer.resigned) {  // the game goes to the other side
             report.result = mover == &white ? "0-1" : "1-0";
             report.reason = std::string(mover == &white ? "White" : "Black") + " resigns";
             break;
@@ -317,8 +328,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
         if (!endings.empty()) {
             // The mover sees the end after its own move; the other when the move reaches it.
             await_result(*mover, endings, view->fen);
-            waiting->process->send("time " + std::to_string(static_cast<long>(waiting->clock * 100)));
-            waiting->process->send("otim " + std::to_string(static_cast<long>(mover->clock * 100)));
+            send_clocks(*waiting, *mover);
             waiting->process->send(answer.word);
             await_result(*waiting, endings, view->fen);
             report.result = white.result.substr(0, white.result.find(' '));
