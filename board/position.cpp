@@ -151,6 +151,17 @@ void append_game_keys(std::uint32_t key1, std::uint32_t key2) {
     position.game_key2[position.game_key_count] = key2;
 }
 
+void recompute_material() {
+    std::int32_t white = 0, black = 0;
+    for (int cell = A1; cell <= H8; ++cell) {
+        const int piece = position.board[cell];
+        if (!on_board(cell) || piece == EMPTY) continue;
+        (piece > 0 ? white : black) += rules.piece_value[piece > 0 ? piece : -piece];
+    }
+    position.material_white[position.ply] = white;
+    position.material_black[position.ply] = black;
+}
+
 bool position_is_consistent() {
     std::array<int, 10> counted{};
     std::int32_t white = 0, black = 0;

@@ -232,6 +232,10 @@ void replace_in_list(int code, int from, int to);
 // Appends the keys of the new game position, dropping the oldest when the history is full.
 void append_game_keys(std::uint32_t key1, std::uint32_t key2);
 
+// Sums the piece values in use over the board (royal pieces included) into the material
+// of the current ply, as after a piece value was changed.
+void recompute_material();
+
 // Recomputes lists, king squares, material and keys of the current ply from the board
 // and compares them with the incrementally kept ones.
 bool position_is_consistent();

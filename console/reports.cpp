@@ -130,3 +130,13 @@ void print_depth_header() {
         if (settings.selektiv_search_dynamic < 80) std::fputs(" (plus dynamic quiet move extension)", stdout);
     }
 }
+
+// The workbench's outputs; their full forms come with the console work.
+void show_board() {}
+void print_ruler() { std::fputs("\n12345678901234567890123456789012345678901234567890", stdout); }
+void wait_key() {}
+void stamp_game_trace() {}
+void stamp_search_trace() {}
+void print_search_line() {}
+void open_search_trace() {}
+std::FILE* search_trace_file() { return nullptr; }

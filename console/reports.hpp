@@ -4,6 +4,7 @@
 // search's internal errors.
 
 #include <cstdint>
+#include <cstdio>
 
 struct ReportState {
     std::int32_t screen_info = 1;       // 1 the workbench's information on screen, 0 protocol output
@@ -43,6 +44,32 @@ bool engine_mates();
 
 // The root score as the engine sees it: negated when the engine plays Black.
 std::int32_t engine_view_score(std::int32_t score);
+
+// The console's board: castling rights, en passant, side to move, the eight ranks with
+// the piece letters (Black in lower case, "*" on an empty dark square). Nothing under the
+// protocol.
+void show_board();
+
+// "\n12345678901234567890123456789012345678901234567890".
+void print_ruler();
+
+// "\n\n Press any key to continue...\n", then one key: a single key without echo at a
+// terminal, a line when standard input is a pipe or a file. The end of input ends the
+// process as the command loop does.
+void wait_key();
+
+// "\n%8.2f sec.   " with the seconds since the clock reference, to the game trace or to
+// the search trace file.
+void stamp_game_trace();
+void stamp_search_trace();
+
+// The line of moves from the root to the current ply, as the search examines it.
+void print_search_line();
+
+// The search trace file "velmora.trc": created anew by a suite run that asks for a trace,
+// kept open afterwards. The table's trace lines go to the same file.
+void open_search_trace();
+std::FILE* search_trace_file();
 
 // An internal error of the search: reported once per think, the node is discarded and
 // the search goes on; nothing waits for a key under the protocol.

@@ -4,6 +4,7 @@
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "console/menus.hpp"
 #include "console/reports.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
@@ -97,7 +98,6 @@ EngineTurn engine_move() {
         return EngineTurn::game_over;
     }
     p.engine_side = p.side_to_move;
-    game.engine_colour = p.side_to_move;
     if (settings.magic_number == 22) clear_hashtables();
     think();
     if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
@@ -108,6 +108,7 @@ EngineTurn engine_move() {
     mainline_report();  // it may put the best move first in the root list
     const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
     if (index >= 0) play_game_move(index);
+    game.engine_colour = p.engine_side;
     return EngineTurn::moved;
 }
 
@@ -123,8 +124,12 @@ void play_both_sides() {
     for (;;) {
         const EngineTurn turn = engine_move();
         if (turn == EngineTurn::moved && ++self_play_moves % 8 == 0) std::fputs("\n", stdout);
-        const bool stopped_by_input = turn == EngineTurn::abandoned ||
-                                      (think_result.end != ThinkEnd::finished && settings.magic_number <= 999);
+        // A short think may never look at the input: a line that arrived, or the end of
+        // input, ends the run between the moves too.
+        const bool input_came = input_waiting() != 0 && (waiting_line(0) || input_ended());
+        const bool stopped_by_input =
+            turn == EngineTurn::abandoned ||
+            ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= 999);
         if (!stopped_by_input) {
             if (endless_run) {
                 if (turn != EngineTurn::moved || self_play_moves >= game.self_play_move_limit) {
@@ -319,9 +324,10 @@ Flow cmd_level(const Words& words) {
     return Flow::next_line;
 }
 
+// The menus may load a test position: the loop lists its moves before the next line.
 Flow cmd_help(const Words&) {
-    // The console menus open here once the workbench exists.
-    return Flow::next_line;
+    main_menu();
+    return Flow::cycle;
 }
 
 Flow cmd_analyze(const Words&) {
@@ -573,7 +579,9 @@ int run_command_loop() {
         negate_engine_side();
         one_ply_probe();
         negate_engine_side();
-        if (root_moves_known && !game.game_over) {
+        // An analysis is no game: a finished position is analysed, not ended (and at the
+        // console it would stay finished however often the next game were set up).
+        if (root_moves_known && !game.game_over && shell.analyze_flag == 0) {
             const GameEnd end =
                 move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
             if (end != GameEnd::none) {

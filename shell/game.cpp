@@ -97,7 +97,9 @@ void log_to_game(const char* text) {
 }
 
 void trace_game(const char* text) {
-    if (game.game_trace) std::fputs(text, game.game_trace);
+    if (!game.game_trace) return;
+    std::fputs(text, game.game_trace);
+    std::fflush(game.game_trace);
 }
 
 const char* start_position_text() { return variant_start_text(current_variant()); }

@@ -30,8 +30,8 @@ void open_game_log();
 void close_game_log();
 void open_game_trace();
 void close_game_trace();
-// Writes to the log or the trace when it is open; the log is flushed, so a finished
-// game survives an interrupted process.
+// Writes to the log or the trace when it is open; both are flushed, so a finished game
+// survives an interrupted process.
 void log_to_game(const char* text);
 void trace_game(const char* text);
 

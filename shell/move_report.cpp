@@ -3,6 +3,7 @@
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/reports.hpp"
+#include "console/suite_runner.hpp"
 #include "eval/evaluate.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
@@ -118,7 +119,7 @@ void print_move(int from, int to, int side, int game_move) {
         log_square(real_to);
         const char text[3] = {mark, ' ', '\0'};
         log_to_game(text);
-        if ((p.game_move_counter + 1) % 10 == 0) log_to_game("\n");
+        if ((p.game_move_counter + 1) % 10 == 0 && game.self_play_move_limit != 16) log_to_game("\n");
     }
     std::putchar(mark);
 }
@@ -168,4 +169,5 @@ void end_of_move_report() {
     }
     if (!self_play() && has_move && settings.magic_number == 1) print_diagnostic_block(view, think_time);
     r.score_previous_move = s.ply_score[0];
+    report_verdict();
 }

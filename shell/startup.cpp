@@ -66,9 +66,7 @@ void start_up() {
     print_banner();
 }
 
-int run_engine() {
-    start_up();
-    const int status = run_command_loop();
+int shut_down(int status) {
     if (status != 0 && game.game_log) {
         new_game_pass();
         close_game_log();
@@ -76,4 +74,9 @@ int run_engine() {
     close_game_trace();
     release_hashtables();
     return status;
+}
+
+int run_engine() {
+    start_up();
+    return shut_down(run_command_loop());
 }

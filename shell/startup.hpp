@@ -8,6 +8,10 @@ inline constexpr const char* build_date_text = "26-02-2012";
 // 1 when standard input ends, 0 after `exit` or `quit`.
 int run_engine();
 
+// What follows the command loop: with status 1 (input ended) the last game's time line
+// and a fresh header go to the log, then the files are closed. Returns the status.
+int shut_down(int status);
+
 // Everything before the command loop: streams, settings, rules, game log, first game, banner.
 void start_up();
 

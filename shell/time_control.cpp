@@ -335,9 +335,13 @@ void run_speed_test() {
     // A machine so slow that the factor truncates to 0 still counts as measured, or
     // every new game would run the test again.
     speed_test.speed_factor = std::max(static_cast<std::int32_t>(500 / measured), 1);
-    std::printf("\nPC-timetest:%5.2f ", measured);
+    print_speed_test_lines();
+}
+
+void print_speed_test_lines() {
+    std::printf("\nPC-timetest:%5.2f ", speed_test.measured_seconds);
     std::printf("\nPC-speedfactor: %d ", static_cast<int>(speed_test.speed_factor));
-    if (measured <= 0) {
+    if (speed_test.measured_seconds <= 0) {
         speed_test.speed_factor = 500;
         std::fputs("\n\n\n\nPC-timetest failed - leave Velmora and restart.\n", stdout);
     }

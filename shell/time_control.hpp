@@ -110,6 +110,9 @@ double checkpoint_spacing();
 // Measures the machine once (while the speed factor is not above 0) by reading the start
 // position 112,000 times; prints what it found.
 void run_speed_test();
+// "\nPC-timetest:%5.2f " and "\nPC-speedfactor: %d ", with the failure line when the
+// measurement failed.
+void print_speed_test_lines();
 
 // Credits the time since the clock reference to the side the engine does not play.
 void credit_opponent_clock();

@@ -1,0 +1,21 @@
+#pragma once
+// What a person types at the console in answer to the workbench's menus and prompts:
+// one line per answer, read through the command loop's bounded line reader. When input
+// ends inside a menu the process ends as the command loop does, with status 1.
+
+#include <optional>
+#include <string_view>
+
+// The next answer line, without its newline; an overlong line counts as empty.
+std::string_view read_answer_line();
+
+// The first character of the next line (the rest is discarded), upper-cased: menu keys
+// are the same in either case. An empty line gives '\n'.
+char read_key();
+
+// The number at the start of the next line, read as "%d" reads it; nothing when the
+// line holds no number (the caller then changes nothing).
+std::optional<int> read_number();
+
+// The first blank-separated word of the next line; empty when the line has none.
+std::string_view read_word();

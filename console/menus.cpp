@@ -1,0 +1,270 @@
+#include "console/menus.hpp"
+
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "console/console_input.hpp"
+#include "console/reports.hpp"
+#include "console/suite_runner.hpp"
+#include "console/test_positions.hpp"
+#include "eval/evaluate.hpp"
+#include "search/search.hpp"
+#include "search/think.hpp"
+#include "search/tt.hpp"
+#include "shell/command_loop.hpp"
+#include "shell/move_report.hpp"
+#include "shell/settings.hpp"
+#include "shell/startup.hpp"
+#include "shell/time_control.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Settings& s = settings;
+
+constexpr std::array<char, 9> english_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
+constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D', 'K', '\0'};
+
+// A prompt's answer: the number typed, or nothing when it was no number (then nothing
+// changes, and the user is told so).
+std::optional<int> ask_number(const char* prompt) {
+    std::fputs(prompt, stdout);
+    const std::optional<int> n = read_number();
+    if (!n) std::fputs("\nno number - nothing changed\n", stdout);
+    return n;
+}
+
+template <typename Field>
+void ask(const char* prompt, Field& target) {
+    if (const std::optional<int> n = ask_number(prompt)) target = static_cast<Field>(*n);
+}
+
+[[noreturn]] void end_program() { std::exit(shut_down(0)); }
+
+// Depths beyond the search stack's 48 plies cannot be searched.
+std::int8_t search_depth(int value) { return static_cast<std::int8_t>(std::clamp(value, 1, max_ply)); }
+
+void print_level_line() {
+    const TimeControl& tc = time_control;
+    std::fputs("\n\n 0  Level: ", stdout);
+    if (tc.seconds_per_move >= 1) std::printf(" %d seconds pr. move", tc.seconds_per_move);
+    if (tc.sudden_death_base >= 1) std::printf(" Game in %d minutes", tc.sudden_death_base / 6000);
+    if (tc.control_moves >= 1) std::printf(" %d moves in %d minutes", tc.control_moves, tc.control_base / 6000);
+    if (tc.half_depth >= 1) std::printf(" Mate in %d moves", tc.half_depth);
+    const bool timed = tc.seconds_per_move >= 1 || tc.sudden_death_base >= 1 || tc.control_moves >= 1 ||
+                       tc.half_depth >= 1 || tc.increment_base >= 1;
+    if (!timed) {
+        std::fputs("fixed depth - see next line", stdout);
+        std::printf("\n 1  (x,x,x) Brute-force depth: %d", s.brute_force_depth);
+        std::printf("  selektive depth: %d", s.selective_depth);
+    }
+}
+
+void print_main_menu() {
+    print_level_line();
+    std::fputs("\n 1  Quit", stdout);
+    std::fputs("\n 2  Compute a single move in the current testposition", stdout);
+    std::fputs("\n 3  Menu: positions", stdout);
+    std::fputs("\n 4  Menu: Special options", stdout);
+    std::fputs("\n 5  Chesspositions in files", stdout);
+    std::fputs("\n 6", stdout);
+    std::printf("  selektiv search dynamic limit: %d", s.selektiv_search_dynamic);
+    std::printf("\n 7  Iterativ search : %d", s.iterativ_search);
+    std::printf("   simple-kill : %d", s.simple_killers);
+    std::printf("   always-cutoff it. 2: %d", s.always_cut_search);
+    std::printf("\n A  screen-info: %d", report_state.screen_info);
+    std::printf("  full evaluation: %d", s.full_evaluation);
+    std::printf("\n C  Weights - mobility : %d", s.mobility_weight);
+    std::printf("   centre : %d", s.centre_weight);
+    std::printf("   opening-tips : %d", s.open_weight);
+    std::printf("  king safety : %d", s.king_safety_weight);
+    std::printf("\n D  hash : %d  random : %d", s.use_hashtables, s.open_random_moves_weight);
+    std::printf("\n E  Bishop pair......: %d", s.bishop_pair);
+    std::printf("\n J  Magic number.....: %d", s.magic_number);
+    std::printf("    weight pawnstruct. : %d", s.pawn_structure_weight);
+    std::printf("\n K  King centre: %d", s.king_in_centre);
+    std::printf("    King corner: %d", s.king_in_corner);
+    std::printf("    P near K: %d", s.pieces_near_enemy_king);
+    std::printf("    Rook: %d", s.rooks_placement);
+    std::fputs("\n\n? ", stdout);
+}
+
+// Key 2: the saved test position searched afresh.
+void compute_test_move() {
+    if (s.magic_number != 5) {
+        std::array<char, max_position_text + 1> text = position_text.saved_text;  // the reader rewrites the saved one
+        set_position_from_text(text.data());
+    }
+    clear_hashtables();
+    position.engine_side = position.side_to_move;
+    think();
+}
+
+}  // namespace
+
+void level_menu() {
+    std::fputs("\n 1. x seconds pr. move", stdout);
+    std::fputs("\n 2. game in x minutes", stdout);
+    std::fputs("\n 3. y moves in x minutes", stdout);
+    std::fputs("\n 4. fixed depth", stdout);
+    std::fputs("\n 5. mate in x moves\n\n? ", stdout);
+    TimeControl& tc = time_control;
+    tc.move_budget = tc.half_depth = tc.increment = tc.increment_base = 0;
+    tc.sudden_death_base = tc.control_moves = tc.control_base = tc.seconds_per_move = 0;
+    report_state.mate_level = 0;
+    const std::optional<int> choice = read_number();
+    if (!choice) return;
+    switch (*choice) {
+    case 1:
+        command_st(ask_number("\nseconds pr. move\n? "));
+        break;
+    case 2:
+        // The clock holds the game's time, so that the budget has something to share.
+        if (const std::optional<int> minutes = ask_number("\nminutes pr. game\n? ")) command_level(0, *minutes, 0);
+        break;
+    case 3: {
+        const std::optional<int> moves = ask_number("\nnumber of moves\n? ");
+        const std::optional<int> minutes = ask_number("\nin minutes\n? ");
+        if (moves && minutes) command_level(*moves, *minutes, 0);
+        break;
+    }
+    case 4:
+        if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) s.brute_force_depth = search_depth(*n);
+        // The selective depth keeps the settings file's 8 bits; the search clamps it.
+        ask("selektive depth\n? ", s.selective_depth);
+        break;
+    case 5:
+        if (const std::optional<int> n = ask_number("\nnumber of moves\n? ")) {
+            // A mate beyond 24 moves would need more plies than the search has.
+            const int moves = std::min(std::abs(std::clamp(*n, -24, 24)), 24);
+            s.full_evaluation = 0;
+            s.mate_search_depth = 0;
+            tc.half_depth = moves;
+            report_state.mate_level = moves;
+            s.selective_depth = 1;
+            s.brute_force_depth = search_depth(2 * moves - 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void special_options_menu() {
+    for (;;) {
+        std::printf("\n 1  Danish=German / English letters   %s", rules.piece_letter.data());
+        std::printf("\n 4  Value of queen : %d", rules.piece_value[QUEEN]);
+        std::printf("\n 5  Value of knight: %d", rules.piece_value[KNIGHT]);
+        std::printf("\n 6  Moves without capture/pawnmove: %d", position.ply_state(0).halfmove_clock);
+        std::printf("\n 7  Give draw a score of: %d", search_state.draw_score);
+        std::printf("\n    total nodes in this session: %8.0f", think_result.game_nodes);
+        std::printf("\n    max seconds for a move in this session: %6.2f",
+                    static_cast<double>(think_times.longest) / 100);
+        std::printf("\n    avg seconds for the %8.0f moves in this session: ", static_cast<double>(think_times.count));
+        if (think_times.count == 0) std::fputs("0", stdout);
+        else std::printf("%4.2f", static_cast<double>(think_times.total) / (think_times.count * 100.0));
+        std::printf("\n    max value reached for pawnstructure: %d ", pawn_statistics.max_pawn_structure);
+        std::printf("\n    pawn limit exceeded %6.0f times", pawn_statistics.pawn_limit_exceeded);
+        std::printf(" out of %8.0f\n", pawn_statistics.pawn_evaluations);
+        std::fputs("\n--------------------------------------", stdout);
+        print_speed_test_lines();
+        std::fputs("\n--------------------------------------\n", stdout);
+        std::fputs("\n X  Back to the main menu", stdout);
+        std::fputs("\n\n? ", stdout);
+        switch (read_key()) {
+        case '1':
+            rules.piece_letter = rules.piece_letter[0] == 'B' ? english_letters : danish_letters;
+            break;
+        case '4':
+            if (const std::optional<int> n = ask_number("queen value ? ")) {
+                rules.piece_value[QUEEN] = *n;
+                recompute_material();  // captures subtract the new value
+            }
+            break;
+        case '5':
+            if (const std::optional<int> n = ask_number("knight value ? ")) {
+                rules.piece_value[KNIGHT] = *n;
+                recompute_material();
+            }
+            break;
+        case '6':
+            // A clock below zero would count the game's past moves as to come.
+            if (const std::optional<int> n = ask_number("number of halfmoves ? "))
+                position.ply_state(0).halfmove_clock = static_cast<std::int16_t>(std::clamp(*n, 0, 999));
+            break;
+        case '7':
+            ask("draw value ? ", search_state.draw_score);
+            break;
+        case 'X':
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+void main_menu() {
+    report_state.screen_info = 1;
+    // The menus' thinks are the console's runs: their statistics are printed.
+    const std::int32_t in_loop = shell.in_loop_flag;
+    shell.in_loop_flag = 0;
+    for (;;) {
+        print_main_menu();
+        const char key = read_key();
+        switch (key) {
+        case '0': level_menu(); break;
+        case '1': end_program();
+        case '2': compute_test_move(); break;
+        case '3': positions_menu(); break;
+        case '4': special_options_menu(); break;
+        case '5': suite_runner(); break;
+        case '6':
+            // The extension loops need a limit above 0; 999 means none.
+            if (const std::optional<int> n = ask_number("selektiv search DYNAMIC limit (999=no)\n? "))
+                s.selektiv_search_dynamic = std::max(*n, 1);
+            break;
+        case '7':
+            ask("iterative search (1=yes)\n? ", s.iterativ_search);
+            ask("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", s.simple_killers);
+            ask("always cut off (0=no,1=yes,2=auto)\n? ", s.always_cut_search);
+            break;
+        case 'A':
+            ask("information on screen (1=yes)\n? ", report_state.screen_info);
+            ask("full evaluation (1=yes, 0=no=only materiel)\n? ", s.full_evaluation);
+            break;
+        case 'C':
+            ask("mobility\n? ", s.mobility_weight);
+            ask("centre\n? ", s.centre_weight);
+            ask("opening-tips\n? ", s.open_weight);
+            ask("king safety\n? ", s.king_safety_weight);
+            break;
+        case 'D':
+            ask("use hashtables (0=no, 1=prevalue, 78=use scores)\n? ", s.use_hashtables);
+            ask("weight random opening moves\n? ", s.open_random_moves_weight);
+            break;
+        case 'E': ask("bishoppair weight\n? ", s.bishop_pair); break;
+        case 'J':
+            ask("", s.magic_number);
+            ask("\n\n weight pawn structure\n\n? ", s.pawn_structure_weight);
+            break;
+        case 'R': s.open_random_moves_weight = s.open_random_moves_weight != 0 ? 0 : 8; break;
+        case 'S': s.mate_search_depth = s.mate_search_depth != 0 ? 0 : 10; break;
+        case 'T':
+            s.brute_force_depth = 2;
+            s.mate_search_depth = 0;
+            s.open_random_moves_weight = 0;
+            time_control.move_budget = 0;
+            break;
+        case '!':
+            shell.in_loop_flag = in_loop;
+            return;
+        default:
+            if (const char* text = main_menu_position(key)) load_test_position(text);
+            break;
+        }
+    }
+}
