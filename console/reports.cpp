@@ -65,8 +65,7 @@ void print_line_move(int ply) {
     std::printf("%c ", mark);
 }
 
-// The console's form of an internal error: the line of moves, then a key, so that the
-// fault can be read before the search goes on.
+// Internal errors wait for a key only at the console: an interface gets no such prompt.
 bool console_pauses() { return shell.protocol_flag == 0; }
 
 // The root's side: the side to move at ply 0 of the search.
@@ -178,8 +177,8 @@ void root_report() {
         r.remembered_mate_score = score;
         r.remembered_mate_from = s.best_from[0];
         r.remembered_mate_to = s.best_to[0];
-        // One point short of the mate, so that the root's mate-in-one cut-off does not
-        // end the root list: a mate level wants the mate in hand and the search goes on.
+        // Kept one point short of the mate: the root list is not cut off at a mate in
+        // one, and an equally short mate found later is still a new best move.
         search_state.ply_score[0] += score <= 0 ? 1 : -1;
     }
 }
