@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -208,6 +209,83 @@ TEST(KeyPause, EndOfInputEndsTheEngine) {
     const std::string output = child.finish(&status);
     EXPECT_EQ(output.find("went on"), std::string::npos) << output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// The engine itself at a terminal, driven through tmux as a person types: the main menu's
+// key Y loads a built-in position and pauses; the pause waits, one key goes on.
+class TmuxSession {
+public:
+    TmuxSession() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-tmux-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        socket_ = "velmora-test-" + std::to_string(getpid());
+    }
+    ~TmuxSession() {
+        tmux("kill-server");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    int start() {
+        return tmux("new-session -d -s engine -x 160 -y 50 -c '" + dir_.string() + "' '" VELMORA_BINARY "'");
+    }
+    void keys(const std::string& keys) { tmux("send-keys -t engine " + keys); }
+    // The whole pane, its scrolled-off lines included.
+    std::string pane() {
+        const std::string command = "tmux -L " + socket_ + " capture-pane -p -J -S - -t engine 2>/dev/null";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char bytes[4096];
+            for (std::size_t got; (got = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) text.append(bytes, got);
+            pclose(pipe);
+        }
+        return text;
+    }
+    // Waits up to ten seconds for `text` to show after offset `from` of the pane.
+    bool shows(const std::string& text, std::size_t from = 0) {
+        for (int k = 0; k < 200; ++k) {
+            const std::string now = pane();
+            if (now.size() > from && now.find(text, from) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool running() { return tmux("has-session -t engine") == 0; }
+
+private:
+    int tmux(const std::string& arguments) {
+        return std::system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    std::filesystem::path dir_;
+    std::string socket_;
+};
+
+TEST(KeyPause, EngineAtATerminalWaitsForOneKey) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed; scripts/setup installs it";
+    TmuxSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_TRUE(session.shows("type exit or quit to terminate")) << session.pane();
+    session.keys("help Enter");
+    ASSERT_TRUE(session.shows(" 0  Level:")) << session.pane();
+    session.keys("Y Enter");
+    const std::string pause = " Press any key to continue...";
+    ASSERT_TRUE(session.shows(pause)) << session.pane();
+    const std::string at_pause = session.pane();
+    const std::size_t after = at_pause.find(pause) + pause.size();
+    EXPECT_NE(at_pause.find("position loaded."), std::string::npos) << at_pause;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(session.pane().find(" 0  Level:", after), std::string::npos) << "the pause did not wait";
+
+    session.keys("x");  // one key, no Return
+    ASSERT_TRUE(session.shows(" 0  Level:", after)) << session.pane();
+    const std::string menu = session.pane();
+    const std::string between = menu.substr(after, menu.find(" 0  Level:", after) - after);
+    EXPECT_EQ(between.find_first_not_of(" \n"), std::string::npos) << "the key was echoed: " << between;
+    session.keys("'!' Enter");  // line mode again: the answer is echoed
+    ASSERT_TRUE(session.shows("? !", after)) << session.pane();
+    session.keys("quit Enter");
+    for (int k = 0; k < 100 && session.running(); ++k) std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(session.running());
 }
 
 }  // namespace
