@@ -240,9 +240,9 @@ public:
         }
         return text;
     }
-    // Waits up to ten seconds for `text` to show after offset `from` of the pane.
-    bool shows(const std::string& text, std::size_t from = 0) {
-        for (int k = 0; k < 200; ++k) {
+    // Waits up to `seconds` for `text` to show after offset `from` of the pane.
+    bool shows(const std::string& text, std::size_t from = 0, int seconds = 10) {
+        for (int k = 0; k < 20 * seconds; ++k) {
             const std::string now = pane();
             if (now.size() > from && now.find(text, from) != std::string::npos) return true;
             std::this_thread::sleep_for(50ms);
@@ -264,7 +264,8 @@ TEST(KeyPause, EngineAtATerminalWaitsForOneKey) {
         GTEST_SKIP() << "tmux is not installed; scripts/setup installs it";
     TmuxSession session;
     ASSERT_EQ(session.start(), 0);
-    ASSERT_TRUE(session.shows("type exit or quit to terminate")) << session.pane();
+    // The start-up measures the machine's speed: slow under the sanitizers and a busy machine.
+    ASSERT_TRUE(session.shows("type exit or quit to terminate", 0, 60)) << session.pane();
     session.keys("help Enter");
     ASSERT_TRUE(session.shows(" 0  Level:")) << session.pane();
     session.keys("Y Enter");
