@@ -50,6 +50,14 @@ struct Pty {
         }
         return false;
     }
+    // Waits until the terminal is back in line mode after the key.
+    bool wait_for_line_mode() const {
+        for (int k = 0; k < 500; ++k) {
+            if ((local_modes() & ICANON) != 0) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
     // What the terminal shows the person (the echo), waiting at most `wait`.
     std::string shown(std::chrono::milliseconds wait) const {
         std::string text;
@@ -131,6 +139,7 @@ TEST(KeyPause, TerminalKeyIsReadAloneWithoutEcho) {
     EXPECT_TRUE(child.running());  // the pause waits for its key
     pty.type("k");
     EXPECT_EQ(pty.shown(200ms), "");  // no echo, and no Return needed
+    EXPECT_TRUE(pty.wait_for_line_mode());
     pty.type("next\n");               // line mode again: this answer is echoed
     int status = 0;
     EXPECT_EQ(child.finish(&status), "key=6b line=next restored=1");
@@ -149,7 +158,7 @@ TEST(KeyPause, KeyOfSeveralBytesIsOneKey) {
     Child child(slave, key_then_line);
     ASSERT_TRUE(pty.wait_for_single_keys());
     pty.type("\x1b[A");
-    for (int k = 0; k < 200 && (pty.local_modes() & ICANON) == 0; ++k) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(pty.wait_for_line_mode());
     pty.type("2\n");
     int status = 0;
     EXPECT_EQ(child.finish(&status), "key=1b line=2 restored=1");
