@@ -114,8 +114,8 @@ const char* read_operations(std::string_view ops, SuiteSolution& solution) {
             m = m_end;
             SanMove move;
             if (const char* why = resolve_san(san, move)) {
-                std::snprintf(refusal_text.data(), refusal_text.size(), "%.2s %.20s: %s", code.data(),
-                              san.data(), why);
+                std::snprintf(refusal_text.data(), refusal_text.size(), "%s %.*s: %s", find ? "bm" : "am",
+                              static_cast<int>(std::min<std::size_t>(san.size(), 20)), san.data(), why);
                 return refusal_text.data();
             }
             std::int32_t& count = find ? solution.find_count : solution.avoid_count;
