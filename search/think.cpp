@@ -1,6 +1,7 @@
 #include "search/think.hpp"
 
 #include "board/legal_moves.hpp"
+#include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/reports.hpp"
 #include "console/suite_runner.hpp"
@@ -204,6 +205,17 @@ void one_ply_think() {
     st = saved;
 }
 
+namespace {
+
+// A move of the line; a promotion's letter takes the place of the blank after a move, so
+// a blank of its own keeps it apart from the next move.
+void print_line_move(int from, int to) {
+    print_move(from, to, position.side_to_move, 0);
+    if (is_promotion_code(to)) std::fputs(" ", stdout);
+}
+
+}  // namespace
+
 void mainline_report() {
     std::fputs(" mainline=", stdout);
     const int from = s.best_from[0];
@@ -222,7 +234,7 @@ void mainline_report() {
     const std::int32_t root_mms = s.mms[0];
     Position& p = position;
     move_lists.move_index[0] = 0;
-    print_move(from, s.best_to[0], p.side_to_move, 0);
+    print_line_move(from, s.best_to[0]);
     forward_step(make_only_mode);
     while (p.ply < 14) {
         const PlyState& state = p.ply_state(p.ply);
@@ -238,7 +250,7 @@ void mainline_report() {
             if (move_lists.move_from[p.ply][k] == slot.from && move_lists.move_to[p.ply][k] == slot.to) index = k;
         if (index < 0) break;
         move_lists.move_index[p.ply] = static_cast<std::int16_t>(index);
-        print_move(slot.from, slot.to, p.side_to_move, 0);
+        print_line_move(slot.from, slot.to);
         forward_step(make_only_mode);
     }
     unwind_to_root();

@@ -361,8 +361,9 @@ Flow cmd_ics(const Words& words) {
     return Flow::next_line;
 }
 
+// The start-up prompt is still open: the feature line must begin a line of its own.
 Flow cmd_xboard(const Words&) {
-    std::fputs("feature done=0\n", stdout);
+    std::fputs("\nfeature done=0\n", stdout);
     shell.protocol_flag = 1;
     position_text.read_solution = false;  // an interface's FEN carries no test solution
     return Flow::next_line;

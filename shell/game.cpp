@@ -264,6 +264,16 @@ void report_draw_rules() {
     if (position.ply_state(0).halfmove_clock >= 100) announce_game_end(GameEnd::fifty_moves);
 }
 
+namespace {
+
+// Under the protocol a message must begin its own line: the last report line has no end,
+// and an interface reads a line by its start.
+void protocol_line_start() {
+    if (shell.protocol_flag != 0) std::fputs("\n", stdout);
+}
+
+}  // namespace
+
 bool resign_or_offer_draw() {
     const std::int32_t score = engine_view_score(search_state.ply_score[0]);
     if (rules.fairy_rules != 0 || settings.resign_in_lost_position == 0) return false;
@@ -274,13 +284,17 @@ bool resign_or_offer_draw() {
             game.resign_streak = 0;
             return false;
         }
+        protocol_line_start();
         std::fputs("offer draw\n", stdout);
     }
     if (score > -1100) {
         game.resign_streak = 0;
         return false;
     }
-    if (game.resign_streak > 1) std::fputs("Velmora thinking about resigning\n", stdout);
+    if (game.resign_streak > 1) {
+        protocol_line_start();
+        std::fputs("Velmora thinking about resigning\n", stdout);
+    }
     if (++game.resign_streak != 3) return false;
     std::fputs("Velmora resigns\ncomputer resigns\n", stdout);
     // The interface ends the game; a move played on our board alone would part the boards.
@@ -291,6 +305,7 @@ bool resign_or_offer_draw() {
 bool answer_draw_offer() {
     const std::int32_t score = engine_view_score(search_state.ply_score[0]);
     if (position.game_move_counter > 200 && score <= 0) {
+        protocol_line_start();
         std::fputs("offer draw\n", stdout);
         return true;
     }

@@ -132,16 +132,32 @@ bool budget_applies() {
 // The most a move may take when the interface allows `allowed` centiseconds for it alone.
 Wide per_move_cap(Wide allowed) { return allowed - allowed / 10 - move_overhead_cs; }
 
+// What the clock keeps back for the moves to come: a third of the game's base, at most
+// 1.5 seconds. Once the clock is down to it, every move is played at once; a move then
+// costs only its few milliseconds, which the reserve covers for many moves.
+Wide clock_reserve() {
+    const TimeControl& tc = time_control;
+    const Wide base = std::max({tc.sudden_death_base, tc.control_base, tc.increment_base});
+    return std::clamp<Wide>((base > 0 ? base : tc.own_clock) / 3, 0, 150);
+}
+
 // The hard limit keeps a think inside what the clock allows: under st the move's own
-// time, otherwise a third of what is left, since the moves after this one need time too.
-std::int32_t compute_hard_limit(bool with_budget) {
+// time; otherwise a third of what is left, and at most one and a half times the move's
+// fair share of the time above the reserve (`remaining_cs` over `divisor` moves), which
+// leaves room for the budget's 1.4 times its base; the moves after
+// this one need time too. A short game would otherwise spend a third of its clock per
+// move, and its clock would fall geometrically to nothing.
+std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
     const TimeControl& tc = time_control;
     if (!with_budget && !(shell.protocol_flag && tc.own_clock_known)) return 0;
     std::optional<Wide> cap;
     const auto take = [&cap](Wide c) { cap = cap ? std::min(*cap, c) : c; };
     const bool per_move = tc.seconds_per_move > 0;
     if (per_move) take(per_move_cap(Wide{tc.seconds_per_move} * 100));
-    if (tc.own_clock_known) take(per_move ? per_move_cap(tc.own_clock) : (Wide{tc.own_clock} - move_overhead_cs) / 3);
+    if (tc.own_clock_known) {
+        take(per_move ? per_move_cap(tc.own_clock) : (Wide{tc.own_clock} - move_overhead_cs) / 3);
+        if (!per_move && tc.divisor > 0) take(3 * (remaining_cs - clock_reserve()) / (2 * Wide{tc.divisor}));
+    }
     if (!cap) return 0;
     return to_int32(std::max<Wide>(*cap, minimal_hard_limit_cs));
 }
@@ -226,7 +242,7 @@ bool compute_move_budget() {
     tc.remaining_seconds = 0;
     tc.phase = game_phase();
     if (tc.half_depth > 0 || !budget_applies()) {
-        tc.hard_limit = compute_hard_limit(false);
+        tc.hard_limit = compute_hard_limit(false, 0);
         return false;
     }
 
@@ -239,6 +255,7 @@ bool compute_move_budget() {
         d = m - moves_played % m + 2;
         r = clock_seconds;
     }
+    Wide remaining_cs = tc.own_clock;  // r in centiseconds, for the hard limit
     if (increment_game()) {
         if (clock_seconds < 3 * Wide{tc.increment} + 10) {
             d = 4;
@@ -246,10 +263,12 @@ bool compute_move_budget() {
         } else {
             d = p < 6 ? 30 : p <= 9 && p != 6 ? 18 : 24;
             r = clock_seconds + Wide{tc.increment} * d;
+            remaining_cs += Wide{tc.increment} * 100 * d;
         }
     }
     if (tc.sudden_death_base > 0) {
         r = clock_seconds;
+        remaining_cs = tc.own_clock;
         d = p < 6 ? 30 : p <= 9 && p != 6 ? 24 : 27;
     }
     tc.divisor = to_int32(d);
@@ -272,7 +291,7 @@ bool compute_move_budget() {
         limit *= 2;  // the first move of a game also fills the table for the moves after it
     }
     tc.limit = tc.move_budget = to_budget(limit);
-    tc.hard_limit = compute_hard_limit(true);
+    tc.hard_limit = compute_hard_limit(true, remaining_cs);
     return true;
 }
 

@@ -175,6 +175,9 @@ TEST_F(GameTest, DrawOffersComeAtTheirMoveCountsWhenNotWinning) {
         EXPECT_EQ(before_move(o.move, o.score).printed, o.printed);
         EXPECT_EQ(before_move(o.move, o.score, BLACK).printed, o.printed);
     }
+    // Under the protocol the offer starts a line of its own: the report line before it is open.
+    shell.protocol_flag = 1;
+    EXPECT_EQ(before_move(200, -10).printed, "\noffer draw\n");
 }
 
 TEST_F(GameTest, ThreeHopelessMovesInARowResign) {
@@ -228,7 +231,7 @@ TEST_F(GameTest, DrawOffersAreAcceptedLateAndWhenNotBetter) {
     const std::string refusal = "draw offer declined!Velmora is still optimistic about it's chances\nto win!\n";
     struct Answer { int move; std::int32_t score; bool protocol; const char* printed; bool accepted; };
     const Answer answers[] = {
-        {201, 0, true, "offer draw\n", true},
+        {201, 0, true, "\noffer draw\n", true},  // on a line of its own for the interface
         {201, -300, false, "offer draw\n", true},
         {200, 0, false, refusal.c_str(), false},
         {201, 1, false, refusal.c_str(), false},

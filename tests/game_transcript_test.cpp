@@ -85,6 +85,7 @@ TEST(GameTranscript, MoveLinesAtTheConsoleAndUnderTheProtocol) {
     const EngineRun protocol =
         run_velmora_dialog({{"", "xboard\n" + promotion}, {"pong 1", capture}, {"pong 2", "quit\n"}});
     EXPECT_NE(protocol.output.find("\nmove e7e8Q\n"), std::string::npos) << protocol.output;
+    EXPECT_NE(protocol.output.find(" mainline=e7e8Q h8"), std::string::npos) << protocol.output;  // apart from the reply
     EXPECT_NE(protocol.output.find("\nmove f3e5 \n"), std::string::npos) << protocol.output;
 }
 

@@ -398,11 +398,36 @@ TEST_F(TimeControlTest, ClocksNearZeroStillAnswerInTime) {
     }
 }
 
+// Eighty moves in a row, each taking its whole hard limit and a little more for the pipe
+// (1 cs in a three-second game, 2 cs otherwise): the clock must last the game.
+TEST_F(TimeControlTest, EveryThinkAtItsHardLimitStillLastsTheGame) {
+    struct Game { const char* level; std::int32_t clock; std::int32_t increment_cs; std::int32_t pipe_cs; };
+    const Game games[] = {{"level 0 0:03 0", 300, 0, 1}, {"level 0 0:05 0", 500, 0, 2}, {"level 0 1 0", 6000, 0, 2},
+                          {"level 0 0:02 1", 200, 100, 2}, {"level 40 0:10 0", 1000, 0, 2}};
+    shell.protocol_flag = 1;
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.level);
+        time_control = TimeControl{};
+        run(g.level);
+        std::int32_t clock = g.clock;
+        for (int move = 0; move < 80; ++move) {
+            command_time(clock);
+            position.game_move_counter = 2 * move;
+            compute_move_budget();
+            clock -= time_control.hard_limit + g.pipe_cs;
+            ASSERT_GT(clock, 0) << "move " << move;
+            clock += g.increment_cs;
+            if (std::string_view(g.level) == "level 40 0:10 0" && move == 39) clock += 1000;  // the next control
+        }
+    }
+}
+
 TEST_F(TimeControlTest, HardLimitLeavesAmpleClocksToTheBudget) {
     run("level 40 5 0; time 30000");
     ASSERT_TRUE(compute_move_budget());
     EXPECT_EQ(time_control.move_budget, 8);
-    EXPECT_EQ(time_control.hard_limit, (30000 - move_overhead_cs) / 3);
+    // One and a half fair shares of the 42 moves the budget counts, above the reserve.
+    EXPECT_EQ(time_control.hard_limit, 3 * (30000 - 150) / (2 * 42));
     EXPECT_EQ(latest_answer(), 9 * 91);  // the share test: 91 per cent of 9
 
     time_control = TimeControl{};  // console st 6: no clock known, the st time bounds it

@@ -74,7 +74,7 @@ TEST(Transcript, ProtocolSession) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               start_up + "> " +
-                  "feature done=0\n"
+                  "\nfeature done=0\n"
                   "feature colors=0 myname=\"Velmora 5.00 - KT by Meriwald\"\n"
                   "feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n"
                   "feature sigint=0 sigterm=0 ics=1\n"
@@ -107,7 +107,7 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
         "c8d8\n"     // legal beside a knight, not beside a queen
         "quit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" +
+    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" +
                               "\n\nIllegal move: e2e4\n"
                               "\n\nIllegal move: e8f7\n" +
                               ready + "\n1/2-1/2 {Draw by insufficient material}\n");  // a lone knight
@@ -121,7 +121,7 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
 TEST(Transcript, SwitchedOnVariantIsPlayedFromNew) {
     const EngineRun run = run_velmora("xboard\nnew\nforce\ne1d3\nb8c6\ne8d6\nquit\n", "*variant_knightmate 1\n");
     EXPECT_EQ(run.status, 0);
-    const std::string expected_tail = "> feature done=0\n" "playing knightmate\n" + ready + "\n\nIllegal move: b8c6\n";
+    const std::string expected_tail = "> \nfeature done=0\n" "playing knightmate\n" + ready + "\n\nIllegal move: b8c6\n";
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail) << run.output;
 }
@@ -131,7 +131,7 @@ TEST(Transcript, FairyVariantComesFromTheSettings) {
     const EngineRun with = run_velmora("xboard\nvariant fairy\nquit\n", "*variant_nightrider 1\n");
     EXPECT_NE(with.output.find("feature done=0\nplaying nightrider\n"), std::string::npos) << with.output;
     const EngineRun without = run_velmora("xboard\nvariant fairy\nforce\ng1f3\nquit\n");
-    EXPECT_EQ(without.output, start_up + "> " + "feature done=0\n");
+    EXPECT_EQ(without.output, start_up + "> " + "\nfeature done=0\n");
 }
 
 // The protocol's variant command sets the variant up at once; normal returns to chess;
@@ -156,7 +156,7 @@ TEST(Transcript, VariantCommandTakesEffectAtOnce) {
         "O-O\n"           // White's short right went with the long castling
         "quit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" + ready +
+    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + ready +
                               "playing knightmate\n"
                               "\n\nIllegal move: b8b6\n"
                               "Error (unknown variant): crazyhouse\n"
@@ -317,7 +317,7 @@ TEST(Transcript, UndoAndRemoveTakeMovesBack) {
         "e1d3\nundo\ne1f3\n"  // the royal knight leaps again from e1
         "quit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "feature done=0\n" + "\n\nIllegal move: g1f3\n" + "playing knightmate\n");
+    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + "\n\nIllegal move: g1f3\n" + "playing knightmate\n");
 }
 
 }  // namespace
