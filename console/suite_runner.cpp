@@ -391,6 +391,16 @@ void suite_runner() {
             r.builtin_suite = 0;
         }
     std::FILE* file = name[0] != '\0' ? std::fopen(name.data(), "r") : nullptr;
+    // A directory opens but cannot be read: no file either.
+    if (file) {
+        const int first = std::getc(file);
+        if (first == EOF && std::ferror(file)) {
+            std::fclose(file);
+            file = nullptr;
+        } else if (first != EOF) {
+            std::ungetc(first, file);
+        }
+    }
     if (!file) {
         std::fputs("Bad OPEN of file...", stdout);
         finish_run(saved_random_weight, 0);

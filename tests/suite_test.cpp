@@ -392,10 +392,10 @@ TEST(SuiteTranscript, RunsAFileThroughTheMenu) {
     EXPECT_EQ(runner.find("Search to depth 4"), std::string::npos);
 }
 
-// A name that opens no file is said to, and the menu comes back; so do short names whose
-// file is not there.
+// A name that opens no file is said to, and the menu comes back: a missing file, a short
+// name whose file is not there, no name, a directory.
 TEST(SuiteTranscript, MissingFileIsReported) {
-    for (const char* name : {"no-such-suite.epd", "b", ""}) {
+    for (const char* name : {"no-such-suite.epd", "b", "", "."}) {
         const EngineRun run = run_velmora(std::string("help\n5\n") + name + "\n!\nquit\n");
         EXPECT_EQ(run.status, 0) << name;
         const std::string runner = after_prompt(run.output);
