@@ -27,15 +27,6 @@ bool blank_line(std::string_view line) { return std::all_of(line.begin(), line.e
 
 double seconds_since(std::int64_t start) { return static_cast<double>(now_centiseconds() - start) / 100; }
 
-// A prompt's answer: the number typed, or nothing when it was no number (then nothing
-// changes, and the user is told so).
-std::optional<int> ask_number(const char* prompt) {
-    std::fputs(prompt, stdout);
-    const std::optional<int> n = read_number();
-    if (!n) std::fputs("\nno number - nothing changed\n", stdout);
-    return n;
-}
-
 // The words of a line, up to `words.size()` of them, and where each one ends.
 struct Words {
     std::array<std::string_view, 4> word{};

@@ -60,13 +60,7 @@ protected:
         saved_settings_ = settings;
         saved_time_ = time_control;
         reset_engine_state();
-        install_piece_values();
-        ::testing::internal::CaptureStdout();
-        allocate_hashtables();  // reuses the block when another test made it
-        random_generator.random_seed = 1;
-        generate_keys();
-        ::testing::internal::GetCapturedStdout();
-        think_flags.poll_input = 0;
+        prepare_search();
         time_control = TimeControl{};
         time_control.seconds_per_move = 0;  // depth alone ends a think
         settings.open_random_moves_weight = 0;
