@@ -37,6 +37,13 @@ char read_key() {
 
 std::optional<int> read_number() { return scan_int(read_answer_line()); }
 
+std::optional<int> ask_number(const char* prompt) {
+    std::fputs(prompt, stdout);
+    const std::optional<int> n = read_number();
+    if (!n) std::fputs("\nno number - nothing changed\n", stdout);
+    return n;
+}
+
 std::string_view read_word() {
     const std::string_view line = read_answer_line();
     std::size_t start = 0;

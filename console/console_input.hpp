@@ -17,5 +17,15 @@ char read_key();
 // line holds no number (the caller then changes nothing).
 std::optional<int> read_number();
 
+// Prints the prompt and reads a number; when the answer is no number the user is told
+// that nothing changed, and nothing is returned.
+std::optional<int> ask_number(const char* prompt);
+
+// The same, storing the number in `target`; a word leaves it as it was.
+template <typename Field>
+void ask(const char* prompt, Field& target) {
+    if (const std::optional<int> n = ask_number(prompt)) target = static_cast<Field>(*n);
+}
+
 // The first blank-separated word of the next line; empty when the line has none.
 std::string_view read_word();

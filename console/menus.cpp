@@ -29,20 +29,6 @@ Settings& s = settings;
 constexpr std::array<char, 9> english_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D', 'K', '\0'};
 
-// A prompt's answer: the number typed, or nothing when it was no number (then nothing
-// changes, and the user is told so).
-std::optional<int> ask_number(const char* prompt) {
-    std::fputs(prompt, stdout);
-    const std::optional<int> n = read_number();
-    if (!n) std::fputs("\nno number - nothing changed\n", stdout);
-    return n;
-}
-
-template <typename Field>
-void ask(const char* prompt, Field& target) {
-    if (const std::optional<int> n = ask_number(prompt)) target = static_cast<Field>(*n);
-}
-
 [[noreturn]] void end_program() { std::exit(shut_down(0)); }
 
 // Depths beyond the search stack's 48 plies cannot be searched.

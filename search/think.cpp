@@ -4,6 +4,7 @@
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/reports.hpp"
+#include "console/suite_runner.hpp"
 #include "eval/evaluate.hpp"
 #include "search/backup.hpp"
 #include "search/search.hpp"
@@ -168,6 +169,9 @@ void think() {
         run_iteration();
         think_result.reached_depth = depth;
         s.previous_iteration_score = s.ply_score[0];
+        // A suite run may leave a position as soon as its move is found; the first
+        // iteration's choice is too shallow to count.
+        if (depth > 1 && solution_reached()) think_flags.solution_found_flag = 1;
         if (++depth > max_depth) break;
     }
     if (move_lists.move_count[0] > 0 && !on_board(s.best_from[0])) {

@@ -9,7 +9,11 @@
 #include "eval/evaluate.hpp"
 #include "eval/pawns_rooks.hpp"
 #include "search/search.hpp"
+#include "search/tt.hpp"
 #include "shell/settings.hpp"
+#include "shell/startup.hpp"
+
+#include <gtest/gtest.h>
 
 inline void reset_engine_state() {
     reset_rules_to_built_in();
@@ -27,4 +31,17 @@ inline void reset_engine_state() {
 inline void reset_engine_state_for_bare_texts() {
     reset_engine_state();
     position_text.read_solution = false;
+}
+
+// What a think needs besides the position: the piece values of the settings, the table
+// block and the position keys as start-up makes them (seed 1), made without their lines;
+// the input is not polled.
+inline void prepare_search() {
+    install_piece_values();
+    ::testing::internal::CaptureStdout();
+    allocate_hashtables();  // reuses the block when another test made it
+    random_generator.random_seed = 1;
+    generate_keys();
+    ::testing::internal::GetCapturedStdout();
+    think_flags.poll_input = 0;
 }

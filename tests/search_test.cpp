@@ -20,6 +20,8 @@
 #include "shell/startup.hpp"
 #include "shell/time_control.hpp"
 
+#include "engine_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -71,14 +73,8 @@ protected:
         saved_time_ = time_control;
         reset_settings();
         reset_rules_to_built_in();
-        install_piece_values();
         reset_to_orthodox();
-        ::testing::internal::CaptureStdout();
-        allocate_hashtables();  // reuses the block when another test made it
-        random_generator.random_seed = 1;
-        generate_keys();
-        ::testing::internal::GetCapturedStdout();
-        think_flags.poll_input = 0;
+        prepare_search();
         search_state.draw_score = 0;
         time_control = TimeControl{};
         time_control.seconds_per_move = 0;  // depth alone ends a think
