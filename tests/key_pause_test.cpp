@@ -227,7 +227,7 @@ public:
     TmuxSession() {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-tmux-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
-        socket_ = "velmora-test-" + std::to_string(getpid());
+        socket_ = (dir_ / "tmux").string();  // a server of its own, removed with the directory
     }
     ~TmuxSession() {
         tmux("kill-server");
@@ -240,7 +240,7 @@ public:
     void keys(const std::string& keys) { tmux("send-keys -t engine " + keys); }
     // The whole pane, its scrolled-off lines included.
     std::string pane() {
-        const std::string command = "tmux -L " + socket_ + " capture-pane -p -J -S - -t engine 2>/dev/null";
+        const std::string command = "tmux -S '" + socket_ + "' capture-pane -p -J -S - -t engine 2>/dev/null";
         std::string text;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char bytes[4096];
@@ -262,7 +262,7 @@ public:
 
 private:
     int tmux(const std::string& arguments) {
-        return std::system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
+        return std::system(("tmux -S '" + socket_ + "' " + arguments + " >/dev/null 2>&1").c_str());
     }
     std::filesystem::path dir_;
     std::string socket_;
