@@ -407,16 +407,19 @@ void suite_runner() {
     }
     if (const std::optional<int> n = ask_number("Make a tracefile (velmora.trc) (depth/0=no)\n? "))
         report_state.trace_depth = std::clamp(*n, 0, max_ply);
+    if (report_state.trace_depth > 0 && !open_search_trace()) {
+        std::fputs("\ncannot create velmora.trc - going on without it\n", stdout);
+        report_state.trace_depth = 0;
+    }
     if (report_state.trace_depth > 0) {
-        open_search_trace();
-        hash_trace.file = search_trace_file();
         if (const std::optional<int> n = ask_number("Print read and write hash (1=yes/0=no)\n? "))
             hash_trace.print_read_write_hash = *n;
         if (const std::optional<int> n = ask_number("Print prevalue of moves (1=yes/0=no)\n? ")) r.print_prevalues = *n;
     }
     if (const std::optional<int> n = ask_number("Exit position when right move is found (1=yes)\n? "))
         r.exit_on_solution = *n;
-    if (const std::optional<int> n = ask_number("Show full info? (1=yes)\n? ")) report_state.screen_info = *n != 0 ? 1 : 0;
+    if (const std::optional<int> n = ask_number("Show full info? (1=yes)\n? "))
+        report_state.screen_info = report_state.node_prefix = *n != 0 ? 1 : 0;
 
     const std::int64_t start = now_centiseconds();
     run_suite_file(file, k);

@@ -432,16 +432,36 @@ TEST(SuiteTranscript, OnePositionWithATrace) {
               "Print prevalue of moves (1=yes/0=no)\n? "
               "Exit position when right move is found (1=yes)\n? "
               "Show full info? (1=yes)\n? ");
-    EXPECT_NE(runner.find("\n..................................................\nComputing a move now.....\n"),
+    EXPECT_NE(runner.find("\n..................................................\n\n Press any key to continue...\n"
+                          "\nComputing a move now.....\n"),
               std::string::npos)
         << runner;
     EXPECT_NE(runner.find("\n.-................................................\n"), std::string::npos) << runner;
     EXPECT_NE(runner.find("     0 positions solved\n 1 positions wrong solution"), std::string::npos) << runner;
-    // The trace, where the reports write one, closes with the run's time.
+    // The trace holds the position read, the iterations' headers, and closes with the run's time.
     const std::string trace = run.file("velmora.trc");
-    if (!trace.empty()) {
-        EXPECT_NE(trace.find(" sec.   End of Disc-ztrace\n"), std::string::npos) << trace;
-    }
+    EXPECT_NE(trace.find("\nSearch to depth 1"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" sec.   End of Disc-ztrace\n"), std::string::npos) << trace;
+}
+
+// A trace file that cannot be created is reported; the run goes on without a trace.
+TEST(SuiteTranscript, UncreatableTraceIsReported) {
+    const EngineRun run = run_velmora_dialog(
+        {
+            {"", "help\n0\n4\n2\n1\n5\n"},
+            {"timetest)\n\n? ", fixture + "\n"},
+            {"(0=all)\n? ", "2\n"},
+            {"(depth/0=no)\n? ", "2\n"},
+            {"found (1=yes)\n? ", "0\n"},
+            {"Show full info? (1=yes)\n? ", "0\n\n\n"},
+            {"Sumscore = ", "!\nquit\n"},
+        },
+        nullptr, {"velmora.trc"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("(depth/0=no)\n? \ncannot create velmora.trc - going on without it\n"
+                              "Exit position when right move is found (1=yes)\n? "),
+              std::string::npos)
+        << run.output;
 }
 
 }  // namespace
