@@ -214,9 +214,7 @@ void print_line_move(int from, int to) {
     if (is_promotion_code(to)) std::fputs(" ", stdout);
 }
 
-}  // namespace
-
-void mainline_report() {
+void print_mainline() {
     std::fputs(" mainline=", stdout);
     const int from = s.best_from[0];
     if (!on_board(from)) {
@@ -257,4 +255,15 @@ void mainline_report() {
     move_lists.prevalue[0][0] = root_prevalue;
     s.ply_score[0] = root_score;
     s.mms[0] = root_mms;
+}
+
+}  // namespace
+
+void mainline_report() {
+    // The walk's own moves are made without a search; the frame tells them apart from
+    // the search's lines around them in the trace.
+    std::FILE* const trace = report_state.trace_depth > 0 ? search_trace_file() : nullptr;
+    if (trace != nullptr) std::fputs(" mainline", trace);
+    print_mainline();
+    if (trace != nullptr) std::fputs(" mainlineExit", trace);
 }
