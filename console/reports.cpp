@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -288,3 +289,10 @@ void close_search_trace() {
 }
 
 std::FILE* search_trace_file() { return search_trace; }
+
+void write_search_trace(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(search_trace_file(), format, args);
+    va_end(args);
+}

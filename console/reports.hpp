@@ -82,6 +82,16 @@ void print_search_line();
 bool open_search_trace();
 // The open search trace, or nullptr.
 std::FILE* search_trace_file();
+
+// Whether the search trace covers this ply. The depth asked for is read first, so a
+// search without a trace pays one well-predicted test per site.
+inline bool search_trace_on(int ply) {
+    if (report_state.trace_depth <= 0) [[likely]] return false;
+    return ply <= report_state.trace_depth && search_trace_file() != nullptr;
+}
+
+// Writes to the search trace file, which must be open (search_trace_on said so).
+[[gnu::format(printf, 1, 2)]] void write_search_trace(const char* format, ...);
 // Closes it (a run ends it only by creating it anew; the tests close it).
 void close_search_trace();
 

@@ -9,26 +9,11 @@
 #include "search/tt.hpp"
 #include "shell/settings.hpp"
 
-#include <cstdarg>
 #include <cstdlib>
 
 namespace {
 
 SearchState& s = search_state;
-
-// Whether the search trace covers this ply. The depth asked for is read first, so a
-// search without a trace pays one well-predicted test per site.
-bool trace_on(int ply) {
-    if (report_state.trace_depth <= 0) [[likely]] return false;
-    return ply <= report_state.trace_depth && search_trace_file() != nullptr;
-}
-
-[[gnu::format(printf, 1, 2)]] void trace(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(search_trace_file(), format, args);
-    va_end(args);
-}
 
 void take_current_move_as_best(int a) {
     const int index = move_lists.move_index[a];
@@ -83,7 +68,7 @@ void record_killer(int b) {
 // The cut at ply b; false when the rules keep the parent's other moves searched.
 bool cut(int b) {
     ++search_counters.cut_offs;
-    if (trace_on(b)) trace(" Cut %d %d", b, s.ply_score[b]);
+    if (search_trace_on(b)) write_search_trace(" Cut %d %d", b, s.ply_score[b]);
     record_killer(b);
     if (b == 2 && s.depth != settings.brute_force_depth) {
         if (s.depth == 1 && settings.magic_number == 3) return false;
@@ -138,7 +123,7 @@ void minimax_update() {
     const int c = position.ply;
     const int a = c - 1;
     const bool white_to_move = position.side_to_move == WHITE;  // so the parent minimises
-    const bool traced = trace_on(c);
+    const bool traced = search_trace_on(c);
     bool new_bound = false;
     bool new_minimax = false;
     if (white_to_move ? s.mms[c] < s.mms[a] : s.mms[c] > s.mms[a]) {
@@ -153,7 +138,7 @@ void minimax_update() {
     } else if (new_minimax && c >= 2) {
         // The best move follows the true minimax value even where the bound did not move.
         take_current_move_as_best(a);
-        if (traced) trace(" (NBM-mms(%d))", s.mms[c]);
+        if (traced) write_search_trace(" (NBM-mms(%d))", s.mms[c]);
     } else if (a == 0 && !on_board(s.best_from[0])) {
         // A root move whose loss equals the root's starting bound (an extinction two plies
         // on scores exactly 30000) still leaves the engine a move to play.
@@ -161,21 +146,21 @@ void minimax_update() {
         copy_line(a, c);
         new_bound = true;
     }
-    if (new_bound && traced) trace(" NBM(%d)", s.ply_score[c]);
+    if (new_bound && traced) write_search_trace(" NBM(%d)", s.ply_score[c]);
     if (c == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
     if (c == 1) {
         ++s.root_moves_finished;
         if (new_bound) root_report();
     }
-    if (traced) trace(" mmax %d %d", s.ply_score[c], s.ply_score[a]);
+    if (traced) write_search_trace(" mmax %d %d", s.ply_score[c], s.ply_score[a]);
 }
 
 void close_node() {
     minimax_update();
     int b = position.ply;
-    if (b >= 2 && trace_on(b)) trace(" Ecut");
+    if (b >= 2 && search_trace_on(b)) write_search_trace(" Ecut");
     while (b >= 2 && refutes_parent(b)) {
-        if (trace_on(b)) trace("! %d %d", s.ply_score[b], s.ply_score[b - 2]);
+        if (search_trace_on(b)) write_search_trace("! %d %d", s.ply_score[b], s.ply_score[b - 2]);
         if (!cut(b)) break;
         b = position.ply;
     }
@@ -185,8 +170,8 @@ void close_node() {
 void backup_step() {
     Position& p = position;
     const int n = p.ply;
-    const bool traced = trace_on(n);
-    if (traced) trace(" UP");
+    const bool traced = search_trace_on(n);
+    if (traced) write_search_trace(" UP");
     std::int32_t score;
     int kind;
     if (s.backup_score == no_backup_score) {
@@ -196,12 +181,12 @@ void backup_step() {
         } else {
             score = s.mms[n];
             kind = kind_no_score;
-            if (traced) trace("-mms:%d", score);
+            if (traced) write_search_trace("-mms:%d", score);
         }
     } else {
         score = s.backup_score;
         kind = kind_searched;
-        if (traced) trace("<>:%d", score);
+        if (traced) write_search_trace("<>:%d", score);
     }
     if (s.evaluated[n] != 0) kind += 10;
     if (s.pseudo_move == 0) hash_store(HashNode{n, s.depth, traced}, s.best_from[n], s.best_to[n], score, kind);

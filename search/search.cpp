@@ -16,7 +16,6 @@
 #include "shell/time_control.hpp"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 
 SearchState search_state;
@@ -28,20 +27,6 @@ namespace {
 SearchState& s = search_state;
 
 constexpr int mate_bound = 29900;
-
-// Whether the search trace covers this ply. The depth asked for is read first, so a
-// search without a trace pays one well-predicted test per site.
-bool trace_on(int ply) {
-    if (report_state.trace_depth <= 0) [[likely]] return false;
-    return ply <= report_state.trace_depth && search_trace_file() != nullptr;
-}
-
-[[gnu::format(printf, 1, 2)]] void trace(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(search_trace_file(), format, args);
-    va_end(args);
-}
 
 int material_difference(int p) {
     return std::abs(position.material_white[p] - position.material_black[p]);
@@ -104,7 +89,7 @@ void extend_or_reduce(int q, int parent) {
             ++s.horizon;
             ++s.selective_limit;
             ++search_counters.extension_full;
-            if (trace_on(q)) trace(" fsp+1=%d", s.horizon);
+            if (search_trace_on(q)) write_search_trace(" fsp+1=%d", s.horizon);
         }
     }
     if (q < s.horizon && s.reduction_credit[q] > 1 && settings.bishop_pair != 17) {
@@ -112,14 +97,14 @@ void extend_or_reduce(int q, int parent) {
         --s.horizon;
         --s.selective_limit;
         ++search_counters.lmr;
-        if (trace_on(q)) trace(" LMR=%d", s.horizon);
+        if (search_trace_on(q)) write_search_trace(" LMR=%d", s.horizon);
     }
     if (q >= s.horizon && s.in_check[q] == 0 && material_difference(q) < 1300) {
         while (s.extension_credit[q] >= s.dynamic_limit) {
             s.extension_credit[q] -= s.dynamic_limit;
             raise_selective_limit();
             ++search_counters.sel;
-            if (trace_on(q)) trace(" LastPly=%d", s.selective_limit);
+            if (search_trace_on(q)) write_search_trace(" LastPly=%d", s.selective_limit);
         }
     }
 }
@@ -134,7 +119,7 @@ void second_selective_extension(int q) {
         s.extension_credit[q] -= s.dynamic_limit;
         raise_selective_limit();
         ++search_counters.sel;
-        if (trace_on(q)) trace(" lastply=%d", s.selective_limit);
+        if (search_trace_on(q)) write_search_trace(" lastply=%d", s.selective_limit);
     }
 }
 
@@ -210,7 +195,7 @@ bool stand_pat(int q, int parent) {
     if (s.selective_limit == q + 1) {
         s.selective_limit = q;
         ++search_counters.fsp_minus_1;
-        if (trace_on(q)) trace(" fsp-1=%d", s.selective_limit);
+        if (search_trace_on(q)) write_search_trace(" fsp-1=%d", s.selective_limit);
     }
     return false;
 }
@@ -269,7 +254,7 @@ void forward_step(int mode) {
         p.side_to_move = static_cast<std::int8_t>(-mover);
         s.pseudo_move = 1;
         ++search_counters.pseudo_moves;
-        if (trace_on(q)) trace(" pseudomove");
+        if (search_trace_on(q)) write_search_trace(" pseudomove");
         return;
     }
     ++s.legal_moves_searched[parent];
@@ -285,7 +270,7 @@ void forward_step(int mode) {
     }
     p.side_to_move = static_cast<std::int8_t>(-mover);
 
-    const HashNode node{q, s.depth, trace_on(q)};
+    const HashNode node{q, s.depth, search_trace_on(q)};
     switch (hash_probe(node)) {
     case ProbeResult::hit_score:
         decide(q, hash_table.probe_buffer.score);
@@ -301,7 +286,7 @@ void forward_step(int mode) {
     const bool selective_zone = q >= s.horizon;
     attack_passes(selective_zone);
     s.in_check[q] = generator.check.check_step != 0 ? 1 : 0;
-    if (s.in_check[q] != 0 && trace_on(q)) trace(" Check!");
+    if (s.in_check[q] != 0 && search_trace_on(q)) write_search_trace(" Check!");
     bool filter = false;
     if (selective_zone && s.in_check[q] == 0 && quiet_test() == 1) {
         if (stand_pat(q, parent)) return;
@@ -321,7 +306,7 @@ void forward_step(int mode) {
 
     if (filter && move_lists.move_count[q] == 0) {
         // No forcing move to look at: the static value stands.
-        if (trace_on(q)) trace(" ///No-sel-moves///");
+        if (search_trace_on(q)) write_search_trace(" ///No-sel-moves///");
         decide(q, s.ply_score[q]);
     }
 }
@@ -392,17 +377,17 @@ void finish_node(int q) {
     if (s.legal_moves_searched[q] == 0) {
         if (s.evaluated[q] != 0) {
             s.mms[q] = s.ply_score[q];
-            if (trace_on(q)) trace(" mms-set-to:%d", s.mms[q]);
+            if (search_trace_on(q)) write_search_trace(" mms-set-to:%d", s.mms[q]);
         } else if (s.in_check[q] != 0) {
             s.ply_score[q] = s.mms[q] = s.initial_score[q];
         } else {
             s.ply_score[q] = s.mms[q] = s.draw_score;
             ++s.stalemates_found;
-            if (trace_on(q)) trace(" v=stalemate2");
+            if (search_trace_on(q)) write_search_trace(" v=stalemate2");
         }
     } else if (s.evaluated[q] != 0 && (s.mms[q] > 30000 || s.mms[q] < -30000)) {
         s.mms[q] = s.ply_score[q];
-        if (trace_on(q)) trace(" mms-set-to:%d", s.mms[q]);
+        if (search_trace_on(q)) write_search_trace(" mms-set-to:%d", s.mms[q]);
     }
     close_node();
 }
@@ -415,7 +400,7 @@ void evaluate_leaf(int q) {
         } else {
             value = s.draw_score;
             ++s.stalemates_found;
-            if (trace_on(q)) trace(" v=stalemate");
+            if (search_trace_on(q)) write_search_trace(" v=stalemate");
         }
     } else {
         value = evaluate();
@@ -506,7 +491,7 @@ void run_iteration() {
             const bool window_closed = q >= 2 && std::abs(s.ply_score[ply] - s.ply_score[ply - 1]) < 6 &&
                                        std::abs(s.ply_score[ply]) < mate_bound;
             if (window_closed) {
-                if (trace_on(q)) trace(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
+                if (search_trace_on(q)) write_search_trace(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
                 backup_step();
                 backup_step();
             }
