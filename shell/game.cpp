@@ -1,6 +1,5 @@
 #include "shell/game.hpp"
 
-#include "board/legal_moves.hpp"
 #include "board/attacks.hpp"
 #include "board/draws.hpp"
 #include "board/legal_moves.hpp"
