@@ -5,7 +5,7 @@ BUILD_SAN     ?= build/sanitize
 BUILD_CLANG   ?= build/clang
 JOBS          ?= $(shell nproc)
 
-.PHONY: setup all run test sanitize clang bench clean
+.PHONY: setup all run test sanitize clang clang-build bench clean
 
 # Installs whatever system package is missing; quiet when everything is there.
 setup:
@@ -28,10 +28,12 @@ sanitize: setup
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
-# The same tests built by clang++, with every warning an error.
-clang: setup
+# Everything built by clang++, with every warning an error; `make clang` runs the tests too.
+clang-build: setup
 	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_WERROR=ON
 	cmake --build $(BUILD_CLANG) -j $(JOBS)
+
+clang: clang-build
 	ctest --test-dir $(BUILD_CLANG) --output-on-failure -j $(JOBS)
 
 bench: all
