@@ -82,7 +82,7 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time) {
     diagnostic_prefix(view, " ");
     const auto slots = static_cast<double>(hash_table.hash_maxindex);
     std::printf("(hash-elementer: max=%d used=%.0f used-pct=%.1f - VERSION %s Date %s",
-                static_cast<int>(hash_table.hash_maxindex), h.used, h.used * 100 / slots, version_text, "26-02-2012");
+                static_cast<int>(hash_table.hash_maxindex), h.used, h.used * 100 / slots, version_text, build_date_text);
     diagnostic_prefix(view, " ");
     std::printf("(score previous move: %d  searched to %d/%d", report_state.score_previous_move,
                 think_result.reached_depth, think_result.max_depth);
