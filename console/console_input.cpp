@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string_view read_answer_line() {
     case ReadResult::end_of_input:
         break;
     }
-    std::exit(shut_down(1));
+    exit_engine(1);
 }
 
 char read_key() {

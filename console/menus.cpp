@@ -29,8 +29,6 @@ Settings& s = settings;
 constexpr std::array<char, 9> english_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D', 'K', '\0'};
 
-[[noreturn]] void end_program() { std::exit(shut_down(0)); }
-
 // Depths beyond the search stack's 48 plies cannot be searched.
 std::int8_t search_depth(int value) { return static_cast<std::int8_t>(std::clamp(value, 1, max_ply)); }
 
@@ -98,9 +96,7 @@ void level_menu() {
     std::fputs("\n 3. y moves in x minutes", stdout);
     std::fputs("\n 4. fixed depth", stdout);
     std::fputs("\n 5. mate in x moves\n\n? ", stdout);
-    TimeControl& tc = time_control;
-    tc.move_budget = tc.half_depth = tc.increment = tc.increment_base = 0;
-    tc.sudden_death_base = tc.control_moves = tc.control_base = tc.seconds_per_move = 0;
+    clear_time_controls();
     report_state.mate_level = 0;
     const std::optional<int> choice = read_number();
     if (!choice) return;
@@ -129,7 +125,7 @@ void level_menu() {
             const int moves = std::min(std::abs(std::clamp(*n, -24, 24)), 24);
             s.full_evaluation = 0;
             s.mate_search_depth = 0;
-            tc.half_depth = moves;
+            time_control.half_depth = moves;
             report_state.mate_level = moves;
             s.selective_depth = 1;
             s.brute_force_depth = search_depth(2 * moves - 1);
@@ -203,7 +199,7 @@ void main_menu() {
         const char key = read_key();
         switch (key) {
         case '0': level_menu(); break;
-        case '1': end_program();
+        case '1': exit_engine(0);
         case '2': compute_test_move(); break;
         case '3': positions_menu(); break;
         case '4': special_options_menu(); break;

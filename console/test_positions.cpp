@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -105,7 +104,7 @@ void positions_menu() {
     for (;;) {
         print_positions_menu();
         const char key = read_key();
-        if (key == '1') std::exit(shut_down(0));
+        if (key == '1') exit_engine(0);
         if (key == 'X') return;
         if (key == 'E') {
             load_typed_position();

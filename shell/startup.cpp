@@ -9,6 +9,7 @@
 #include "shell/terminal.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 void install_piece_values() {
     const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
@@ -75,6 +76,8 @@ int shut_down(int status) {
     release_hashtables();
     return status;
 }
+
+void exit_engine(int status) { std::exit(shut_down(status)); }
 
 int run_engine() {
     start_up();

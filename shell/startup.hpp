@@ -11,6 +11,9 @@ int run_engine();
 // What follows the command loop: with status 1 (input ended) the last game's time line
 // and a fresh header go to the log, then the files are closed. Returns the status.
 int shut_down(int status);
+// The same, then the process ends with that status: for "Quit" in a menu and the end of
+// input met outside the command loop.
+[[noreturn]] void exit_engine(int status);
 
 // Everything before the command loop: streams, settings, rules, game log, first game, banner.
 void start_up();

@@ -134,7 +134,7 @@ char read_single_key() {
     std::fflush(stdout);
     const int key = next_key();
     if (key >= 0) return static_cast<char>(key);
-    std::exit(shut_down(1));
+    exit_engine(1);
 }
 
 ReadResult read_line(InputLine& line) {

@@ -39,13 +39,6 @@ std::int32_t to_budget(Wide value) { return to_int32(std::max<Wide>(value, 0)); 
 
 bool at_console() { return shell.protocol_flag == 0; }
 
-// sd and st cancel every other control before they set their own.
-void clear_time_controls() {
-    TimeControl& tc = time_control;
-    tc.move_budget = tc.half_depth = tc.increment = tc.increment_base = 0;
-    tc.sudden_death_base = tc.control_moves = tc.control_base = tc.seconds_per_move = 0;
-}
-
 // The level's numbers: the base in centiseconds. A missing number sets nothing.
 void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, std::optional<int> increment) {
     TimeControl& tc = time_control;
@@ -175,6 +168,12 @@ std::int64_t elapsed_since_reference(std::int64_t now) {
 }
 
 }  // namespace
+
+void clear_time_controls() {
+    TimeControl& tc = time_control;
+    tc.move_budget = tc.half_depth = tc.increment = tc.increment_base = 0;
+    tc.sudden_death_base = tc.control_moves = tc.control_base = tc.seconds_per_move = 0;
+}
 
 void command_time(std::optional<int> centiseconds) {
     if (!centiseconds) return;

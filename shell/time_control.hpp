@@ -66,6 +66,10 @@ void stamp_event_marker(int position, char mark);
 
 std::int64_t now_centiseconds();
 
+// Cancels every control: the move budget, the half depth, the increment, the bases, the
+// control moves and st. sd, st and the console's level menu do so before they set their own.
+void clear_time_controls();
+
 // The time commands; a missing number changes nothing that it would have set. Under the
 // protocol (`shell.protocol_flag`) sd is a depth cap on top of the interface's clock and
 // st and level leave it in place; at the console sd, st and level cancel each other.
