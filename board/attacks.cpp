@@ -1,8 +1,8 @@
 #include "board/attacks.hpp"
 
+#include "base/settings.hpp"
 #include "board/movegen.hpp"
 #include "board/position.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "board/draws.hpp"
 
+#include "base/search_line.hpp"
+#include "base/settings.hpp"
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
-#include "search/search.hpp"
-#include "shell/settings.hpp"
 
 namespace {
 
@@ -187,7 +187,7 @@ NodeDecision recognise_draw_or_win() {
     // En passant leaves the to-square empty but captures all the same.
     const bool captured = move_lists.captured_piece[parent] != EMPTY ||
                           move_lists.move_kind[parent] == MoveKind::en_passant;
-    const std::int32_t draw = search_state.draw_score;
+    const std::int32_t draw = search_line.draw_score;
 
     if (fairy_game()) {
         if (const NodeDecision win = variant_win(ply)) return win;

@@ -1,8 +1,8 @@
 #include "board/movegen.hpp"
 
+#include "base/search_line.hpp"
+#include "base/settings.hpp"
 #include "board/notation.hpp"
-#include "search/search.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,14 +73,14 @@ void note_check(int step, int from, int royal_square, bool slides) {
 }
 
 bool worse_than_draw() {
-    const std::int32_t root_score = search_state.ply_score[0];
-    if (position.engine_side == WHITE) return root_score < search_state.draw_score;
-    return root_score > search_state.draw_score;
+    const std::int32_t root_score = search_line.ply_score[0];
+    if (position.engine_side == WHITE) return root_score < search_line.draw_score;
+    return root_score > search_line.draw_score;
 }
 
 void append_promotions(int from, int direction) {
     append_move(from, promotion_code(direction, QUEEN));
-    if (generator.every_promotion || search_state.stalemates_found > 0 || worse_than_draw()) {
+    if (generator.every_promotion || search_line.stalemates_found > 0 || worse_than_draw()) {
         append_move(from, promotion_code(direction, ROOK));
         append_move(from, promotion_code(direction, BISHOP));
     }
@@ -425,7 +425,7 @@ int prescore_move(int from, int to) {
             if (free) return 4;
         }
     }
-    if (ply <= search_state.horizon + settings.selective_depth) {
+    if (ply <= search_line.horizon + settings.selective_depth) {
         if (slot == PAWN) {
             const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
             const bool right = board[to + 11 * c] * c < -PAWN;
@@ -437,7 +437,7 @@ int prescore_move(int from, int to) {
         }
         if (board[to] != EMPTY) {
             const std::int32_t value = rules.piece_value[std::abs(board[to])];
-            const std::int32_t score = search_state.ply_score[ply];
+            const std::int32_t score = search_line.ply_score[ply];
             if (c == WHITE ? score < value + white_material - black_material + 75
                            : white_material - value - black_material - 75 < score)
                 return 20;

@@ -1,10 +1,10 @@
 #include "board/notation.hpp"
 
+#include "base/trace.hpp"
 #include "board/attacks.hpp"
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 #include "board/variants.hpp"
-#include "console/reports.hpp"
 
 #include <algorithm>
 #include <cctype>

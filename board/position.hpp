@@ -2,6 +2,8 @@
 // The one position model: a 10x12 mailbox, piece lists, per-ply state, material,
 // move lists and the move descriptors that the variants rewrite.
 
+#include "base/limits.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +23,6 @@ inline constexpr std::int8_t KING = 7;
 inline constexpr std::int8_t WHITE = 1;
 inline constexpr std::int8_t BLACK = -1;
 
-inline constexpr int max_ply = 48;             // the search walks plies 0..48
-inline constexpr int ply_count = max_ply + 1;
 // Entries one ply's move list can need. Every entry ends on an empty or enemy square t,
 // and at most 29 entries reach one t (the first piece along each of the eight lines, eight
 // knight leaps, four longer leaps of the fairy knights, three extra promotion codes for

@@ -27,7 +27,6 @@ namespace {
 const SearchState& s = search_state;
 
 inline constexpr const char* search_trace_name = "velmora.trc";
-std::FILE* search_trace = nullptr;
 
 double seconds_since_reference() { return static_cast<double>(now_centiseconds() - clocks.clock_reference) / 100; }
 
@@ -38,7 +37,7 @@ StampText stamp_text() {
     return stamp;
 }
 
-bool search_trace_wanted() { return report_state.trace_depth > 0 && search_trace != nullptr; }
+bool search_trace_wanted() { return search_trace.depth > 0 && search_trace.file != nullptr; }
 
 // One ply of the search line: the piece, the from-square, "-" or "x", the to-square and
 // the mark (promotion letter; else " " for the ply's best move so far and "s" for one
@@ -154,7 +153,7 @@ void root_report() {
         }
         if (search_trace_wanted()) {
             stamp_search_trace();
-            std::fputs(text.data(), search_trace);
+            std::fputs(text.data(), search_trace.file);
         }
     }
     if (think_flags.probe_marker == 0 && shell.post_flag != 0) {
@@ -187,7 +186,7 @@ void root_report() {
 void print_depth_header() {
     if (search_trace_wanted()) {
         stamp_search_trace();
-        std::fprintf(search_trace, "\nSearch to depth %d", s.depth);
+        std::fprintf(search_trace.file, "\nSearch to depth %d", s.depth);
     }
     if (game_trace_wanted()) {
         stamp_game_trace();
@@ -243,7 +242,7 @@ void wait_key() {
 void stamp_game_trace() { trace_game(stamp_text().text.data()); }
 
 void stamp_search_trace() {
-    if (search_trace != nullptr) std::fputs(stamp_text().text.data(), search_trace);
+    if (search_trace.file != nullptr) std::fputs(stamp_text().text.data(), search_trace.file);
 }
 
 void print_search_line() {
@@ -276,23 +275,14 @@ void print_search_line() {
 
 bool open_search_trace() {
     close_search_trace();
-    search_trace = std::fopen(search_trace_name, "w");
-    hash_trace.file = search_trace;
-    return search_trace != nullptr;
+    search_trace.file = std::fopen(search_trace_name, "w");
+    hash_trace.file = search_trace.file;
+    return search_trace.file != nullptr;
 }
 
 void close_search_trace() {
-    if (search_trace == nullptr) return;
-    if (hash_trace.file == search_trace) hash_trace.file = nullptr;
-    std::fclose(search_trace);
-    search_trace = nullptr;
-}
-
-std::FILE* search_trace_file() { return search_trace; }
-
-void write_search_trace(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(search_trace_file(), format, args);
-    va_end(args);
+    if (search_trace.file == nullptr) return;
+    if (hash_trace.file == search_trace.file) hash_trace.file = nullptr;
+    std::fclose(search_trace.file);
+    search_trace.file = nullptr;
 }

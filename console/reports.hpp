@@ -3,6 +3,7 @@
 // the thinking line), the depth header of every iteration, the score text and the
 // search's internal errors.
 
+#include "base/trace.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -11,7 +12,6 @@
 
 struct ReportState {
     std::int32_t screen_info = 1;       // 1 the workbench's information on screen, 0 protocol output
-    std::int32_t trace_depth = 0;       // deepest ply the search trace covers; 0 no trace
     std::int8_t suite_mode = 0;         // a test suite runs
     std::int32_t mate_level = 0;        // a mate-in-N level of the menus is active
     std::int32_t score_previous_move = 0;
@@ -76,22 +76,10 @@ void stamp_search_trace();
 // The line of moves from the root to the current ply, as the search examines it.
 void print_search_line();
 
-// The search trace file "velmora.trc": created anew by a suite run that asks for a trace,
-// kept open afterwards. The table's trace lines go to the same file. False when it cannot
-// be created; nothing is traced then.
+// The search trace file "velmora.trc" (base/trace): created anew by a suite run that asks
+// for a trace, kept open afterwards. The table's trace lines go to the same file. False
+// when it cannot be created; nothing is traced then.
 bool open_search_trace();
-// The open search trace, or nullptr.
-std::FILE* search_trace_file();
-
-// Whether the search trace covers this ply. The depth asked for is read first, so a
-// search without a trace pays one well-predicted test per site.
-inline bool search_trace_on(int ply) {
-    if (report_state.trace_depth <= 0) [[likely]] return false;
-    return ply <= report_state.trace_depth && search_trace_file() != nullptr;
-}
-
-// Writes to the search trace file, which must be open (search_trace_on said so).
-[[gnu::format(printf, 1, 2)]] void write_search_trace(const char* format, ...);
 // Closes it (a run ends it only by creating it anew; the tests close it).
 void close_search_trace();
 

@@ -239,9 +239,9 @@ constexpr std::array<ShortName, 10> short_names = {{
 // The end of every run, opened or not: the random weight back, the trace closed off.
 void finish_run(int saved_random_weight, double seconds) {
     settings.open_random_moves_weight = saved_random_weight;
-    if (report_state.trace_depth > 0) {
+    if (search_trace.depth > 0) {
         if (std::FILE* trace = search_trace_file()) std::fprintf(trace, "\n%8.2f sec.   End of Disc-ztrace\n", seconds);
-        report_state.trace_depth = 0;
+        search_trace.depth = 0;
     }
 }
 
@@ -262,7 +262,7 @@ void report_verdict() {
     const Verdict verdict = judge_best_move();
     suite_run.last_verdict = verdict;
     if (verdict == Verdict::none) return;
-    std::FILE* trace = report_state.trace_depth > 0 ? search_trace_file() : nullptr;
+    std::FILE* trace = search_trace.depth > 0 ? search_trace_file() : nullptr;
     if (verdict == Verdict::right) {
         std::fputs("\nRight move, VELMORA!\n", stdout);
         if (trace) std::fputs("\nCorrect solution!\n\n", trace);
@@ -406,12 +406,12 @@ void suite_runner() {
         r.pause = 1;
     }
     if (const std::optional<int> n = ask_number("Make a tracefile (velmora.trc) (depth/0=no)\n? "))
-        report_state.trace_depth = std::clamp(*n, 0, max_ply);
-    if (report_state.trace_depth > 0 && !open_search_trace()) {
+        search_trace.depth = std::clamp(*n, 0, max_ply);
+    if (search_trace.depth > 0 && !open_search_trace()) {
         std::fputs("\ncannot create velmora.trc - going on without it\n", stdout);
-        report_state.trace_depth = 0;
+        search_trace.depth = 0;
     }
-    if (report_state.trace_depth > 0) {
+    if (search_trace.depth > 0) {
         if (const std::optional<int> n = ask_number("Print read and write hash (1=yes/0=no)\n? "))
             hash_trace.print_read_write_hash = *n;
         if (const std::optional<int> n = ask_number("Print prevalue of moves (1=yes/0=no)\n? ")) r.print_prevalues = *n;

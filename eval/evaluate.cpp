@@ -1,12 +1,12 @@
 #include "eval/evaluate.hpp"
 
+#include "base/search_line.hpp"
+#include "base/settings.hpp"
 #include "board/draws.hpp"
 #include "board/position.hpp"
 #include "eval/activity.hpp"
 #include "eval/king_shelter.hpp"
 #include "eval/pawns_rooks.hpp"
-#include "search/search.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,10 +76,10 @@ bool minors_cannot_win(int colour) {
 
 // Opening development, then the root move's noise.
 void opening_terms(Wide& s) {
-    if (search_state.home_rank_count >= 3) {
+    if (search_line.home_rank_count >= 3) {
         s += opening_development();
         eval_state.stage_opening = narrow(s);
-        if (settings.open_random_moves_weight > 0) s += search_state.opening_noise;
+        if (settings.open_random_moves_weight > 0) s += search_line.opening_noise;
     } else {
         eval_state.stage_opening = narrow(s);
     }
@@ -248,7 +248,7 @@ Wide weighted_pawn_term(Wide sum) {
 // cannot bring the score back across the bound of the current level.
 bool pawn_term_cannot_matter(Wide s) {
     if (settings.magic_number != 4) return false;
-    const Wide bound = search_state.ply_score[position.ply];
+    const Wide bound = search_line.ply_score[position.ply];
     const Wide limit = pawn_statistics.pawn_limit;
     return position.side_to_move == BLACK ? s + limit < bound : s - limit > bound;
 }
@@ -515,11 +515,11 @@ std::int32_t evaluate() {
     EvalState& e = eval_state;
 
     // The same node asked twice: under the experiment switch 9 the last score stands.
-    if (search_state.nodes == e.last_node_stamp) {
+    if (search_line.nodes == e.last_node_stamp) {
         ++e.repeat_count;
         if (settings.magic_number == 9) return e.last_score;
     } else {
-        e.last_node_stamp = search_state.nodes;
+        e.last_node_stamp = search_line.nodes;
     }
 
     // Every accumulator starts from zero, so that nothing of an earlier position remains.
@@ -558,13 +558,13 @@ std::int32_t evaluate() {
     // the experiment switches 23 and 24 of bishop_pair lift the last two.
     const bool material_only =
         settings.full_evaluation == 0 ||
-        (settings.bishop_pair != 23 && search_state.material_only[ply] != 0) ||
-        (settings.bishop_pair != 24 && ply > search_state.horizon + settings.selective_depth);
+        (settings.bishop_pair != 23 && search_line.material_only[ply] != 0) ||
+        (settings.bishop_pair != 24 && ply > search_line.horizon + settings.selective_depth);
 
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
 
     // A side that cannot win gets no more than a draw.
-    const Wide draw = search_state.draw_score;
+    const Wide draw = search_line.draw_score;
     if (e.black_cannot_win != 0 && score < draw)
         score = draw;
     else if (e.white_cannot_win != 0 && score > draw)

@@ -1,9 +1,9 @@
 #include "eval/king_shelter.hpp"
 
+#include "base/search_line.hpp"
+#include "base/settings.hpp"
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
-#include "search/search.hpp"
-#include "shell/settings.hpp"
 
 #include <array>
 #include <cstddef>
@@ -486,7 +486,7 @@ std::int32_t development_pattern_sum() {
 
 std::int32_t opening_development() {
     // In 64 bits, so that no weight a settings file can hold makes the product overflow.
-    const std::int64_t scaled = std::int64_t{search_state.home_rank_count} * development_pattern_sum() *
+    const std::int64_t scaled = std::int64_t{search_line.home_rank_count} * development_pattern_sum() *
                                 settings.open_weight / 64;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();

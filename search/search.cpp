@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 SearchState search_state;
+SearchLine& search_line = search_state;
 SearchCounters search_counters;
 ThinkFlags think_flags;
 

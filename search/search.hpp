@@ -4,6 +4,7 @@
 // the back-up step (search/backup) stores the node, unmakes the move and advances the
 // parent. Scores are from White's side throughout.
 
+#include "base/search_line.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -28,9 +29,9 @@ struct Killer {
     std::int32_t count = 0;
 };
 
-struct SearchState {
+// The line (base/search_line) and what only the search reads of it.
+struct SearchState : SearchLine {
     // Per ply, index = ply.
-    std::array<std::int32_t, ply_count> ply_score{};      // bounded value used for the cut-offs
     std::array<std::int32_t, ply_count> mms{};            // true minimax value
     std::array<std::int32_t, ply_count> initial_score{};  // -(30000 - p) White to move, +(30000 - p) Black
     std::array<std::int8_t, ply_count> best_from{};
@@ -54,7 +55,6 @@ struct SearchState {
 
     // The line being searched.
     std::int32_t depth = 0;            // the iteration's nominal depth
-    std::int32_t horizon = 0;          // the brute-force depth of the current line
     std::int32_t selective_limit = 0;  // last ply of the selective zone of the line, at most 48
     std::int32_t dynamic_limit = 0;    // extension credit that buys one more ply
     std::int32_t backup_score = no_backup_score;
@@ -63,15 +63,6 @@ struct SearchState {
     std::int8_t always_cut = 1;        // fixed per think from always_cut_search
     std::int32_t root_moves_finished = 0;       // root moves of this iteration fully searched
     std::int32_t previous_iteration_score = 0;  // the root's value after the last finished iteration
-
-    std::int32_t draw_score = 0;
-    std::int32_t stalemates_found = 0;    // stalemates met in the current think
-
-    // What the evaluation reads of the search.
-    double nodes = 0;                     // nodes visited in this think
-    std::array<std::int8_t, ply_count> material_only{};  // evaluate the ply by material alone
-    std::int32_t home_rank_count = 0;     // Black back-rank pieces still at home, counted per think
-    std::int32_t opening_noise = 0;       // drawn per root move
 };
 extern SearchState search_state;
 

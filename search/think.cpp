@@ -262,7 +262,7 @@ void print_mainline() {
 void mainline_report() {
     // The walk's own moves are made without a search; the frame tells them apart from
     // the search's lines around them in the trace.
-    std::FILE* const trace = report_state.trace_depth > 0 ? search_trace_file() : nullptr;
+    std::FILE* const trace = search_trace.depth > 0 ? search_trace_file() : nullptr;
     if (trace != nullptr) std::fputs(" mainline", trace);
     print_mainline();
     if (trace != nullptr) std::fputs(" mainlineExit", trace);

@@ -9,8 +9,6 @@
 #include <limits>
 #include <optional>
 
-Settings settings;
-
 namespace {
 
 // How a key's line is echoed once its value is stored.

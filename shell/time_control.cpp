@@ -15,11 +15,6 @@
 TimeControl time_control;
 Clocks clocks;
 SpeedTest speed_test;
-EventMarkers event_markers;
-
-void stamp_event_marker(int position, char mark) {
-    if (position >= 0 && position < 19) event_markers.text[static_cast<std::size_t>(position)] = mark;
-}
 
 std::int64_t now_centiseconds() { return now_milliseconds() / 10; }
 

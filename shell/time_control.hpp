@@ -3,6 +3,8 @@
 // it at the start of every think, the time check the search makes by it, the game clocks,
 // the speed test and the event-marker string.
 
+#include "base/event_markers.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,10 +61,6 @@ struct SpeedTest {
 };
 extern SpeedTest speed_test;
 
-// Nineteen characters of "." in which code paths stamp their mark; never reset.
-struct EventMarkers { std::array<char, 20> text{"..................."}; };
-extern EventMarkers event_markers;
-void stamp_event_marker(int position, char mark);
 
 std::int64_t now_centiseconds();
 

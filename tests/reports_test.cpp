@@ -340,7 +340,7 @@ TEST_F(Reports, SearchTraceFile) {
     std::filesystem::current_path(home);
     EXPECT_EQ(hash_trace.file, search_trace_file());
 
-    report_state.trace_depth = 2;
+    search_trace.depth = 2;
     report_state.screen_info = 0;
     shell.post_flag = 0;
     set_up_root("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 29999);
@@ -353,7 +353,7 @@ TEST_F(Reports, SearchTraceFile) {
     EXPECT_TRUE(std::regex_match(trace, form)) << trace;
 
     // Without a trace depth nothing but the positions read goes there.
-    report_state.trace_depth = 0;
+    search_trace.depth = 0;
     captured(print_depth_header);
     captured(root_report);
     std::fflush(search_trace_file());

@@ -106,14 +106,14 @@ protected:
         std::filesystem::current_path(home_);
         EXPECT_TRUE(opened);
         if (!opened) return out;
-        report_state.trace_depth = trace_depth;
+        search_trace.depth = trace_depth;
         settings.brute_force_depth = static_cast<std::int8_t>(depth);
         settings.open_random_moves_weight = 0;
         start_cold();
         ::testing::internal::CaptureStdout();
         think();
         ::testing::internal::GetCapturedStdout();
-        report_state.trace_depth = 0;
+        search_trace.depth = 0;
         close_search_trace();
         std::ifstream in(std::filesystem::path(dir_) / "velmora.trc", std::ios::binary);
         std::ostringstream file;
@@ -220,7 +220,7 @@ TEST_F(SearchTrace, OnlyPliesWithinTheTraceDepthAreTraced) {
     reset_to_orthodox();
     ASSERT_EQ(set_position_from_text(busy_middle_game), nullptr);
     position.engine_side = position.side_to_move;
-    report_state.trace_depth = max_ply;
+    search_trace.depth = max_ply;
     settings.brute_force_depth = 3;
     settings.open_random_moves_weight = 0;
     start_cold();

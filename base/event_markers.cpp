@@ -1,0 +1,3 @@
+#include "base/event_markers.hpp"
+
+EventMarkers event_markers;

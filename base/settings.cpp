@@ -1,0 +1,3 @@
+#include "base/settings.hpp"
+
+Settings settings;

@@ -1,0 +1,25 @@
+#pragma once
+// The search trace file "velmora.trc": the handle and the depth it covers, which the
+// workbench sets, and the writer that every layer's trace lines go through.
+
+#include <cstdint>
+#include <cstdio>
+
+struct SearchTrace {
+    std::FILE* file = nullptr;   // open while a suite run that asked for a trace keeps it
+    std::int32_t depth = 0;      // deepest ply the trace covers; 0 no trace
+};
+extern SearchTrace search_trace;
+
+// The open search trace, or nullptr.
+inline std::FILE* search_trace_file() { return search_trace.file; }
+
+// Whether the search trace covers this ply. The depth asked for is read first, so a
+// search without a trace pays one well-predicted test per site.
+inline bool search_trace_on(int ply) {
+    if (search_trace.depth <= 0) [[likely]] return false;
+    return ply <= search_trace.depth && search_trace.file != nullptr;
+}
+
+// Writes to the search trace file, which must be open (search_trace_on said so).
+[[gnu::format(printf, 1, 2)]] void write_search_trace(const char* format, ...);
