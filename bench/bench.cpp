@@ -8,6 +8,7 @@
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
+#include "shell/front_end.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 #include "shell/time_control.hpp"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
         }
         depth = static_cast<int>(value);
     }
+    install_engine_front_end();
     reset_rules_to_built_in();
     {
         QuietOutput quiet;

@@ -4,6 +4,7 @@
 #include "board/position.hpp"
 #include "console/suite_runner.hpp"
 #include "search/search.hpp"
+#include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include <unistd.h>
 
 ReportState report_state;
 
@@ -90,14 +93,22 @@ void reset_think_reports() {
 
 std::int32_t engine_view_score(std::int32_t score) { return position.engine_side == BLACK ? -score : score; }
 
-bool engine_mates() {
-    return position.engine_side == WHITE ? s.ply_score[0] > 29900 : s.ply_score[0] < -29900;
-}
 
 void print_score_text(std::int32_t score) {
     if (score < -29900) score = -score;
     if (score > 29899) std::printf(" mate in %d", (30000 - score) / 2 + 1);
     else std::printf(" score: %d", score);
+}
+
+void report_table_error(const char* text) {
+    std::fputs(text, stdout);
+    std::fputs("\n", stdout);
+    std::fputs("\n Press any key to continue...\n", stdout);
+    // Only a person at a terminal can answer; an interface's commands are not eaten.
+    if (::isatty(STDIN_FILENO)) {
+        InputLine line;
+        read_line(line);
+    }
 }
 
 void report_internal_error(const char* what, int value) {

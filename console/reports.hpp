@@ -49,8 +49,6 @@ void print_score_text(std::int32_t score);
 // and outside endless play.
 bool game_trace_wanted();
 
-// Whether the root score is a mate for the engine.
-bool engine_mates();
 
 // The root score as the engine sees it: negated when the engine plays Black.
 std::int32_t engine_view_score(std::int32_t score);
@@ -87,3 +85,7 @@ void close_search_trace();
 // the search goes on. At the console the line of moves is shown and a key awaited, so the
 // fault can be read before the search moves on; nothing waits under the protocol.
 void report_internal_error(const char* what, int value);
+
+// The table's self-test found a slot that does not read back as written: the line, and at
+// a terminal a pause.
+void report_table_error(const char* text);

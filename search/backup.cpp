@@ -1,13 +1,16 @@
 #include "search/backup.hpp"
 
+#include "base/score.hpp"
+#include "base/settings.hpp"
+#include "base/switches.hpp"
+#include "base/trace.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
-#include "console/reports.hpp"
+#include "search/front_end.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
-#include "shell/settings.hpp"
 
 #include <cstdlib>
 
@@ -150,7 +153,7 @@ void minimax_update() {
     if (c == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
     if (c == 1) {
         ++s.root_moves_finished;
-        if (new_bound) root_report();
+        if (new_bound) front_end.root_report();
     }
     if (traced) write_search_trace(" mmax %d %d", s.ply_score[c], s.ply_score[a]);
 }
@@ -192,7 +195,7 @@ void backup_step() {
     if (s.pseudo_move == 0) hash_store(HashNode{n, s.depth, traced}, s.best_from[n], s.best_to[n], score, kind);
     s.backup_score = no_backup_score;
     if (n == 0) {
-        report_internal_error("UNDO-MOVE", 0);
+        front_end.report_internal_error("UNDO-MOVE", 0);
         return;
     }
     p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);

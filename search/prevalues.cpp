@@ -1,11 +1,12 @@
 #include "search/prevalues.hpp"
 
+#include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/attacks.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "search/search.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -1,19 +1,21 @@
 #include "search/search.hpp"
 
+#include "base/score.hpp"
+#include "base/settings.hpp"
+#include "base/switches.hpp"
+#include "base/trace.hpp"
 #include "board/attacks.hpp"
 #include "board/draws.hpp"
 #include "board/legal_moves.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
-#include "console/reports.hpp"
 #include "eval/evaluate.hpp"
 #include "search/backup.hpp"
+#include "search/front_end.hpp"
 #include "search/prevalues.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
-#include "shell/settings.hpp"
-#include "shell/time_control.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +29,6 @@ namespace {
 
 SearchState& s = search_state;
 
-constexpr int mate_bound = 29900;
 
 int material_difference(int p) {
     return std::abs(position.material_white[p] - position.material_black[p]);
@@ -426,7 +427,7 @@ bool checkpoint_stops() {
         }
     }
     if (position.ply != 1 || s.nodes <= think_flags.next_checkpoint) return false;
-    think_flags.next_checkpoint = s.nodes + checkpoint_spacing();
+    think_flags.next_checkpoint = s.nodes + front_end.checkpoint_spacing();
     if (s.depth > 2 && budget_share_exceeded()) {
         backup_step();  // abandon the root move under search; the root test decides
     }
@@ -452,7 +453,7 @@ void run_iteration() {
     p.parent_ply = -1;
     move_lists.move_index[0] = 0;
     move_lists.move_from[0][move_lists.move_count[0]] = end_of_moves;
-    print_depth_header();
+    front_end.print_depth_header();
 
     for (;;) {
         const int ply = p.ply;
@@ -475,7 +476,7 @@ void run_iteration() {
         const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
         if (!on_board(from)) {
             // A corrupt list entry is never played: it is reported once and passed over.
-            report_internal_error("fr-is-wrong", from);
+            front_end.report_internal_error("fr-is-wrong", from);
             ++move_lists.move_index[ply];
             continue;
         }

@@ -4,6 +4,7 @@
 // the back-up step (search/backup) stores the node, unmakes the move and advances the
 // parent. Scores are from White's side throughout.
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "board/position.hpp"
 
@@ -15,9 +16,6 @@ inline constexpr std::int8_t node_open = 0;      // search the new node on
 inline constexpr std::int8_t node_refutes = 2;   // closed by its static value, refutes the parent's move
 inline constexpr std::int8_t node_decided = 3;   // its value is in ply_score
 
-inline constexpr std::int32_t no_backup_score = 31111;
-inline constexpr std::int32_t no_best_move_marker = 30111;
-inline constexpr std::int32_t no_remembered_mate = 30888;
 inline constexpr std::int16_t list_cut_index = list_ended_index;  // a move index that ends the list early
 inline constexpr std::int8_t no_move_square = 1;      // best_from / best_to: nothing found
 inline constexpr std::int8_t unset_move_square = 99;  // best_from / best_to at the start of a think

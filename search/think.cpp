@@ -1,18 +1,17 @@
 #include "search/think.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/score.hpp"
+#include "base/settings.hpp"
+#include "base/trace.hpp"
 #include "board/legal_moves.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
-#include "console/reports.hpp"
-#include "console/suite_runner.hpp"
 #include "eval/evaluate.hpp"
 #include "search/backup.hpp"
+#include "search/front_end.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
-#include "shell/command_loop.hpp"
-#include "shell/move_report.hpp"
-#include "shell/settings.hpp"
-#include "shell/time_control.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +23,7 @@ namespace {
 
 SearchState& s = search_state;
 
-std::int64_t think_elapsed() { return now_centiseconds() - think_flags.start_time; }
+std::int64_t think_elapsed() { return front_end.now_centiseconds() - think_flags.start_time; }
 
 void reset_for_think() {
     s.best_from.fill(unset_move_square);
@@ -41,13 +40,13 @@ void reset_for_think() {
     think_flags = ThinkFlags{};
     think_flags.probe_marker = probe;
     think_flags.poll_input = poll;
-    think_flags.start_time = now_centiseconds();
-    reset_think_reports();
+    think_flags.start_time = front_end.now_centiseconds();
+    front_end.reset_think_reports();
 }
 
 int always_cut_for_think() {
     if (settings.always_cut_search != 2) return settings.always_cut_search != 0 ? 1 : 0;
-    return settings.brute_force_depth < 4 || shell.analyze_flag != 0 ? 1 : 0;
+    return settings.brute_force_depth < 4 || front_end.analysing() ? 1 : 0;
 }
 
 // The root without a legal move: mate when in check, otherwise stalemate, a draw.
@@ -63,7 +62,7 @@ bool stop_requested() {
 // Acts on what the interface has sent meanwhile; true when the search must end.
 bool input_stops() {
     if (think_flags.poll_input == 0) return false;
-    switch (waiting_input_verdict()) {
+    switch (front_end.waiting_input_verdict()) {
     case WaitingInput::none:
         return false;
     case WaitingInput::play_now:
@@ -79,6 +78,10 @@ bool input_stops() {
 }
 
 }  // namespace
+
+bool engine_mates() {
+    return position.engine_side == WHITE ? search_state.ply_score[0] > 29900 : search_state.ply_score[0] < -29900;
+}
 
 int count_home_rank() {
     const Board& board = position.board;
@@ -99,7 +102,7 @@ int count_home_rank() {
 bool root_must_stop(bool before_first_root_move) {
     if (input_stops()) return true;
     if (!think_result.time_checks) return false;
-    if (root_time_check(think_elapsed(), before_first_root_move)) {
+    if (front_end.root_time_check(think_elapsed(), before_first_root_move)) {
         think_flags.time_up_flag = 1;
         return true;
     }
@@ -108,14 +111,14 @@ bool root_must_stop(bool before_first_root_move) {
 
 bool think_must_stop_now() {
     if (s.depth > 2 && input_stops()) return true;
-    if (think_result.time_checks && past_hard_limit(think_elapsed())) {
+    if (think_result.time_checks && front_end.past_hard_limit(think_elapsed())) {
         think_flags.time_up_flag = 1;
         return true;
     }
     return false;
 }
 
-bool budget_share_exceeded() { return think_result.time_checks && checkpoint_time_check(think_elapsed()); }
+bool budget_share_exceeded() { return think_result.time_checks && front_end.checkpoint_time_check(think_elapsed()); }
 
 void think() {
     Position& p = position;
@@ -129,10 +132,10 @@ void think() {
 
     const bool probe = think_flags.probe_marker != 0;
     // Analysis and the probe run without a clock; only input or their depth ends them.
-    const bool timed = !probe && shell.analyze_flag == 0;
-    const bool budget = timed && compute_move_budget();
-    think_result.time_checks = timed && time_checks_active();
-    const int cap = probe ? 0 : depth_cap();
+    const bool timed = !probe && !front_end.analysing();
+    const bool budget = timed && front_end.compute_move_budget();
+    think_result.time_checks = timed && front_end.time_checks_active();
+    const int cap = probe ? 0 : front_end.depth_cap();
     int max_depth = budget ? max_ply : settings.brute_force_depth;
     if (cap > 0) max_depth = std::min(budget ? max_ply : cap, cap);
     max_depth = std::clamp(max_depth, 1, max_ply);
@@ -164,14 +167,14 @@ void think() {
             if (best > 0) swap_moves(0, 0, best);
         }
         think_flags.extension_mark = 0;
-        if (depth == 1) think_flags.u1 = think_result.time_checks ? budget_share(think_elapsed()) : 0;
+        if (depth == 1) think_flags.u1 = think_result.time_checks ? front_end.budget_share(think_elapsed()) : 0;
         s.depth = depth;
         run_iteration();
         think_result.reached_depth = depth;
         s.previous_iteration_score = s.ply_score[0];
         // A suite run may leave a position as soon as its move is found; the first
         // iteration's choice is too shallow to count.
-        if (depth > 1 && solution_reached()) think_flags.solution_found_flag = 1;
+        if (depth > 1 && front_end.solution_reached()) think_flags.solution_found_flag = 1;
         if (++depth > max_depth) break;
     }
     if (move_lists.move_count[0] > 0 && !on_board(s.best_from[0])) {
@@ -182,26 +185,23 @@ void think() {
         s.ply_score[0] = s.mms[0] = s.draw_score;
     }
     think_result.game_nodes += s.nodes;
-    if (think_result.end != ThinkEnd::abandoned) end_of_move_report();
+    if (think_result.end != ThinkEnd::abandoned) front_end.end_of_move_report();
 }
 
 void one_ply_think() {
     Settings& st = settings;
     const Settings saved = st;
-    const TimeControl saved_time = time_control;
     const std::int8_t engine_side = position.engine_side;
     st.brute_force_depth = 1;
     st.selective_depth = 1;
     st.mate_search_depth = 0;
     st.iterativ_search = 0;
     st.use_hashtables = 0;
-    time_control = TimeControl{};
     position.engine_side = position.side_to_move;
     think_flags.probe_marker = 1;
     think();
     think_flags.probe_marker = 0;
     position.engine_side = engine_side;
-    time_control = saved_time;
     st = saved;
 }
 
@@ -210,7 +210,7 @@ namespace {
 // A move of the line; a promotion's letter takes the place of the blank after a move, so
 // a blank of its own keeps it apart from the next move.
 void print_line_move(int from, int to) {
-    print_move(from, to, position.side_to_move, 0);
+    front_end.print_move(from, to, position.side_to_move, 0);
     if (is_promotion_code(to)) std::fputs(" ", stdout);
 }
 

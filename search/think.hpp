@@ -35,6 +35,9 @@ bool root_must_stop(bool before_first_root_move);
 bool think_must_stop_now();
 bool budget_share_exceeded();
 
+// Whether the root score is a mate for the engine.
+bool engine_mates();
+
 // Black's back-rank pieces still on their start squares (in the castling games: Black's
 // rooks, knights, bishops and queens anywhere on the eighth rank).
 int count_home_rank();

@@ -1,13 +1,13 @@
 #include "search/tt.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/position.hpp"
-#include "shell/settings.hpp"
-#include "shell/terminal.hpp"
-#include "shell/time_control.hpp"
+#include "search/front_end.hpp"
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -115,17 +115,6 @@ HashEntry check_pattern(std::uint32_t b) {
     e.ply = static_cast<std::int8_t>(b % 61);
     e.age = static_cast<std::uint8_t>(b % 53);
     return e;
-}
-
-void report_check_error(const char* text) {
-    std::fputs(text, stdout);
-    std::fputs("\n", stdout);
-    std::fputs("\n Press any key to continue...\n", stdout);
-    // Only a person at a terminal can answer; an interface's commands are not eaten.
-    if (::isatty(STDIN_FILENO)) {
-        InputLine line;
-        read_line(line);
-    }
 }
 
 }  // namespace
@@ -262,11 +251,11 @@ void check_hashtables() {
     }
     for (std::uint32_t b = 1; b <= 98; ++b) {
         hash_read(b);
-        if (!(hash_table.probe_buffer == check_pattern(b))) report_check_error("Error hash1 ");
+        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.report_table_error("Error hash1 ");
     }
     for (std::uint32_t b = top - 100; b <= top - 1; ++b) {
         hash_read(b);
-        if (!(hash_table.probe_buffer == check_pattern(b))) report_check_error("Error hash2 ");
+        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.report_table_error("Error hash2 ");
     }
     std::fputs("\n End of check-hashtables\n", stdout);
 }

@@ -522,7 +522,11 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used) {
 }
 
 void one_ply_probe() {
+    // The probe runs without any control of the game's.
+    const TimeControl saved_time = time_control;
+    time_control = TimeControl{};
     one_ply_think();
+    time_control = saved_time;
     root_moves_known = true;
 }
 

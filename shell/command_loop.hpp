@@ -1,6 +1,8 @@
 #pragma once
 // The protocol command loop: reads a line, acts on its first word, reads a move otherwise.
 
+#include "search/front_end.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,7 +37,6 @@ void one_ply_probe();
 // the best move found so far; quit, exit, force, new and result end it at once without
 // a move; in analysis every line but the interface's "." ends it; while the engine plays
 // both sides any line plays the move found so far and ends the run. Other lines wait.
-enum class WaitingInput { none, play_now, abandon };
 WaitingInput waiting_input_verdict();
 
 // Index of the move in the root move list, or -1 when it is not there.

@@ -4,6 +4,7 @@
 #include "board/variants.hpp"
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
+#include "shell/front_end.hpp"
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
 #include "shell/terminal.hpp"
@@ -41,6 +42,7 @@ void start_up() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     install_interrupt_handler();
     now_milliseconds();  // starts the engine's clock
+    install_engine_front_end();
 
     reset_rules_to_built_in();
     read_settings(settings_file_name);

@@ -10,10 +10,14 @@
 #include "eval/pawns_rooks.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
+#include "shell/front_end.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 
 #include <gtest/gtest.h>
+
+// Every test of this process thinks through the engine's own seam, as the engine does.
+inline const bool engine_front_end_installed = (install_engine_front_end(), true);
 
 inline void reset_engine_state() {
     reset_rules_to_built_in();

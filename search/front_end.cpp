@@ -1,0 +1,3 @@
+#include "search/front_end.hpp"
+
+FrontEnd front_end;
