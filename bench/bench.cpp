@@ -8,10 +8,7 @@
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
-#include "shell/front_end.hpp"
-#include "shell/settings.hpp"
-#include "shell/startup.hpp"
-#include "shell/time_control.hpp"
+#include "shell/fixed_search.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -103,35 +100,20 @@ int main(int argc, char** argv) {
         }
         depth = static_cast<int>(value);
     }
-    install_engine_front_end();
-    reset_rules_to_built_in();
     {
         QuietOutput quiet;
-        allocate_hashtables();
-        generate_keys();
+        prepare_fixed_searches();
     }
-    think_flags.poll_input = 0;
     double total_nodes = 0;
     double total_seconds = 0;
     for (const BenchPosition& bench : bench_positions) {
-        reset_settings();
-        reset_rules_to_built_in();
-        install_piece_values();
-        set_up_variant(bench.variant);
-        settings.open_random_moves_weight = 0;
-        settings.brute_force_depth = static_cast<std::int8_t>(depth);
-        time_control = TimeControl{};
-        time_control.seconds_per_move = 0;
+        reset_for_fixed_search(bench.variant, depth);
         if (const char* reason = set_position_from_text(bench.text)) {
             std::fprintf(stderr, "bench position refused (%s): %s\n", reason, bench.text);
             return 1;
         }
         position.engine_side = position.side_to_move;
-        clear_hashtables();
-        // Killers live from think to think in a game; here each position starts afresh.
-        search_state.killer_a.fill(Killer{});
-        search_state.killer_b.fill(Killer{});
-        random_generator.random_seed = 1;
+        start_cold();
         const auto start = std::chrono::steady_clock::now();
         {
             QuietOutput quiet;

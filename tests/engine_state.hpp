@@ -10,13 +10,15 @@
 #include "eval/pawns_rooks.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
+#include "shell/fixed_search.hpp"
 #include "shell/front_end.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 
 #include <gtest/gtest.h>
 
-// Every test of this process thinks through the engine's own seam, as the engine does.
+// Every test of this process thinks through the engine's own seam, as the engine does,
+// also those that need no other preparation.
 inline const bool engine_front_end_installed = (install_engine_front_end(), true);
 
 inline void reset_engine_state() {
@@ -41,11 +43,7 @@ inline void reset_engine_state_for_bare_texts() {
 // block and the position keys as start-up makes them (seed 1), made without their lines;
 // the input is not polled.
 inline void prepare_search() {
-    install_piece_values();
     ::testing::internal::CaptureStdout();
-    allocate_hashtables();  // reuses the block when another test made it
-    random_generator.random_seed = 1;
-    generate_keys();
+    prepare_fixed_searches();
     ::testing::internal::GetCapturedStdout();
-    think_flags.poll_input = 0;
 }

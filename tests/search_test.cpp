@@ -95,12 +95,11 @@ protected:
         position.engine_side = position.side_to_move;
     }
 
-    // A think of the loaded position to `depth`, from a cleared table and a fixed seed.
+    // A think of the loaded position to `depth`, from a cleared table, no killers and a fixed seed.
     static ThinkOutcome think_to(int depth) {
         settings.brute_force_depth = static_cast<std::int8_t>(depth);
         settings.open_random_moves_weight = 0;
-        clear_hashtables();
-        random_generator.random_seed = 1;
+        start_cold();
         ::testing::internal::CaptureStdout();
         think();
         ThinkOutcome outcome;

@@ -85,15 +85,6 @@ protected:
         reset_to_orthodox();
     }
 
-    // What one think leaves to the next (the table, the killers, the generator's state)
-    // put back, so that each think searches the same tree.
-    static void start_cold() {
-        clear_hashtables();
-        search_state.killer_a.fill(Killer{});
-        search_state.killer_b.fill(Killer{});
-        random_generator.random_seed = 1;
-    }
-
     // A think of `text` to `depth` from a cleared table and a fixed seed, with the trace
     // file created afresh just before it and covering `trace_depth` plies.
     TracedThink think_traced(const char* text, int depth, int trace_depth) {
