@@ -1,5 +1,6 @@
 #include "console/menus.hpp"
 
+#include "base/switches.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/console_input.hpp"
@@ -79,7 +80,7 @@ void print_main_menu() {
 
 // Key 2: the saved test position searched afresh.
 void compute_test_move() {
-    if (s.magic_number != 5) {
+    if (s.magic_number != magic_keep_test_position) {
         std::array<char, max_position_text + 1> text = position_text.saved_text;  // the reader rewrites the saved one
         set_position_from_text(text.data());
     }

@@ -1,5 +1,9 @@
 #include "console/reports.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/score.hpp"
+#include "base/switches.hpp"
+#include "base/trace.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/suite_runner.hpp"
@@ -76,7 +80,7 @@ int root_side() { return s.initial_score[0] < 0 ? WHITE : BLACK; }
 
 int root_phase() {
     const int both = position.material_white[0] + position.material_black[0] - 2 * royal_value;
-    return std::min(both / 812, 10);
+    return std::min(both / phase_divisor, max_phase);
 }
 
 }  // namespace
@@ -93,10 +97,9 @@ void reset_think_reports() {
 
 std::int32_t engine_view_score(std::int32_t score) { return position.engine_side == BLACK ? -score : score; }
 
-
 void print_score_text(std::int32_t score) {
-    if (score < -29900) score = -score;
-    if (score > 29899) std::printf(" mate in %d", (30000 - score) / 2 + 1);
+    if (score < -mate_bound) score = -score;
+    if (score >= mate_bound) std::printf(" mate in %d", (mate_score - score) / 2 + 1);
     else std::printf(" score: %d", score);
 }
 
@@ -278,7 +281,7 @@ void print_search_line() {
     }
     if (r.node_prefix == 1 && ++r.line_counter == 10) r.line_counter = 1;
     print_score_text(s.ply_score[ply]);
-    if (r.suite_mode == 1 && settings.magic_number != 13) {
+    if (r.suite_mode == 1 && settings.magic_number != magic_suite_no_ruler) {
         print_ruler();
         std::printf("\n%s", suite_run.result.data());
     }

@@ -1,5 +1,7 @@
 #include "console/suite_runner.hpp"
 
+#include "base/switches.hpp"
+#include "base/trace.hpp"
 #include "board/attacks.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
@@ -183,7 +185,7 @@ LineRead read_suite_line(std::FILE* file, std::array<char, suite_line_capacity +
 // or abandoned, which ends the run.
 bool search_position() {
     SuiteRun& r = suite_run;
-    if (settings.magic_number == 44) exchange_test();
+    if (settings.magic_number == magic_exchange_trace) exchange_test();
     std::printf("\n%s", r.result.data());
     if (r.pause == 1) {
         wait_key();

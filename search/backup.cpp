@@ -74,7 +74,7 @@ bool cut(int b) {
     if (search_trace_on(b)) write_search_trace(" Cut %d %d", b, s.ply_score[b]);
     record_killer(b);
     if (b == 2 && s.depth != settings.brute_force_depth) {
-        if (s.depth == 1 && settings.magic_number == 3) return false;
+        if (s.depth == 1 && settings.magic_number == magic_no_first_iteration_cut) return false;
         if (s.depth == 2 && s.always_cut == 0) return false;
     }
     if (s.pseudo_move != 0) return false;
@@ -83,7 +83,7 @@ bool cut(int b) {
     return true;
 }
 
-bool outside_mate_range(std::int32_t score) { return score > 30000 || score < -30000; }
+bool outside_mate_range(std::int32_t score) { return score > mate_score || score < -mate_score; }
 
 // Futility in the selective zone: a move that cannot lift the material balance to the
 // node's bound is passed over, unless it gives check or promotes.
@@ -93,8 +93,8 @@ bool futile(int n, int from, int to) {
     const int target = position.board[to];
     const std::int32_t captured = target == EMPTY ? 0 : rules.piece_value[std::abs(target)];
     const std::int32_t balance = position.material_white[n] - position.material_black[n];
-    const bool hopeless = side == WHITE ? balance + 75 + captured < s.ply_score[n]
-                                        : balance - 75 - captured > s.ply_score[n];
+    const bool hopeless = side == WHITE ? balance + futility_margin + captured < s.ply_score[n]
+                                        : balance - futility_margin - captured > s.ply_score[n];
     return hopeless && !gives_check(from, to);
 }
 
@@ -104,7 +104,7 @@ void prune_next_moves(int n) {
     for (;;) {
         const int index = move_lists.move_index[n];
         if (index >= move_lists.move_count[n] || move_lists.move_from[n][index] == end_of_moves) return;
-        if (settings.magic_number != 46 && ((n > deep + 1 && index >= 4) || (n > deep + 5 && index >= 3))) {
+        if (settings.magic_number != magic_no_late_move_cut && ((n > deep + 1 && index >= 4) || (n > deep + 5 && index >= 3))) {
             move_lists.move_index[n] = list_cut_index;
             return;
         }

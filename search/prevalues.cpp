@@ -1,5 +1,6 @@
 #include "search/prevalues.hpp"
 
+#include "base/score.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -41,7 +42,6 @@ constexpr int prescore_of_check = 50;
 constexpr std::int32_t castling_bonus = 30;
 constexpr std::int32_t development_bonus = 10;     // leaving the home rank while the pieces are on
 constexpr int opening_phase = 7;                   // the phase above which that bonus counts
-constexpr int phase_unit = 812;
 constexpr std::int32_t queen_contact_bonus = 200;  // the queen next to the king, covered by a lesser piece
 constexpr std::int32_t recapture_bonus = 100;
 constexpr std::int32_t pawn_defence_bonus = 300;   // pawn takes pawn and now guards a piece
@@ -79,7 +79,7 @@ ListTerms list_terms(int ply, int side) {
     else if (magic >= 420 && magic <= 439) x.pawn_attack_weight = magic - 420;
     else if (magic >= 440 && magic <= 459) x.capture_weight = magic - 440;
 
-    x.phase = (position.material_white[ply] + position.material_black[ply] - 2 * royal_value) / phase_unit;
+    x.phase = (position.material_white[ply] + position.material_black[ply] - 2 * royal_value) / phase_divisor;
     x.opening = x.phase > opening_phase;
     x.last_square = opponent_destination(ply, side);
 
@@ -279,7 +279,7 @@ void assign_prevalues(int ply) {
     const auto& from_list = move_lists.move_from[ply];
     if (from_list[0] == end_of_moves) return;
 
-    if (settings.bishop_pair == 21) {  // the experiment without move ordering
+    if (settings.bishop_pair == bishop_pair_no_move_ordering) {  // the experiment without move ordering
         int k = 0;
         for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
             move_lists.prevalue[ply][k] = 0;

@@ -29,6 +29,9 @@ namespace {
 
 SearchState& s = search_state;
 
+// The offsets of the prevalue categories: moves the table proposes, then the captures.
+constexpr std::int32_t table_move_category = 30000;
+constexpr std::int32_t capture_category = 15000;
 
 int material_difference(int p) {
     return std::abs(position.material_white[p] - position.material_black[p]);
@@ -36,16 +39,16 @@ int material_difference(int p) {
 
 // Phase as the extension credit counts it: 10 in the start position down to 0.
 int credit_phase(int p) {
-    return (position.material_white[p] + position.material_black[p] - 2 * royal_value) / 812;
+    return (position.material_white[p] + position.material_black[p] - 2 * royal_value) / phase_divisor;
 }
 
 void add_extension_credit_of_move(int parent, int child) {
     // The move's prevalue with its category folded away.
     std::int32_t v = move_lists.prevalue[parent][move_lists.move_index[parent]];
-    if (v > 28000) v -= 30000;
-    else if (v < -28000) v += 30000;
-    else if (v > 12000) v -= 15000;
-    else if (v < -12000) v += 15000;
+    if (v > 28000) v -= table_move_category;
+    else if (v < -28000) v += table_move_category;
+    else if (v > 12000) v -= capture_category;
+    else if (v < -12000) v += capture_category;
     if (v > 70 || v < -69) {
         const int d = v > 70 ? 30 : -30;
         s.extension_credit[child] += position.side_to_move == WHITE ? d : -d;
@@ -94,7 +97,7 @@ void extend_or_reduce(int q, int parent) {
             if (search_trace_on(q)) write_search_trace(" fsp+1=%d", s.horizon);
         }
     }
-    if (q < s.horizon && s.reduction_credit[q] > 1 && settings.bishop_pair != 17) {
+    if (q < s.horizon && s.reduction_credit[q] > 1 && settings.bishop_pair != bishop_pair_no_reduction) {
         s.reduction_credit[q] -= 3;
         --s.horizon;
         --s.selective_limit;
@@ -146,7 +149,7 @@ void set_initial_scores() {
     const int root_side = position.side_to_move;
     for (int p = 0; p <= max_ply; ++p) {
         const int side = p % 2 == 0 ? root_side : -root_side;
-        s.initial_score[p] = side == WHITE ? p - 30000 : 30000 - p;
+        s.initial_score[p] = side == WHITE ? p - mate_score : mate_score - p;
     }
     s.ply_score[0] = s.mms[0] = s.initial_score[0];
 }
@@ -185,7 +188,7 @@ bool stand_pat(int q, int parent) {
     if (q == 1) move_lists.prevalue[0][move_lists.move_index[0]] = v;
     const bool white_to_move = position.side_to_move == WHITE;
     if (white_to_move ? v > s.ply_score[q] : v < s.ply_score[q]) s.ply_score[q] = v;
-    if (settings.magic_number == 2) s.material_only[q] = 1;
+    if (settings.magic_number == magic_material_only_lines) s.material_only[q] = 1;
     const bool refutes = white_to_move ? s.ply_score[q] >= s.ply_score[parent] : s.ply_score[q] <= s.ply_score[parent];
     if (refutes) {
         // The parent's side moves at `parent`: Black minimises when White is to move here.
@@ -387,7 +390,7 @@ void finish_node(int q) {
             ++s.stalemates_found;
             if (search_trace_on(q)) write_search_trace(" v=stalemate2");
         }
-    } else if (s.evaluated[q] != 0 && (s.mms[q] > 30000 || s.mms[q] < -30000)) {
+    } else if (s.evaluated[q] != 0 && (s.mms[q] > mate_score || s.mms[q] < -mate_score)) {
         s.mms[q] = s.ply_score[q];
         if (search_trace_on(q)) write_search_trace(" mms-set-to:%d", s.mms[q]);
     }

@@ -80,7 +80,7 @@ bool input_stops() {
 }  // namespace
 
 bool engine_mates() {
-    return position.engine_side == WHITE ? search_state.ply_score[0] > 29900 : search_state.ply_score[0] < -29900;
+    return position.engine_side == WHITE ? search_state.ply_score[0] > mate_bound : search_state.ply_score[0] < -mate_bound;
 }
 
 int count_home_rank() {
@@ -156,7 +156,7 @@ void think() {
         // is long: a shallower one may have found a slower mate through its selective
         // plies while a faster one waits a ply deeper.
         if (think_result.reached_depth > 0 && engine_mates() &&
-            think_result.reached_depth >= 30000 - std::abs(s.ply_score[0]))
+            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
             break;
         if (stop_requested()) break;
         if (depth >= 3 && move_lists.move_count[0] < 2) break;

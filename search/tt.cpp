@@ -1,6 +1,7 @@
 #include "search/tt.hpp"
 
 #include "base/event_markers.hpp"
+#include "base/score.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
 #include "board/position.hpp"
@@ -268,7 +269,7 @@ void reset_hash_counters() {
 
 void hash_store(const HashNode& node, int from, int to, std::int32_t score, int kind) {
     if (!hashtables_on()) return;
-    if (score < -30000 || score > 30000) {
+    if (score < -mate_score || score > mate_score) {
         if (tracing(node)) std::fprintf(hash_trace.file, " (HwriteFejlScore=%d", static_cast<int>(score));
         return;
     }
@@ -348,7 +349,7 @@ ProbeResult hash_probe(const HashNode& node) {
 }
 
 void mark_hash_final(int ply) {
-    if (settings.magic_number != 32 || !hashtables_on()) return;
+    if (settings.magic_number != magic_mark_final_entries || !hashtables_on()) return;
     const PlyState& state = position.ply_state(ply);
     const std::uint32_t index = state.key2 & hash_table.hash_maxindex;
     hash_read(index);

@@ -1,5 +1,6 @@
 #include "shell/command_loop.hpp"
 
+#include "base/switches.hpp"
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
@@ -98,7 +99,7 @@ EngineTurn engine_move() {
         return EngineTurn::game_over;
     }
     p.engine_side = p.side_to_move;
-    if (settings.magic_number == 22) clear_hashtables();
+    if (settings.magic_number == magic_clear_table_per_move) clear_hashtables();
     think();
     if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
     charge_engine_clock();
@@ -129,7 +130,7 @@ void play_both_sides() {
         const bool input_came = input_waiting() != 0 && (waiting_line(0) || input_ended());
         const bool stopped_by_input =
             turn == EngineTurn::abandoned ||
-            ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= 999);
+            ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= magic_input_stops_below);
         if (!stopped_by_input) {
             if (endless_run) {
                 if (turn != EngineTurn::moved || self_play_moves >= game.self_play_move_limit) {

@@ -1,6 +1,5 @@
 #include "shell/fixed_search.hpp"
 
-#include "base/settings.hpp"
 #include "board/position.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"

@@ -1,5 +1,7 @@
 #include "shell/game.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/score.hpp"
 #include "board/attacks.hpp"
 #include "board/draws.hpp"
 #include "board/legal_moves.hpp"
@@ -147,7 +149,7 @@ void new_game_pass() {
         // the interface's next game.
         const int colour = game.engine_colour != 0 ? game.engine_colour : position.engine_side;
         const std::int32_t view = colour * search_state.ply_score[0];
-        if (view > 29999 || view < -29999) {
+        if (view >= mate_score || view <= -mate_score) {
             if (view > 0 && game.engine_colour != 0 && position.game_move_counter > 0 && shell.protocol_flag == 0)
                 std::fputs("\ncomputer mates\n", stdout);
         } else {
@@ -166,7 +168,7 @@ void new_game_pass() {
     std::fputs("\n", stdout);
     run_speed_test();
     seed_random_generator(speed_test.measured_seconds * 100);
-    game.full_material = 8120;
+    game.full_material = max_phase * phase_divisor;
     if (game.game_log) {
         log_to_game("\n");
         if (game.self_play_move_limit == 160) {

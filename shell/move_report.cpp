@@ -1,5 +1,8 @@
 #include "shell/move_report.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/score.hpp"
+#include "base/switches.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "console/reports.hpp"
@@ -161,13 +164,13 @@ void end_of_move_report() {
             std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,
                         time_control.move_budget, s.nodes);
         print_move(s.best_from[0], s.best_to[0], p.side_to_move, 0);
-        if (settings.use_hashtables > 0 && settings.bishop_pair != 18) {
+        if (settings.use_hashtables > 0 && settings.bishop_pair != bishop_pair_no_mainline_report) {
             std::fputs(" mline1a", stdout);
             mainline_report();
         }
         print_score_text(s.ply_score[0]);
     }
-    if (!self_play() && has_move && settings.magic_number == 1) print_diagnostic_block(view, think_time);
+    if (!self_play() && has_move && settings.magic_number == magic_diagnostic_block) print_diagnostic_block(view, think_time);
     r.score_previous_move = s.ply_score[0];
     report_verdict();
 }

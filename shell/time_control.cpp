@@ -1,5 +1,7 @@
 #include "shell/time_control.hpp"
 
+#include "base/event_markers.hpp"
+#include "base/score.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "search/search.hpp"
@@ -101,7 +103,7 @@ BaseRead read_base(std::string_view text) {
 
 // The phase of the game position: 0 with bare kings up to 10 with the full material.
 std::int32_t game_phase() {
-    const Wide full = game.full_material > 0 ? game.full_material : 8120;
+    const Wide full = game.full_material > 0 ? game.full_material : max_phase * phase_divisor;
     const Wide tenth = std::max<Wide>(full / 10, 1);
     const Wide material = Wide{position.material_white[0]} + position.material_black[0] - 2 * Wide{royal_value};
     return to_int32(material / tenth);
