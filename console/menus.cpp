@@ -25,7 +25,6 @@
 
 namespace {
 
-Settings& s = settings;
 
 constexpr std::array<char, 9> english_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D', 'K', '\0'};
@@ -37,15 +36,15 @@ void print_level_line() {
     const TimeControl& tc = time_control;
     std::fputs("\n\n 0  Level: ", stdout);
     if (tc.seconds_per_move >= 1) std::printf(" %d seconds pr. move", tc.seconds_per_move);
-    if (tc.sudden_death_base >= 1) std::printf(" Game in %d minutes", tc.sudden_death_base / 6000);
-    if (tc.control_moves >= 1) std::printf(" %d moves in %d minutes", tc.control_moves, tc.control_base / 6000);
+    if (tc.sudden_death_base_cs >= 1) std::printf(" Game in %d minutes", tc.sudden_death_base_cs / 6000);
+    if (tc.control_moves >= 1) std::printf(" %d moves in %d minutes", tc.control_moves, tc.control_base_cs / 6000);
     if (tc.half_depth >= 1) std::printf(" Mate in %d moves", tc.half_depth);
-    const bool timed = tc.seconds_per_move >= 1 || tc.sudden_death_base >= 1 || tc.control_moves >= 1 ||
-                       tc.half_depth >= 1 || tc.increment_base >= 1;
+    const bool timed = tc.seconds_per_move >= 1 || tc.sudden_death_base_cs >= 1 || tc.control_moves >= 1 ||
+                       tc.half_depth >= 1 || tc.increment_base_cs >= 1;
     if (!timed) {
         std::fputs("fixed depth - see next line", stdout);
-        std::printf("\n 1  (x,x,x) Brute-force depth: %d", s.brute_force_depth);
-        std::printf("  selektive depth: %d", s.selective_depth);
+        std::printf("\n 1  (x,x,x) Brute-force depth: %d", settings.brute_force_depth);
+        std::printf("  selektive depth: %d", settings.selective_depth);
     }
 }
 
@@ -57,30 +56,30 @@ void print_main_menu() {
     std::fputs("\n 4  Menu: Special options", stdout);
     std::fputs("\n 5  Chesspositions in files", stdout);
     std::fputs("\n 6", stdout);
-    std::printf("  selektiv search dynamic limit: %d", s.selektiv_search_dynamic);
-    std::printf("\n 7  Iterativ search : %d", s.iterativ_search);
-    std::printf("   simple-kill : %d", s.simple_killers);
-    std::printf("   always-cutoff it. 2: %d", s.always_cut_search);
+    std::printf("  selektiv search dynamic limit: %d", settings.selektiv_search_dynamic);
+    std::printf("\n 7  Iterativ search : %d", settings.iterativ_search);
+    std::printf("   simple-kill : %d", settings.simple_killers);
+    std::printf("   always-cutoff it. 2: %d", settings.always_cut_search);
     std::printf("\n A  screen-info: %d", report_state.screen_info);
-    std::printf("  full evaluation: %d", s.full_evaluation);
-    std::printf("\n C  Weights - mobility : %d", s.mobility_weight);
-    std::printf("   centre : %d", s.centre_weight);
-    std::printf("   opening-tips : %d", s.open_weight);
-    std::printf("  king safety : %d", s.king_safety_weight);
-    std::printf("\n D  hash : %d  random : %d", s.use_hashtables, s.open_random_moves_weight);
-    std::printf("\n E  Bishop pair......: %d", s.bishop_pair);
-    std::printf("\n J  Magic number.....: %d", s.magic_number);
-    std::printf("    weight pawnstruct. : %d", s.pawn_structure_weight);
-    std::printf("\n K  King centre: %d", s.king_in_centre);
-    std::printf("    King corner: %d", s.king_in_corner);
-    std::printf("    P near K: %d", s.pieces_near_enemy_king);
-    std::printf("    Rook: %d", s.rooks_placement);
+    std::printf("  full evaluation: %d", settings.full_evaluation);
+    std::printf("\n C  Weights - mobility : %d", settings.mobility_weight);
+    std::printf("   centre : %d", settings.centre_weight);
+    std::printf("   opening-tips : %d", settings.open_weight);
+    std::printf("  king safety : %d", settings.king_safety_weight);
+    std::printf("\n D  hash : %d  random : %d", settings.use_hashtables, settings.open_random_moves_weight);
+    std::printf("\n E  Bishop pair......: %d", settings.bishop_pair);
+    std::printf("\n J  Magic number.....: %d", settings.magic_number);
+    std::printf("    weight pawnstruct. : %d", settings.pawn_structure_weight);
+    std::printf("\n K  King centre: %d", settings.king_in_centre);
+    std::printf("    King corner: %d", settings.king_in_corner);
+    std::printf("    P near K: %d", settings.pieces_near_enemy_king);
+    std::printf("    Rook: %d", settings.rooks_placement);
     std::fputs("\n\n? ", stdout);
 }
 
 // Key 2: the saved test position searched afresh.
 void compute_test_move() {
-    if (s.magic_number != magic_keep_test_position) {
+    if (settings.magic_number != magic_keep_test_position) {
         std::array<char, max_position_text + 1> text = position_text.saved_text;  // the reader rewrites the saved one
         set_position_from_text(text.data());
     }
@@ -116,20 +115,20 @@ void level_menu() {
         break;
     }
     case 4:
-        if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) s.brute_force_depth = search_depth(*n);
+        if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) settings.brute_force_depth = search_depth(*n);
         // The selective depth keeps the settings file's 8 bits; the search clamps it.
-        ask("selektive depth\n? ", s.selective_depth);
+        ask("selektive depth\n? ", settings.selective_depth);
         break;
     case 5:
         if (const std::optional<int> n = ask_number("\nnumber of moves\n? ")) {
             // A mate beyond 24 moves would need more plies than the search has.
             const int moves = std::min(std::abs(std::clamp(*n, -24, 24)), 24);
-            s.full_evaluation = 0;
-            s.mate_search_depth = 0;
+            settings.full_evaluation = 0;
+            settings.mate_search_depth = 0;
             time_control.half_depth = moves;
             report_state.mate_level = moves;
-            s.selective_depth = 1;
-            s.brute_force_depth = search_depth(2 * moves - 1);
+            settings.selective_depth = 1;
+            settings.brute_force_depth = search_depth(2 * moves - 1);
         }
         break;
     default:
@@ -146,10 +145,10 @@ void special_options_menu() {
         std::printf("\n 7  Give draw a score of: %d", search_state.draw_score);
         std::printf("\n    total nodes in this session: %8.0f", think_result.game_nodes);
         std::printf("\n    max seconds for a move in this session: %6.2f",
-                    static_cast<double>(think_times.longest) / 100);
+                    static_cast<double>(think_times.longest_cs) / 100);
         std::printf("\n    avg seconds for the %8.0f moves in this session: ", static_cast<double>(think_times.count));
         if (think_times.count == 0) std::fputs("0", stdout);
-        else std::printf("%4.2f", static_cast<double>(think_times.total) / (think_times.count * 100.0));
+        else std::printf("%4.2f", static_cast<double>(think_times.total_cs) / (think_times.count * 100.0));
         std::printf("\n    max value reached for pawnstructure: %d ", pawn_statistics.max_pawn_structure);
         std::printf("\n    pawn limit exceeded %6.0f times", pawn_statistics.pawn_limit_exceeded);
         std::printf(" out of %8.0f\n", pawn_statistics.pawn_evaluations);
@@ -208,39 +207,39 @@ void main_menu() {
         case '6':
             // The extension loops need a limit above 0; 999 means none.
             if (const std::optional<int> n = ask_number("selektiv search DYNAMIC limit (999=no)\n? "))
-                s.selektiv_search_dynamic = std::max(*n, 1);
+                settings.selektiv_search_dynamic = std::max(*n, 1);
             break;
         case '7':
-            ask("iterative search (1=yes)\n? ", s.iterativ_search);
-            ask("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", s.simple_killers);
-            ask("always cut off (0=no,1=yes,2=auto)\n? ", s.always_cut_search);
+            ask("iterative search (1=yes)\n? ", settings.iterativ_search);
+            ask("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", settings.simple_killers);
+            ask("always cut off (0=no,1=yes,2=auto)\n? ", settings.always_cut_search);
             break;
         case 'A':
             ask("information on screen (1=yes)\n? ", report_state.screen_info);
-            ask("full evaluation (1=yes, 0=no=only materiel)\n? ", s.full_evaluation);
+            ask("full evaluation (1=yes, 0=no=only materiel)\n? ", settings.full_evaluation);
             break;
         case 'C':
-            ask("mobility\n? ", s.mobility_weight);
-            ask("centre\n? ", s.centre_weight);
-            ask("opening-tips\n? ", s.open_weight);
-            ask("king safety\n? ", s.king_safety_weight);
+            ask("mobility\n? ", settings.mobility_weight);
+            ask("centre\n? ", settings.centre_weight);
+            ask("opening-tips\n? ", settings.open_weight);
+            ask("king safety\n? ", settings.king_safety_weight);
             break;
         case 'D':
-            ask("use hashtables (0=no, 1=prevalue, 78=use scores)\n? ", s.use_hashtables);
-            ask("weight random opening moves\n? ", s.open_random_moves_weight);
+            ask("use hashtables (0=no, 1=prevalue, 78=use scores)\n? ", settings.use_hashtables);
+            ask("weight random opening moves\n? ", settings.open_random_moves_weight);
             break;
-        case 'E': ask("bishoppair weight\n? ", s.bishop_pair); break;
+        case 'E': ask("bishoppair weight\n? ", settings.bishop_pair); break;
         case 'J':
-            ask("", s.magic_number);
-            ask("\n\n weight pawn structure\n\n? ", s.pawn_structure_weight);
+            ask("", settings.magic_number);
+            ask("\n\n weight pawn structure\n\n? ", settings.pawn_structure_weight);
             break;
-        case 'R': s.open_random_moves_weight = s.open_random_moves_weight != 0 ? 0 : 8; break;
-        case 'S': s.mate_search_depth = s.mate_search_depth != 0 ? 0 : 10; break;
+        case 'R': settings.open_random_moves_weight = settings.open_random_moves_weight != 0 ? 0 : 8; break;
+        case 'S': settings.mate_search_depth = settings.mate_search_depth != 0 ? 0 : 10; break;
         case 'T':
-            s.brute_force_depth = 2;
-            s.mate_search_depth = 0;
-            s.open_random_moves_weight = 0;
-            time_control.move_budget = 0;
+            settings.brute_force_depth = 2;
+            settings.mate_search_depth = 0;
+            settings.open_random_moves_weight = 0;
+            time_control.move_budget_s = 0;
             break;
         case '!':
             shell.in_loop_flag = in_loop;

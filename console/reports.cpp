@@ -35,7 +35,7 @@ const SearchState& s = search_state;
 
 inline constexpr const char* search_trace_name = "velmora.trc";
 
-double seconds_since_reference() { return static_cast<double>(now_centiseconds() - clocks.clock_reference) / 100; }
+double seconds_since_reference() { return static_cast<double>(now_centiseconds() - clocks.clock_reference_cs) / 100; }
 
 struct StampText { std::array<char, 32> text{}; };
 StampText stamp_text() {
@@ -172,7 +172,7 @@ void root_report() {
     }
     if (think_flags.probe_marker == 0 && shell.post_flag != 0) {
         const double nodes = s.nodes;
-        const std::int64_t centiseconds = now_centiseconds() - clocks.clock_reference;
+        const std::int64_t centiseconds = now_centiseconds() - clocks.clock_reference_cs;
         const std::int32_t view = engine_view_score(score);
         if (r.screen_info != 1) std::printf("\n%d %d %lld %.0f ", s.depth, view, static_cast<long long>(centiseconds), nodes);
         print_move(s.best_from[0], s.best_to[0], side, 0);

@@ -193,7 +193,7 @@ bool search_position() {
     }
     clear_hashtables();
     position.engine_side = position.side_to_move;
-    clocks.clock_reference = now_centiseconds();
+    clocks.clock_reference_cs = now_centiseconds();
     r.last_verdict = Verdict::none;
     think();
     // An abandoned think played nothing and gave no verdict: the input asked to stop.
@@ -223,7 +223,7 @@ void print_summary() {
     std::fputs("\n [+ :solved]  [- :wrong]  [? :no solution in the input-position]\n", stdout);
     print_ruler();
     std::printf("\n%s\n", r.result.data());
-    std::printf("\n The test lasted for %8.2f sec.     %d positions solved", seconds_since(r.start_time), r.solved);
+    std::printf("\n The test lasted for %8.2f sec.     %d positions solved", seconds_since(r.start_time_cs), r.solved);
     std::printf("\n %d positions wrong solution  |  %d positions unsolved/without a solution\n", r.wrong,
                 r.wrong + r.without_solution);
     std::printf(" Sumscore = %10.0f\n", r.score_sum);
@@ -331,7 +331,7 @@ void run_suite_file(std::FILE* file, int position_number) {
     std::array<char, suite_line_capacity + 1> text{};
     std::size_t length = 0;
     int line_number = 0;
-    r.start_time = now_centiseconds();
+    r.start_time_cs = now_centiseconds();
     for (LineRead read = read_suite_line(file, text, length); read != LineRead::end;
          read = read_suite_line(file, text, length)) {
         ++line_number;

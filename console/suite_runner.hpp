@@ -40,7 +40,7 @@ struct SuiteRun {
     std::int32_t pause = 0;
     std::int32_t exit_on_solution = 0;   // the think stops once the right move is found
     std::int32_t print_prevalues = 0;    // the prevalue trace of the search trace file
-    std::int64_t start_time = 0;         // centiseconds
+    std::int64_t start_time_cs = 0;      // centiseconds
     Verdict last_verdict = Verdict::none;  // of the last think, as the end-of-move report gave it
     SuiteSolution solution;              // of the test line loaded last
 };

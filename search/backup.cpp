@@ -18,40 +18,40 @@ namespace {
 
 SearchState& s = search_state;
 
-void take_current_move_as_best(int a) {
-    const int index = move_lists.move_index[a];
-    s.best_from[a] = move_lists.move_from[a][index];
-    s.best_to[a] = move_lists.move_to[a][index];
+void take_current_move_as_best(int ply) {
+    const int index = move_lists.move_index[ply];
+    s.best_from[ply] = move_lists.move_from[ply][index];
+    s.best_to[ply] = move_lists.move_to[ply][index];
 }
 
 // The parent's line becomes its move followed by the child's line.
-void copy_line(int a, int c) {
-    s.pv_from[a][0] = s.best_from[a];
-    s.pv_to[a][0] = s.best_to[a];
-    const int length = c <= max_ply ? s.pv_length[c] : 0;
+void copy_line(int parent, int child) {
+    s.pv_from[parent][0] = s.best_from[parent];
+    s.pv_to[parent][0] = s.best_to[parent];
+    const int length = child <= max_ply ? s.pv_length[child] : 0;
     for (int i = 0; i < length && i + 1 < ply_count; ++i) {
-        s.pv_from[a][i + 1] = s.pv_from[c][i];
-        s.pv_to[a][i + 1] = s.pv_to[c][i];
+        s.pv_from[parent][i + 1] = s.pv_from[child][i];
+        s.pv_to[parent][i + 1] = s.pv_to[child][i];
     }
-    s.pv_length[a] = static_cast<std::int8_t>(length + 1 < ply_count ? length + 1 : ply_count);
+    s.pv_length[parent] = static_cast<std::int8_t>(length + 1 < ply_count ? length + 1 : ply_count);
 }
 
-// Whether the node at ply b refutes its parent's move: the grandparent already holds a
-// result at least as good for the side to move at b.
-bool refutes_parent(int b) {
-    return position.side_to_move == WHITE ? s.ply_score[b] <= s.ply_score[b - 2]
-                                          : s.ply_score[b] >= s.ply_score[b - 2];
+// Whether the node at the ply refutes its parent's move: the grandparent already holds a
+// result at least as good for the side to move there.
+bool refutes_parent(int ply) {
+    return position.side_to_move == WHITE ? s.ply_score[ply] <= s.ply_score[ply - 2]
+                                          : s.ply_score[ply] >= s.ply_score[ply - 2];
 }
 
 bool same_move(const Killer& killer, int from, int to) { return killer.from == from && killer.to == to; }
 
-void record_killer(int b) {
-    const int parent = b - 1;
+void record_killer(int ply) {
+    const int parent = ply - 1;
     const int index = move_lists.move_index[parent];
     const int from = move_lists.move_from[parent][index];
     const int to = move_lists.move_to[parent][index];
     // A recapture is what any position would play: it is not remembered.
-    if (b >= 2 && destination_of_ply_move(parent) == destination_of_ply_move(b - 2)) return;
+    if (ply >= 2 && destination_of_ply_move(parent) == destination_of_ply_move(ply - 2)) return;
     Killer& a = s.killer_a[parent];
     Killer& k = s.killer_b[parent];
     if (same_move(a, from, to)) {
@@ -68,12 +68,12 @@ void record_killer(int b) {
     if (settings.simple_killers <= 2 && k.count > a.count) std::swap(a, k);
 }
 
-// The cut at ply b; false when the rules keep the parent's other moves searched.
-bool cut(int b) {
+// The cut at the ply; false when the rules keep the parent's other moves searched.
+bool cut(int ply) {
     ++search_counters.cut_offs;
-    if (search_trace_on(b)) write_search_trace(" Cut %d %d", b, s.ply_score[b]);
-    record_killer(b);
-    if (b == 2 && s.depth != settings.brute_force_depth) {
+    if (search_trace_on(ply)) write_search_trace(" Cut %d %d", ply, s.ply_score[ply]);
+    record_killer(ply);
+    if (ply == 2 && s.depth != settings.brute_force_depth) {
         if (s.depth == 1 && settings.magic_number == magic_no_first_iteration_cut) return false;
         if (s.depth == 2 && s.always_cut == 0) return false;
     }
@@ -87,102 +87,102 @@ bool outside_mate_range(std::int32_t score) { return score > mate_score || score
 
 // Futility in the selective zone: a move that cannot lift the material balance to the
 // node's bound is passed over, unless it gives check or promotes.
-bool futile(int n, int from, int to) {
+bool futile(int ply, int from, int to) {
     if (is_promotion_code(to)) return false;
     const int side = position.side_to_move;
     const int target = position.board[to];
     const std::int32_t captured = target == EMPTY ? 0 : rules.piece_value[std::abs(target)];
-    const std::int32_t balance = position.material_white[n] - position.material_black[n];
-    const bool hopeless = side == WHITE ? balance + futility_margin + captured < s.ply_score[n]
-                                        : balance - futility_margin - captured > s.ply_score[n];
+    const std::int32_t balance = position.material_white[ply] - position.material_black[ply];
+    const bool hopeless = side == WHITE ? balance + futility_margin + captured < s.ply_score[ply]
+                                        : balance - futility_margin - captured > s.ply_score[ply];
     return hopeless && !gives_check(from, to);
 }
 
-void prune_next_moves(int n) {
-    if (n < s.horizon || s.in_check[n] != 0) return;
+void prune_next_moves(int ply) {
+    if (ply < s.horizon || s.in_check[ply] != 0) return;
     const int deep = s.horizon + settings.selective_depth;
     for (;;) {
-        const int index = move_lists.move_index[n];
-        if (index >= move_lists.move_count[n] || move_lists.move_from[n][index] == end_of_moves) return;
-        if (settings.magic_number != magic_no_late_move_cut && ((n > deep + 1 && index >= 4) || (n > deep + 5 && index >= 3))) {
-            move_lists.move_index[n] = list_cut_index;
+        const int index = move_lists.move_index[ply];
+        if (index >= move_lists.move_count[ply] || move_lists.move_from[ply][index] == end_of_moves) return;
+        if (settings.magic_number != magic_no_late_move_cut && ((ply > deep + 1 && index >= 4) || (ply > deep + 5 && index >= 3))) {
+            move_lists.move_index[ply] = list_cut_index;
             return;
         }
-        if (!futile(n, move_lists.move_from[n][index], move_lists.move_to[n][index])) return;
-        ++move_lists.move_index[n];
+        if (!futile(ply, move_lists.move_from[ply][index], move_lists.move_to[ply][index])) return;
+        ++move_lists.move_index[ply];
     }
 }
 
 }  // namespace
 
-int destination_of_ply_move(int p) {
-    if (p < 0) return 0;
-    const int index = move_lists.move_index[p];
-    const int side = move_lists.moved_piece[p] > 0 ? WHITE : BLACK;
-    return destination(move_lists.move_from[p][index], move_lists.move_to[p][index], side);
+int destination_of_ply_move(int ply) {
+    if (ply < 0) return 0;
+    const int index = move_lists.move_index[ply];
+    const int side = move_lists.moved_piece[ply] > 0 ? WHITE : BLACK;
+    return destination(move_lists.move_from[ply][index], move_lists.move_to[ply][index], side);
 }
 
 void minimax_update() {
-    const int c = position.ply;
-    const int a = c - 1;
+    const int child = position.ply;
+    const int parent = child - 1;
     const bool white_to_move = position.side_to_move == WHITE;  // so the parent minimises
-    const bool traced = search_trace_on(c);
+    const bool traced = search_trace_on(child);
     bool new_bound = false;
     bool new_minimax = false;
-    if (white_to_move ? s.mms[c] < s.mms[a] : s.mms[c] > s.mms[a]) {
-        s.mms[a] = s.mms[c];
+    if (white_to_move ? s.mms[child] < s.mms[parent] : s.mms[child] > s.mms[parent]) {
+        s.mms[parent] = s.mms[child];
         new_minimax = true;
     }
-    if (white_to_move ? s.ply_score[c] < s.ply_score[a] : s.ply_score[c] > s.ply_score[a]) {
-        s.ply_score[a] = s.ply_score[c];
-        take_current_move_as_best(a);
-        copy_line(a, c);
+    if (white_to_move ? s.ply_score[child] < s.ply_score[parent] : s.ply_score[child] > s.ply_score[parent]) {
+        s.ply_score[parent] = s.ply_score[child];
+        take_current_move_as_best(parent);
+        copy_line(parent, child);
         new_bound = true;
-    } else if (new_minimax && c >= 2) {
+    } else if (new_minimax && child >= 2) {
         // The best move follows the true minimax value even where the bound did not move.
-        take_current_move_as_best(a);
-        if (traced) write_search_trace(" (NBM-mms(%d))", s.mms[c]);
-    } else if (a == 0 && !on_board(s.best_from[0])) {
+        take_current_move_as_best(parent);
+        if (traced) write_search_trace(" (NBM-mms(%d))", s.mms[child]);
+    } else if (parent == 0 && !on_board(s.best_from[0])) {
         // A root move whose loss equals the root's starting bound (an extinction two plies
         // on scores exactly 30000) still leaves the engine a move to play.
-        take_current_move_as_best(a);
-        copy_line(a, c);
+        take_current_move_as_best(parent);
+        copy_line(parent, child);
         new_bound = true;
     }
-    if (new_bound && traced) write_search_trace(" NBM(%d)", s.ply_score[c]);
-    if (c == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
-    if (c == 1) {
+    if (new_bound && traced) write_search_trace(" NBM(%d)", s.ply_score[child]);
+    if (child == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
+    if (child == 1) {
         ++s.root_moves_finished;
         if (new_bound) front_end.root_report();
     }
-    if (traced) write_search_trace(" mmax %d %d", s.ply_score[c], s.ply_score[a]);
+    if (traced) write_search_trace(" mmax %d %d", s.ply_score[child], s.ply_score[parent]);
 }
 
 void close_node() {
     minimax_update();
-    int b = position.ply;
-    if (b >= 2 && search_trace_on(b)) write_search_trace(" Ecut");
-    while (b >= 2 && refutes_parent(b)) {
-        if (search_trace_on(b)) write_search_trace("! %d %d", s.ply_score[b], s.ply_score[b - 2]);
-        if (!cut(b)) break;
-        b = position.ply;
+    int ply = position.ply;
+    if (ply >= 2 && search_trace_on(ply)) write_search_trace(" Ecut");
+    while (ply >= 2 && refutes_parent(ply)) {
+        if (search_trace_on(ply)) write_search_trace("! %d %d", s.ply_score[ply], s.ply_score[ply - 2]);
+        if (!cut(ply)) break;
+        ply = position.ply;
     }
     backup_step();
 }
 
 void backup_step() {
     Position& p = position;
-    const int n = p.ply;
-    const bool traced = search_trace_on(n);
+    const int child = p.ply;
+    const bool traced = search_trace_on(child);
     if (traced) write_search_trace(" UP");
     std::int32_t score;
     int kind;
     if (s.backup_score == no_backup_score) {
-        if (outside_mate_range(s.mms[n])) {
-            score = s.ply_score[n];
+        if (outside_mate_range(s.mms[child])) {
+            score = s.ply_score[child];
             kind = kind_bounded;
         } else {
-            score = s.mms[n];
+            score = s.mms[child];
             kind = kind_no_score;
             if (traced) write_search_trace("-mms:%d", score);
         }
@@ -191,10 +191,10 @@ void backup_step() {
         kind = kind_searched;
         if (traced) write_search_trace("<>:%d", score);
     }
-    if (s.evaluated[n] != 0) kind += 10;
-    if (s.pseudo_move == 0) hash_store(HashNode{n, s.depth, traced}, s.best_from[n], s.best_to[n], score, kind);
+    if (s.evaluated[child] != 0) kind += 10;
+    if (s.pseudo_move == 0) hash_store(HashNode{child, s.depth, traced}, s.best_from[child], s.best_to[child], score, kind);
     s.backup_score = no_backup_score;
-    if (n == 0) {
+    if (child == 0) {
         front_end.report_internal_error("UNDO-MOVE", 0);
         return;
     }
@@ -203,17 +203,17 @@ void backup_step() {
     --p.parent_ply;
     s.search_state = node_open;
     s.pseudo_move = 0;
-    const int current = p.ply;
-    s.horizon = s.horizon_at[current];
-    s.selective_limit = s.limit_at[current];
-    unmake_move(current);
-    if (s.ply_score[current] == s.initial_score[current + 1]) {
+    const int parent = p.ply;
+    s.horizon = s.horizon_at[parent];
+    s.selective_limit = s.limit_at[parent];
+    unmake_move(parent);
+    if (s.ply_score[parent] == s.initial_score[parent + 1]) {
         // The fastest mate is already in hand: nothing else can be better.
-        move_lists.move_index[current] = list_cut_index;
+        move_lists.move_index[parent] = list_cut_index;
         return;
     }
-    ++move_lists.move_index[current];
-    prune_next_moves(current);
+    ++move_lists.move_index[parent];
+    prune_next_moves(parent);
 }
 
 void unwind_to_root() {

@@ -214,8 +214,8 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
             if (castles<c>(f, t)) u += castling_bonus;
         } else if (slot == PAWN) {
             for (const int step : {9, 11}) {
-                const int q = board[r + step * c] * c;
-                if (q >= -KING && q <= -KNIGHT) u -= q * 4 * x.pawn_attack_weight / 49;
+                const int attacked = board[r + step * c] * c;  // an enemy piece is negative
+                if (attacked >= -KING && attacked <= -KNIGHT) u -= attacked * 4 * x.pawn_attack_weight / 49;
             }
         } else if (slot == QUEEN && enemy[r] * c == -KING && own[r] * c <= ROOK) {
             u += queen_contact_bonus;

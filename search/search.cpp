@@ -33,13 +33,13 @@ SearchState& s = search_state;
 constexpr std::int32_t table_move_category = 30000;
 constexpr std::int32_t capture_category = 15000;
 
-int material_difference(int p) {
-    return std::abs(position.material_white[p] - position.material_black[p]);
+int material_difference(int ply) {
+    return std::abs(position.material_white[ply] - position.material_black[ply]);
 }
 
 // Phase as the extension credit counts it: 10 in the start position down to 0.
-int credit_phase(int p) {
-    return (position.material_white[p] + position.material_black[p] - 2 * royal_value) / phase_divisor;
+int credit_phase(int ply) {
+    return (position.material_white[ply] + position.material_black[ply] - 2 * royal_value) / phase_divisor;
 }
 
 void add_extension_credit_of_move(int parent, int child) {
@@ -77,54 +77,54 @@ void raise_selective_limit() {
 }
 
 // The extensions and the reduction of the line through the new ply.
-void extend_or_reduce(int q, int parent) {
+void extend_or_reduce(int child, int parent) {
     const int mover = -position.side_to_move;
     const int moved = move_lists.moved_piece[parent];
     const int from = move_lists.move_from[parent][move_lists.move_index[parent]];
     const bool advanced_pawn = moved == PAWN * mover && (mover == WHITE ? from >= 71 : from <= 48);
-    if (q < s.horizon - 1 && s.in_check[parent] == 0 && !advanced_pawn) {
+    if (child < s.horizon - 1 && s.in_check[parent] == 0 && !advanced_pawn) {
         const int index = move_lists.move_index[parent];
-        if (index > 12) s.reduction_credit[q] += 2;
-        if (index > 4) s.reduction_credit[q] += 1;
+        if (index > 12) s.reduction_credit[child] += 2;
+        if (index > 4) s.reduction_credit[child] += 1;
     }
     if (!extensions_on()) return;
-    while (q < s.horizon && s.extension_credit[q] >= s.dynamic_limit + 8 && material_difference(q) < 1300) {
-        s.extension_credit[q] -= s.dynamic_limit;
+    while (child < s.horizon && s.extension_credit[child] >= s.dynamic_limit + 8 && material_difference(child) < 1300) {
+        s.extension_credit[child] -= s.dynamic_limit;
         if (s.selective_limit < max_ply) {
             ++s.horizon;
             ++s.selective_limit;
             ++search_counters.extension_full;
-            if (search_trace_on(q)) write_search_trace(" fsp+1=%d", s.horizon);
+            if (search_trace_on(child)) write_search_trace(" fsp+1=%d", s.horizon);
         }
     }
-    if (q < s.horizon && s.reduction_credit[q] > 1 && settings.bishop_pair != bishop_pair_no_reduction) {
-        s.reduction_credit[q] -= 3;
+    if (child < s.horizon && s.reduction_credit[child] > 1 && settings.bishop_pair != bishop_pair_no_reduction) {
+        s.reduction_credit[child] -= 3;
         --s.horizon;
         --s.selective_limit;
         ++search_counters.lmr;
-        if (search_trace_on(q)) write_search_trace(" LMR=%d", s.horizon);
+        if (search_trace_on(child)) write_search_trace(" LMR=%d", s.horizon);
     }
-    if (q >= s.horizon && s.in_check[q] == 0 && material_difference(q) < 1300) {
-        while (s.extension_credit[q] >= s.dynamic_limit) {
-            s.extension_credit[q] -= s.dynamic_limit;
+    if (child >= s.horizon && s.in_check[child] == 0 && material_difference(child) < 1300) {
+        while (s.extension_credit[child] >= s.dynamic_limit) {
+            s.extension_credit[child] -= s.dynamic_limit;
             raise_selective_limit();
             ++search_counters.sel;
-            if (search_trace_on(q)) write_search_trace(" LastPly=%d", s.selective_limit);
+            if (search_trace_on(child)) write_search_trace(" LastPly=%d", s.selective_limit);
         }
     }
 }
 
 // The extension credit of a node in the selective zone, spent after its move pass.
-void second_selective_extension(int q) {
+void second_selective_extension(int ply) {
     if (!extensions_on()) return;
-    const int beyond = q - s.horizon - settings.selective_depth;
-    if (beyond > 0) s.extension_credit[q] -= 4 * beyond;
-    if (q < s.horizon || s.in_check[q] != 0) return;
-    while (s.extension_credit[q] >= s.dynamic_limit) {
-        s.extension_credit[q] -= s.dynamic_limit;
+    const int beyond = ply - s.horizon - settings.selective_depth;
+    if (beyond > 0) s.extension_credit[ply] -= 4 * beyond;
+    if (ply < s.horizon || s.in_check[ply] != 0) return;
+    while (s.extension_credit[ply] >= s.dynamic_limit) {
+        s.extension_credit[ply] -= s.dynamic_limit;
         raise_selective_limit();
         ++search_counters.sel;
-        if (search_trace_on(q)) write_search_trace(" lastply=%d", s.selective_limit);
+        if (search_trace_on(ply)) write_search_trace(" lastply=%d", s.selective_limit);
     }
 }
 
@@ -147,9 +147,9 @@ void swap_moves(int ply, int a, int b) {
 
 void set_initial_scores() {
     const int root_side = position.side_to_move;
-    for (int p = 0; p <= max_ply; ++p) {
-        const int side = p % 2 == 0 ? root_side : -root_side;
-        s.initial_score[p] = side == WHITE ? p - mate_score : mate_score - p;
+    for (int ply = 0; ply <= max_ply; ++ply) {
+        const int side = ply % 2 == 0 ? root_side : -root_side;
+        s.initial_score[ply] = side == WHITE ? ply - mate_score : mate_score - ply;
     }
     s.ply_score[0] = s.mms[0] = s.initial_score[0];
 }
@@ -169,7 +169,7 @@ void attack_passes(bool both) {
 }
 
 void move_pass(bool filter) {
-    const int q = position.ply;
+    const int ply = position.ply;
     mark_evasions();
     generator.generation_mode = MOVE_PASS;
     generator.king_capture_found = 0;
@@ -177,36 +177,36 @@ void move_pass(bool filter) {
     generate_moves();
     generator.filter_moves = 0;
     clear_evasions();
-    move_lists.move_from[q][move_lists.move_count[q]] = end_of_moves;
+    move_lists.move_from[ply][move_lists.move_count[ply]] = end_of_moves;
 }
 
 // The static value of a quiet node in the selective zone. Returns true when it closes the
 // node because it already refutes the parent's move.
-bool stand_pat(int q, int parent) {
+bool stand_pat(int child, int parent) {
     const std::int32_t v = evaluate();
-    s.evaluated[q] = 1;
-    if (q == 1) move_lists.prevalue[0][move_lists.move_index[0]] = v;
+    s.evaluated[child] = 1;
+    if (child == 1) move_lists.prevalue[0][move_lists.move_index[0]] = v;
     const bool white_to_move = position.side_to_move == WHITE;
-    if (white_to_move ? v > s.ply_score[q] : v < s.ply_score[q]) s.ply_score[q] = v;
-    if (settings.magic_number == magic_material_only_lines) s.material_only[q] = 1;
-    const bool refutes = white_to_move ? s.ply_score[q] >= s.ply_score[parent] : s.ply_score[q] <= s.ply_score[parent];
+    if (white_to_move ? v > s.ply_score[child] : v < s.ply_score[child]) s.ply_score[child] = v;
+    if (settings.magic_number == magic_material_only_lines) s.material_only[child] = 1;
+    const bool refutes = white_to_move ? s.ply_score[child] >= s.ply_score[parent] : s.ply_score[child] <= s.ply_score[parent];
     if (refutes) {
         // The parent's side moves at `parent`: Black minimises when White is to move here.
         if (white_to_move ? v < s.mms[parent] : v > s.mms[parent]) s.mms[parent] = v;
-        if (q < 3) move_lists.prevalue[0][move_lists.move_index[0]] = v;
+        if (child < 3) move_lists.prevalue[0][move_lists.move_index[0]] = v;
         s.search_state = node_refutes;
         return true;
     }
-    if (s.selective_limit == q + 1) {
-        s.selective_limit = q;
+    if (s.selective_limit == child + 1) {
+        s.selective_limit = child;
         ++search_counters.fsp_minus_1;
-        if (search_trace_on(q)) write_search_trace(" fsp-1=%d", s.selective_limit);
+        if (search_trace_on(child)) write_search_trace(" fsp-1=%d", s.selective_limit);
     }
     return false;
 }
 
-void decide(int q, std::int32_t value) {
-    s.ply_score[q] = s.mms[q] = value;
+void decide(int ply, std::int32_t value) {
+    s.ply_score[ply] = s.mms[ply] = value;
     s.search_state = node_decided;
 }
 
@@ -215,30 +215,30 @@ void decide(int q, std::int32_t value) {
 void forward_step(int mode) {
     Position& p = position;
     const int parent = p.ply;
-    const int q = parent + 1;
+    const int child = parent + 1;
     const int mover = p.side_to_move;
     ++p.ply;
     ++p.parent_ply;
     if (mode == search_mode) {
-        ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(q, 17))];
+        ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(child, 17))];
         ++s.nodes;
     }
     s.backup_score = no_backup_score;
     s.search_state = node_open;
     s.pseudo_move = 0;
-    s.best_from[q] = s.best_to[q] = no_move_square;
-    s.pv_length[q] = 0;
-    s.extension_credit[q] = s.extension_credit[parent];
-    s.reduction_credit[q] = s.reduction_credit[parent];
-    s.evaluated[q] = 0;
-    s.in_check[q] = 0;
-    s.legal_moves_searched[q] = 0;
-    s.material_only[q] = s.material_only[parent];
-    s.hash_move_from[q] = s.hash_move_to[q] = 0;
-    move_lists.move_index[q] = 0;
-    move_lists.move_count[q] = 0;
-    if (q >= 2) {
-        s.ply_score[q] = s.ply_score[q - 2] != s.initial_score[q - 2] ? s.ply_score[q - 2] : s.initial_score[q];
+    s.best_from[child] = s.best_to[child] = no_move_square;
+    s.pv_length[child] = 0;
+    s.extension_credit[child] = s.extension_credit[parent];
+    s.reduction_credit[child] = s.reduction_credit[parent];
+    s.evaluated[child] = 0;
+    s.in_check[child] = 0;
+    s.legal_moves_searched[child] = 0;
+    s.material_only[child] = s.material_only[parent];
+    s.hash_move_from[child] = s.hash_move_to[child] = 0;
+    move_lists.move_index[child] = 0;
+    move_lists.move_count[child] = 0;
+    if (child >= 2) {
+        s.ply_score[child] = s.ply_score[child - 2] != s.initial_score[child - 2] ? s.ply_score[child - 2] : s.initial_score[child];
     } else {
         s.ply_score[1] = s.initial_score[1];
         if (mode == search_mode) {
@@ -246,12 +246,12 @@ void forward_step(int mode) {
             s.extension_credit[1] += move_lists.move_index[0] == 0 ? 50 : 25;
         }
     }
-    s.mms[q] = mover == WHITE ? q + 30077 : -(q + 30077);
-    if (mode == search_mode) add_extension_credit_of_move(parent, q);
+    s.mms[child] = mover == WHITE ? child + 30077 : -(child + 30077);
+    if (mode == search_mode) add_extension_credit_of_move(parent, child);
 
     make_move(parent);
     // The table slot is fetched while the legality and draw tests run.
-    __builtin_prefetch(&hash_table.slots[p.ply_state(q).key2 & (hash_slot_count - 1)]);
+    __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & (hash_slot_count - 1)]);
     // A move that leaves the mover's royal piece attacked is never scored, whatever could
     // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
@@ -259,7 +259,7 @@ void forward_step(int mode) {
         p.side_to_move = static_cast<std::int8_t>(-mover);
         s.pseudo_move = 1;
         ++search_counters.pseudo_moves;
-        if (search_trace_on(q)) write_search_trace(" pseudomove");
+        if (search_trace_on(child)) write_search_trace(" pseudomove");
         return;
     }
     ++s.legal_moves_searched[parent];
@@ -270,49 +270,49 @@ void forward_step(int mode) {
 
     if (const NodeDecision decision = recognise_draw_or_win()) {
         p.side_to_move = static_cast<std::int8_t>(-mover);
-        decide(q, *decision);
+        decide(child, *decision);
         return;
     }
     p.side_to_move = static_cast<std::int8_t>(-mover);
 
-    const HashNode node{q, s.depth, search_trace_on(q)};
+    const HashNode node{child, s.depth, search_trace_on(child)};
     switch (hash_probe(node)) {
     case ProbeResult::hit_score:
-        decide(q, hash_table.probe_buffer.score);
+        decide(child, hash_table.probe_buffer.score);
         return;
     case ProbeResult::hit_move:
-        s.hash_move_from[q] = hash_table.probe_buffer.from;
-        s.hash_move_to[q] = hash_table.probe_buffer.to;
+        s.hash_move_from[child] = hash_table.probe_buffer.from;
+        s.hash_move_to[child] = hash_table.probe_buffer.to;
         break;
     case ProbeResult::miss:
         break;
     }
 
-    const bool selective_zone = q >= s.horizon;
+    const bool selective_zone = child >= s.horizon;
     attack_passes(selective_zone);
-    s.in_check[q] = generator.check.check_step != 0 ? 1 : 0;
-    if (s.in_check[q] != 0 && search_trace_on(q)) write_search_trace(" Check!");
+    s.in_check[child] = generator.check.check_step != 0 ? 1 : 0;
+    if (s.in_check[child] != 0 && search_trace_on(child)) write_search_trace(" Check!");
     bool filter = false;
-    if (selective_zone && s.in_check[q] == 0 && quiet_test() == 1) {
-        if (stand_pat(q, parent)) return;
+    if (selective_zone && s.in_check[child] == 0 && quiet_test() == 1) {
+        if (stand_pat(child, parent)) return;
         filter = true;
     }
     move_pass(filter);
 
-    extend_or_reduce(q, parent);
-    second_selective_extension(q);
+    extend_or_reduce(child, parent);
+    second_selective_extension(child);
     // The line's horizon and limit as the node's extensions left them: what its children
     // inherit, and what backing up into the node restores.
-    s.horizon_at[q] = static_cast<std::int8_t>(s.horizon);
-    s.limit_at[q] = static_cast<std::int8_t>(s.selective_limit);
+    s.horizon_at[child] = static_cast<std::int8_t>(s.horizon);
+    s.limit_at[child] = static_cast<std::int8_t>(s.selective_limit);
     // A leaf's moves only tell whether it has any; they are never searched, so they need
     // no order.
-    if (q < s.selective_limit) assign_prevalues(q);
+    if (child < s.selective_limit) assign_prevalues(child);
 
-    if (filter && move_lists.move_count[q] == 0) {
+    if (filter && move_lists.move_count[child] == 0) {
         // No forcing move to look at: the static value stands.
-        if (search_trace_on(q)) write_search_trace(" ///No-sel-moves///");
-        decide(q, s.ply_score[q]);
+        if (search_trace_on(child)) write_search_trace(" ///No-sel-moves///");
+        decide(child, s.ply_score[child]);
     }
 }
 
@@ -349,11 +349,11 @@ void keep_best_so_far(const IterationStart& start) {
     move_lists.move_index[0] = move_lists.move_count[0];
 }
 
-void choose_next_move(int p) {
-    const auto& from = move_lists.move_from[p];
-    const auto& value = move_lists.prevalue[p];
-    const auto& pending = pending_exchanges.pending[p];
-    const int first = move_lists.move_index[p];
+void choose_next_move(int ply) {
+    const auto& from = move_lists.move_from[ply];
+    const auto& value = move_lists.prevalue[ply];
+    const auto& pending = pending_exchanges.pending[ply];
+    const int first = move_lists.move_index[ply];
     const bool white = position.side_to_move == WHITE;
     int best;
     for (;;) {
@@ -366,53 +366,53 @@ void choose_next_move(int p) {
                 if (value[k] < value[best]) best = k;
         }
         if (pending[best] == 0) break;
-        settle_prevalue(p, best);
+        settle_prevalue(ply, best);
     }
-    if (best != first) swap_moves(p, first, best);
+    if (best != first) swap_moves(ply, first, best);
 }
 
-bool list_exhausted(int p) {
-    const int index = move_lists.move_index[p];
-    return index >= move_lists.move_count[p] || move_lists.move_from[p][index] == end_of_moves;
+bool list_exhausted(int ply) {
+    const int index = move_lists.move_index[ply];
+    return index >= move_lists.move_count[ply] || move_lists.move_from[ply][index] == end_of_moves;
 }
 
 // A node whose list is searched: with no legal move it is mate or stalemate, unless the
 // list only held the forcing moves of a quiet node, whose static value then stands.
-void finish_node(int q) {
-    if (s.legal_moves_searched[q] == 0) {
-        if (s.evaluated[q] != 0) {
-            s.mms[q] = s.ply_score[q];
-            if (search_trace_on(q)) write_search_trace(" mms-set-to:%d", s.mms[q]);
-        } else if (s.in_check[q] != 0) {
-            s.ply_score[q] = s.mms[q] = s.initial_score[q];
+void finish_node(int ply) {
+    if (s.legal_moves_searched[ply] == 0) {
+        if (s.evaluated[ply] != 0) {
+            s.mms[ply] = s.ply_score[ply];
+            if (search_trace_on(ply)) write_search_trace(" mms-set-to:%d", s.mms[ply]);
+        } else if (s.in_check[ply] != 0) {
+            s.ply_score[ply] = s.mms[ply] = s.initial_score[ply];
         } else {
-            s.ply_score[q] = s.mms[q] = s.draw_score;
+            s.ply_score[ply] = s.mms[ply] = s.draw_score;
             ++s.stalemates_found;
-            if (search_trace_on(q)) write_search_trace(" v=stalemate2");
+            if (search_trace_on(ply)) write_search_trace(" v=stalemate2");
         }
-    } else if (s.evaluated[q] != 0 && (s.mms[q] > mate_score || s.mms[q] < -mate_score)) {
-        s.mms[q] = s.ply_score[q];
-        if (search_trace_on(q)) write_search_trace(" mms-set-to:%d", s.mms[q]);
+    } else if (s.evaluated[ply] != 0 && (s.mms[ply] > mate_score || s.mms[ply] < -mate_score)) {
+        s.mms[ply] = s.ply_score[ply];
+        if (search_trace_on(ply)) write_search_trace(" mms-set-to:%d", s.mms[ply]);
     }
     close_node();
 }
 
-void evaluate_leaf(int q) {
+void evaluate_leaf(int ply) {
     std::int32_t value;
-    if (move_lists.move_count[q] == 0 && s.evaluated[q] == 0) {
-        if (s.in_check[q] != 0) {
-            value = s.initial_score[q];
+    if (move_lists.move_count[ply] == 0 && s.evaluated[ply] == 0) {
+        if (s.in_check[ply] != 0) {
+            value = s.initial_score[ply];
         } else {
             value = s.draw_score;
             ++s.stalemates_found;
-            if (search_trace_on(q)) write_search_trace(" v=stalemate");
+            if (search_trace_on(ply)) write_search_trace(" v=stalemate");
         }
     } else {
         value = evaluate();
     }
     ++search_counters.last_ply_nodes;
-    s.ply_score[q] = s.mms[q] = s.backup_score = value;
-    if (q == 1) move_lists.prevalue[0][move_lists.move_index[0]] = value;
+    s.ply_score[ply] = s.mms[ply] = s.backup_score = value;
+    if (ply == 1) move_lists.prevalue[0][move_lists.move_index[0]] = value;
     close_node();
 }
 
@@ -485,23 +485,23 @@ void run_iteration() {
         }
 
         forward_step(search_mode);
-        const int q = p.ply;
+        const int child = p.ply;
         if (s.pseudo_move != 0) {
             backup_step();
         } else if (s.search_state == node_decided) {
             close_node();
         } else if (s.search_state == node_refutes) {
             backup_step();
-        } else if (q < s.selective_limit) {
-            const bool window_closed = q >= 2 && std::abs(s.ply_score[ply] - s.ply_score[ply - 1]) < 6 &&
+        } else if (child < s.selective_limit) {
+            const bool window_closed = child >= 2 && std::abs(s.ply_score[ply] - s.ply_score[ply - 1]) < 6 &&
                                        std::abs(s.ply_score[ply]) < mate_bound;
             if (window_closed) {
-                if (search_trace_on(q)) write_search_trace(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
+                if (search_trace_on(child)) write_search_trace(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
                 backup_step();
                 backup_step();
             }
         } else {
-            evaluate_leaf(q);
+            evaluate_leaf(child);
         }
     }
     p.ply = 0;

@@ -86,7 +86,7 @@ struct ThinkFlags {
     std::int8_t solution_found_flag = 0;
     std::int8_t probe_marker = 0;       // the think is the command loop's one-ply probe
     std::int8_t poll_input = 1;         // 0: only depth and time end a think (the bench, the tests)
-    std::int64_t start_time = 0;        // T0, centiseconds
+    std::int64_t start_time_cs = 0;     // T0, centiseconds
     std::int64_t u1 = 0;                // share of the budget used when depth 1 began
     double next_checkpoint = 625;       // node count of the next clock reading at ply 1
     double last_clock_reading = -1;     // node count of the last reading of clock and input

@@ -23,7 +23,7 @@ namespace {
 
 SearchState& s = search_state;
 
-std::int64_t think_elapsed() { return front_end.now_centiseconds() - think_flags.start_time; }
+std::int64_t think_elapsed() { return front_end.now_centiseconds() - think_flags.start_time_cs; }
 
 void reset_for_think() {
     s.best_from.fill(unset_move_square);
@@ -40,7 +40,7 @@ void reset_for_think() {
     think_flags = ThinkFlags{};
     think_flags.probe_marker = probe;
     think_flags.poll_input = poll;
-    think_flags.start_time = front_end.now_centiseconds();
+    think_flags.start_time_cs = front_end.now_centiseconds();
     front_end.reset_think_reports();
 }
 
@@ -189,20 +189,19 @@ void think() {
 }
 
 void one_ply_think() {
-    Settings& st = settings;
-    const Settings saved = st;
+    const Settings saved = settings;
     const std::int8_t engine_side = position.engine_side;
-    st.brute_force_depth = 1;
-    st.selective_depth = 1;
-    st.mate_search_depth = 0;
-    st.iterativ_search = 0;
-    st.use_hashtables = 0;
+    settings.brute_force_depth = 1;
+    settings.selective_depth = 1;
+    settings.mate_search_depth = 0;
+    settings.iterativ_search = 0;
+    settings.use_hashtables = 0;
     position.engine_side = position.side_to_move;
     think_flags.probe_marker = 1;
     think();
     think_flags.probe_marker = 0;
     position.engine_side = engine_side;
-    st = saved;
+    settings = saved;
 }
 
 namespace {

@@ -31,10 +31,10 @@ static_assert(signed_magnitude(0x80000000u) == 0x80000000u);
 static_assert(wrapping_add(0xFFFFFFFFu, 2) == 1);
 
 // Schrage's decomposition keeps every product below 2^31: with a = 16807, m = 2^31 - 1,
-// q = m / a and r = m % a, a * (s % q) and r * (s / q) both fit, for any 32-bit s.
-constexpr std::int32_t park_miller_step(std::int32_t s) {
+// q = m / a and r = m % a, a * (seed % q) and r * (seed / q) both fit, for any 32-bit seed.
+constexpr std::int32_t park_miller_step(std::int32_t seed) {
     constexpr std::int32_t a = 16807, m = 2147483647, q = 127773, r = 2836;
-    std::int32_t t = a * (s % q) - r * (s / q);
+    std::int32_t t = a * (seed % q) - r * (seed / q);
     if (t < 0) t += m;
     return t;
 }

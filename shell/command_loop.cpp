@@ -139,11 +139,11 @@ void play_both_sides() {
                     position.engine_side = BLACK;
                     self_play_moves = 0;
                 }
-                clocks.clock_reference = now_centiseconds();
+                clocks.clock_reference_cs = now_centiseconds();
                 continue;
             }
             if (turn == EngineTurn::moved && self_play_moves < game.self_play_move_limit) {
-                clocks.clock_reference = now_centiseconds();
+                clocks.clock_reference_cs = now_centiseconds();
                 continue;
             }
         }
@@ -595,7 +595,7 @@ int run_command_loop() {
                 if (!game.game_over) continue;  // the console's next game is set up
             }
         }
-        clocks.clock_reference = now_centiseconds();
+        clocks.clock_reference_cs = now_centiseconds();
         install_interrupt_handler();
         if (shell.analyze_flag != 0 && !waiting_line(0)) analyse();
         if (!shell.protocol_flag) std::fputs("> ", stdout);

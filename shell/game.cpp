@@ -106,25 +106,24 @@ void trace_game(const char* text) {
 const char* start_position_text() { return variant_start_text(current_variant()); }
 
 Variant switched_on_variant(bool fairy_only) {
-    const Settings& s = settings;
     struct Switch { std::int32_t value; Variant variant; bool fairy; };
     const Switch switches[] = {
-        {s.variant_nightrider, Variant::nightrider, true},
-        {s.variant_chancellor, Variant::chancellor, true},
-        {s.variant_archbishop, Variant::archbishop, true},
-        {s.variant_knight_as_wazir, Variant::knight_wazir, true},
-        {s.variant_knight_as_ferz, Variant::knight_ferz, true},
-        {s.variant_knight_as_velmora, Variant::knight_velmora, true},
-        {s.variant_knight_as_alfil, Variant::knight_alfil, true},
-        {s.variant_extinct, Variant::extinct, true},
-        {s.variant_gridchess, Variant::gridchess, true},
-        {s.variant_rooksquare, Variant::rooksquare, true},
-        {s.variant_knightmate, Variant::knightmate, false},
-        {s.variant_shatranj, Variant::shatranj, false},
-        {s.variant_fischerandom, Variant::fischerandom, false},
-        {s.variant_nocastle, Variant::nocastle, false},
-        {s.variant_wildcastle, Variant::wildcastle, false},
-        {s.variant_pawnfreeze, Variant::pawnfreeze, true},
+        {settings.variant_nightrider, Variant::nightrider, true},
+        {settings.variant_chancellor, Variant::chancellor, true},
+        {settings.variant_archbishop, Variant::archbishop, true},
+        {settings.variant_knight_as_wazir, Variant::knight_wazir, true},
+        {settings.variant_knight_as_ferz, Variant::knight_ferz, true},
+        {settings.variant_knight_as_velmora, Variant::knight_velmora, true},
+        {settings.variant_knight_as_alfil, Variant::knight_alfil, true},
+        {settings.variant_extinct, Variant::extinct, true},
+        {settings.variant_gridchess, Variant::gridchess, true},
+        {settings.variant_rooksquare, Variant::rooksquare, true},
+        {settings.variant_knightmate, Variant::knightmate, false},
+        {settings.variant_shatranj, Variant::shatranj, false},
+        {settings.variant_fischerandom, Variant::fischerandom, false},
+        {settings.variant_nocastle, Variant::nocastle, false},
+        {settings.variant_wildcastle, Variant::wildcastle, false},
+        {settings.variant_pawnfreeze, Variant::pawnfreeze, true},
     };
     for (const Switch& sw : switches)
         if (sw.value != 0 && (sw.fairy || !fairy_only)) return sw.variant;
@@ -178,7 +177,7 @@ void new_game_pass() {
         }
         log_to_game("\n\n[Event \"x\"]\n");
     }
-    clocks.white_total = clocks.black_total = 0;
+    clocks.white_total_s = clocks.black_total_s = 0;
     time_control.first_move_flag = 0;
     record_game_setup();
 }
@@ -326,7 +325,7 @@ void play_game_move(int index) {
     } else {
         record.complete = false;
     }
-    seed_random_generator(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total + 3 * clocks.black_total +
+    seed_random_generator(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total_s + 3 * clocks.black_total_s +
                           100 * speed_test.measured_seconds);
     move_lists.move_index[0] = static_cast<std::int16_t>(index);
     p.ply = 1;

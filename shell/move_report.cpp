@@ -54,7 +54,7 @@ void diagnostic_prefix(std::int32_t view, const char* end) {
     std::printf("\n%d  %d  %.0f  %d  %s%s", think_result.reached_depth, view, 0.0, 5, " ", end);
 }
 
-void print_diagnostic_block(std::int32_t view, std::int64_t think_time) {
+void print_diagnostic_block(std::int32_t view, std::int64_t think_time_cs) {
     const TimeControl& tc = time_control;
     const SearchCounters& c = search_counters;
     const HashCounters& h = hash_counters;
@@ -66,8 +66,8 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time) {
     diagnostic_prefix(view, " ");
     std::printf("(seconds_per_move %d * %d %d %d %d final secprmove %d - max_time=%d time_left=%.0f moves_left=%d "
                 "bm=%d wm=%d 2k=%d sm=%d ml=%d)",
-                tc.seconds_per_move, tc.budget_before_scaling, tc.budget_after_scaling, tc.base_budget, tc.limit,
-                tc.move_budget, tc.own_clock, tc.remaining_seconds, tc.divisor, p.material_white[0],
+                tc.seconds_per_move, tc.budget_before_scaling_s, tc.budget_after_scaling_s, tc.base_budget_s, tc.limit_s,
+                tc.move_budget_s, tc.own_clock_cs, tc.remaining_seconds, tc.divisor, p.material_white[0],
                 p.material_black[0], 2 * royal_value, game.full_material, tc.phase * 1000 + tc.divisor);
     diagnostic_prefix(view, " ");
     std::printf("(nodes=%.0f LMR=%.0f Extension full=%.0f sel=%.0f fsp-1=%.0f nullmoves=%.0f nodes in nulllines=%.0f",
@@ -91,8 +91,8 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time) {
                 think_result.reached_depth, think_result.max_depth);
     if (think_flags.extension_mark > 0) std::printf(" Extended the search at move %d!", think_flags.extension_mark);
     std::printf("\ninfo depth %d score cp %d time %lld nodes %.0f", think_result.reached_depth, view,
-                static_cast<long long>(think_time), s.nodes);
-    if (think_time > 0) std::printf(" nps %.0f", s.nodes * 100 / static_cast<double>(think_time));
+                static_cast<long long>(think_time_cs), s.nodes);
+    if (think_time_cs > 0) std::printf(" nps %.0f", s.nodes * 100 / static_cast<double>(think_time_cs));
     std::fputs(" pv", stdout);
     mainline_report();
 }
@@ -129,9 +129,9 @@ void print_move(int from, int to, int side, int game_move) {
 
 void end_of_move_report() {
     const Position& p = position;
-    const std::int64_t think_time = now_centiseconds() - think_flags.start_time;
-    think_times.longest = std::max(think_times.longest, think_time);
-    think_times.total += think_time > 0 ? think_time : 1;
+    const std::int64_t think_time_cs = now_centiseconds() - think_flags.start_time_cs;
+    think_times.longest_cs = std::max(think_times.longest_cs, think_time_cs);
+    think_times.total_cs += think_time_cs > 0 ? think_time_cs : 1;
     ++think_times.count;
     ReportState& r = report_state;
     if (r.remembered_mate_score != no_remembered_mate) {
@@ -153,16 +153,16 @@ void end_of_move_report() {
     report_draw_rules();
     if (game_trace_wanted()) {
         std::array<char, 64> text{};
-        std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", static_cast<double>(think_time) / 100);
+        std::snprintf(text.data(), text.size(), "\n%8.2f sec.   ", static_cast<double>(think_time_cs) / 100);
         trace_game(text.data());
         trace_game("calculation of move ended\n\n");
     }
     const std::int32_t view = engine_view_score(s.ply_score[0]);
     if (p.engine_side == p.side_to_move && has_move && shell.post_flag != 0) {
-        std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time), s.nodes);
+        std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time_cs), s.nodes);
         if (shell.ics_flag != 0)
             std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,
-                        time_control.move_budget, s.nodes);
+                        time_control.move_budget_s, s.nodes);
         print_move(s.best_from[0], s.best_to[0], p.side_to_move, 0);
         if (settings.use_hashtables > 0 && settings.bishop_pair != bishop_pair_no_mainline_report) {
             std::fputs(" mline1a", stdout);
@@ -170,7 +170,7 @@ void end_of_move_report() {
         }
         print_score_text(s.ply_score[0]);
     }
-    if (!self_play() && has_move && settings.magic_number == magic_diagnostic_block) print_diagnostic_block(view, think_time);
+    if (!self_play() && has_move && settings.magic_number == magic_diagnostic_block) print_diagnostic_block(view, think_time_cs);
     r.score_previous_move = s.ply_score[0];
     report_verdict();
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct ThinkTimes {
-    std::int64_t longest = 0;   // centiseconds
-    std::int64_t total = 0;
+    std::int64_t longest_cs = 0; // centiseconds
+    std::int64_t total_cs = 0;
     std::int32_t count = 0;
 };
 extern ThinkTimes think_times;

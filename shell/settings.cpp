@@ -34,14 +34,14 @@ struct Field {
     constexpr Field(std::int8_t Settings::*field) : narrow(field) {}
 
     constexpr bool exists() const { return wide != nullptr || narrow != nullptr; }
-    constexpr std::int32_t get(const Settings& s) const {
-        if (wide != nullptr) return s.*wide;
-        if (narrow != nullptr) return s.*narrow;
+    constexpr std::int32_t get(const Settings& values) const {
+        if (wide != nullptr) return values.*wide;
+        if (narrow != nullptr) return values.*narrow;
         return 0;
     }
-    constexpr void set(Settings& s, std::int32_t value) const {
-        if (wide != nullptr) s.*wide = value;
-        if (narrow != nullptr) s.*narrow = static_cast<std::int8_t>(value);  // keeps the low 8 bits
+    constexpr void set(Settings& values, std::int32_t value) const {
+        if (wide != nullptr) values.*wide = value;
+        if (narrow != nullptr) values.*narrow = static_cast<std::int8_t>(value);  // keeps the low 8 bits
     }
     constexpr bool operator==(const Field&) const = default;
 };

@@ -42,27 +42,27 @@ void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, 
     if (moves) {
         tc.level_moves = *moves;
         if (base_cs) {
-            tc.own_clock = *base_cs;
+            tc.own_clock_cs = *base_cs;
             tc.own_clock_known = true;
-            if (increment) tc.level_increment = *increment;
+            if (increment) tc.level_increment_s = *increment;
         }
     }
-    tc.move_budget = tc.half_depth = tc.seconds_per_move = 0;
+    tc.move_budget_s = tc.half_depth = tc.seconds_per_move = 0;
     if (at_console()) tc.depth_limit = 0;
-    const std::int32_t m = tc.level_moves, b = tc.own_clock, i = tc.level_increment;
+    const std::int32_t m = tc.level_moves, b = tc.own_clock_cs, i = tc.level_increment_s;
     if (m != 0) {
         tc.control_moves = m;
-        tc.control_base = b;
-        tc.increment_base = tc.increment = tc.sudden_death_base = 0;
+        tc.control_base_cs = b;
+        tc.increment_base_cs = tc.increment_s = tc.sudden_death_base_cs = 0;
     } else {
-        tc.control_moves = tc.control_base = 0;
+        tc.control_moves = tc.control_base_cs = 0;
         if (i > 0) {
-            tc.increment_base = b;
-            tc.increment = i;
-            tc.sudden_death_base = 0;
+            tc.increment_base_cs = b;
+            tc.increment_s = i;
+            tc.sudden_death_base_cs = 0;
         } else {
-            tc.sudden_death_base = b;
-            tc.increment = tc.increment_base = 0;
+            tc.sudden_death_base_cs = b;
+            tc.increment_s = tc.increment_base_cs = 0;
         }
     }
     stamp_event_marker(7, '7');
@@ -111,12 +111,12 @@ std::int32_t game_phase() {
 
 bool increment_game() {
     // An increment with no base (level 0 0 5) is an increment game too.
-    return time_control.increment_base > 0 || time_control.increment > 0;
+    return time_control.increment_base_cs > 0 || time_control.increment_s > 0;
 }
 
 bool budget_applies() {
     const TimeControl& tc = time_control;
-    return tc.seconds_per_move > 0 || tc.sudden_death_base > 0 || tc.control_moves > 0 || increment_game();
+    return tc.seconds_per_move > 0 || tc.sudden_death_base_cs > 0 || tc.control_moves > 0 || increment_game();
 }
 
 // The most a move may take when the interface allows `allowed` centiseconds for it alone.
@@ -127,8 +127,8 @@ Wide per_move_cap(Wide allowed) { return allowed - allowed / 10 - move_overhead_
 // costs only its few milliseconds, which the reserve covers for many moves.
 Wide clock_reserve() {
     const TimeControl& tc = time_control;
-    const Wide base = std::max({tc.sudden_death_base, tc.control_base, tc.increment_base});
-    return std::clamp<Wide>((base > 0 ? base : tc.own_clock) / 3, 0, 150);
+    const Wide base = std::max({tc.sudden_death_base_cs, tc.control_base_cs, tc.increment_base_cs});
+    return std::clamp<Wide>((base > 0 ? base : tc.own_clock_cs) / 3, 0, 150);
 }
 
 // The hard limit keeps a think inside what the clock allows: under st the move's own
@@ -145,7 +145,7 @@ std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
     const bool per_move = tc.seconds_per_move > 0;
     if (per_move) take(per_move_cap(Wide{tc.seconds_per_move} * 100));
     if (tc.own_clock_known) {
-        take(per_move ? per_move_cap(tc.own_clock) : (Wide{tc.own_clock} - move_overhead_cs) / 3);
+        take(per_move ? per_move_cap(tc.own_clock_cs) : (Wide{tc.own_clock_cs} - move_overhead_cs) / 3);
         if (!per_move && tc.divisor > 0) take(3 * (remaining_cs - clock_reserve()) / (2 * Wide{tc.divisor}));
     }
     if (!cap) return 0;
@@ -154,27 +154,27 @@ std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
 
 // Centiseconds since the clock reference. A reading that jumps back, or forward by more
 // than an hour, is a wrapped or broken clock: it counts as 30 seconds and is recorded.
-std::int64_t elapsed_since_reference(std::int64_t now) {
-    std::int64_t elapsed = now - clocks.clock_reference;
-    if (elapsed < -1 || elapsed > 360000) {
+std::int64_t elapsed_since_reference(std::int64_t now_cs) {
+    std::int64_t elapsed_cs = now_cs - clocks.clock_reference_cs;
+    if (elapsed_cs < -1 || elapsed_cs > 360000) {
         log_to_game(" {midnight-30!?} ");
         stamp_event_marker(3, '3');
-        elapsed = 3000;
+        elapsed_cs = 3000;
     }
-    return elapsed;
+    return elapsed_cs;
 }
 
 }  // namespace
 
 void clear_time_controls() {
     TimeControl& tc = time_control;
-    tc.move_budget = tc.half_depth = tc.increment = tc.increment_base = 0;
-    tc.sudden_death_base = tc.control_moves = tc.control_base = tc.seconds_per_move = 0;
+    tc.move_budget_s = tc.half_depth = tc.increment_s = tc.increment_base_cs = 0;
+    tc.sudden_death_base_cs = tc.control_moves = tc.control_base_cs = tc.seconds_per_move = 0;
 }
 
 void command_time(std::optional<int> centiseconds) {
     if (!centiseconds) return;
-    time_control.own_clock = *centiseconds;
+    time_control.own_clock_cs = *centiseconds;
     time_control.own_clock_known = true;
     stamp_event_marker(8, '8');
 }
@@ -184,7 +184,7 @@ void command_st(std::optional<int> seconds) {
     clear_time_controls();
     if (at_console()) time_control.depth_limit = 0;
     time_control.seconds_per_move = *seconds;
-    time_control.move_budget = *seconds;
+    time_control.move_budget_s = *seconds;
     stamp_event_marker(9, '9');
 }
 
@@ -195,7 +195,7 @@ void command_sd(std::optional<int> depth) {
     if (!at_console()) return;  // the interface's clock stays in force
     clear_time_controls();
     tc.depth_limit = *depth;
-    tc.own_clock = no_clock;
+    tc.own_clock_cs = no_clock;
     tc.own_clock_known = false;
     tc.half_depth = to_int32((Wide{*depth} - 2) / 2);
 }
@@ -221,7 +221,7 @@ void command_level(std::optional<int> moves, std::optional<int> base_minutes, st
 }
 
 void set_analyze_limits() {
-    time_control.own_clock = no_clock;
+    time_control.own_clock_cs = no_clock;
     time_control.own_clock_known = false;
     time_control.depth_limit = 32;
 }
@@ -233,16 +233,16 @@ std::int32_t depth_cap() {
 
 bool compute_move_budget() {
     TimeControl& tc = time_control;
-    tc.base_budget = tc.limit = 0;
-    tc.budget_before_scaling = tc.budget_after_scaling = tc.divisor = 0;
+    tc.base_budget_s = tc.limit_s = 0;
+    tc.budget_before_scaling_s = tc.budget_after_scaling_s = tc.divisor = 0;
     tc.remaining_seconds = 0;
     tc.phase = game_phase();
     if (tc.half_depth > 0 || !budget_applies()) {
-        tc.hard_limit = compute_hard_limit(false, 0);
+        tc.hard_limit_cs = compute_hard_limit(false, 0);
         return false;
     }
 
-    const Wide clock_seconds = Wide{tc.own_clock} / 100;
+    const Wide clock_seconds = Wide{tc.own_clock_cs} / 100;
     const Wide p = tc.phase;
     Wide d = 0, r = 0;
     if (tc.control_moves > 0) {
@@ -251,20 +251,20 @@ bool compute_move_budget() {
         d = m - moves_played % m + 2;
         r = clock_seconds;
     }
-    Wide remaining_cs = tc.own_clock;  // r in centiseconds, for the hard limit
+    Wide remaining_cs = tc.own_clock_cs;  // r in centiseconds, for the hard limit
     if (increment_game()) {
-        if (clock_seconds < 3 * Wide{tc.increment} + 10) {
+        if (clock_seconds < 3 * Wide{tc.increment_s} + 10) {
             d = 4;
             r = clock_seconds;
         } else {
             d = p < 6 ? 30 : p <= 9 && p != 6 ? 18 : 24;
-            r = clock_seconds + Wide{tc.increment} * d;
-            remaining_cs += Wide{tc.increment} * 100 * d;
+            r = clock_seconds + Wide{tc.increment_s} * d;
+            remaining_cs += Wide{tc.increment_s} * 100 * d;
         }
     }
-    if (tc.sudden_death_base > 0) {
+    if (tc.sudden_death_base_cs > 0) {
         r = clock_seconds;
-        remaining_cs = tc.own_clock;
+        remaining_cs = tc.own_clock_cs;
         d = p < 6 ? 30 : p <= 9 && p != 6 ? 24 : 27;
     }
     tc.divisor = to_int32(d);
@@ -272,45 +272,45 @@ bool compute_move_budget() {
 
     Wide b = tc.seconds_per_move != 0 ? tc.seconds_per_move : d > 0 ? r / d : 0;
     b = std::max<Wide>(b, 0);
-    tc.budget_before_scaling = to_budget(b);
+    tc.budget_before_scaling_s = to_budget(b);
     // In the opening the book-like moves need little thought: the fewer of Black's back
     // rank have left home, the smaller the share.
     const Wide h = search_state.home_rank_count;
     if (h > 6 && b > 1) b = std::max<Wide>(b * (14 - h) / 12, 2);
-    tc.budget_after_scaling = to_budget(b);
+    tc.budget_after_scaling_s = to_budget(b);
 
     if (tc.seconds_per_move > 0) b = std::max<Wide>(b * settings.adjust_time / 100, 0);
-    tc.base_budget = to_budget(b);
+    tc.base_budget_s = to_budget(b);
     Wide limit = b <= 1 ? 1 : b * 14 / 10;
     if (tc.first_move_flag == 0 && settings.use_hashtables > 0) {
         tc.first_move_flag = 1;
         limit *= 2;  // the first move of a game also fills the table for the moves after it
     }
-    tc.limit = tc.move_budget = to_budget(limit);
-    tc.hard_limit = compute_hard_limit(true, remaining_cs);
+    tc.limit_s = tc.move_budget_s = to_budget(limit);
+    tc.hard_limit_cs = compute_hard_limit(true, remaining_cs);
     return true;
 }
 
 std::int64_t budget_share(std::int64_t elapsed_cs) {
-    const Wide budget = std::max<Wide>(time_control.move_budget, 0);
+    const Wide budget = std::max<Wide>(time_control.move_budget_s, 0);
     return elapsed_cs / (budget + 1);
 }
 
 bool past_hard_limit(std::int64_t elapsed_cs) {
-    return time_control.hard_limit > 0 && elapsed_cs >= time_control.hard_limit;
+    return time_control.hard_limit_cs > 0 && elapsed_cs >= time_control.hard_limit_cs;
 }
 
-bool time_checks_active() { return time_control.move_budget > 0 || time_control.hard_limit > 0; }
+bool time_checks_active() { return time_control.move_budget_s > 0 || time_control.hard_limit_cs > 0; }
 
 bool root_time_check(std::int64_t elapsed_cs, bool before_first_root_move) {
     const TimeControl& tc = time_control;
     if (past_hard_limit(elapsed_cs)) return true;
-    if (tc.move_budget <= 0) return false;
+    if (tc.move_budget_s <= 0) return false;
     // With a budget of one second the clock itself decides how close to the flag we are.
     // A clock the interface never sent is not an empty one: the share test rules then.
-    if (tc.move_budget == 1 && tc.own_clock_known) {
-        const std::int32_t c = tc.own_clock;
-        if (tc.sudden_death_base > 0 || tc.increment == 1) {
+    if (tc.move_budget_s == 1 && tc.own_clock_known) {
+        const std::int32_t c = tc.own_clock_cs;
+        if (tc.sudden_death_base_cs > 0 || tc.increment_s == 1) {
             if (c < 800) return true;
             if (c < 1000) return elapsed_cs > 20;
             if (c < 2000) return elapsed_cs > 30;
@@ -328,7 +328,7 @@ bool root_time_check(std::int64_t elapsed_cs, bool before_first_root_move) {
 
 bool checkpoint_time_check(std::int64_t elapsed_cs) {
     if (past_hard_limit(elapsed_cs)) return true;
-    return time_control.move_budget > 0 && budget_share(elapsed_cs) > 90;
+    return time_control.move_budget_s > 0 && budget_share(elapsed_cs) > 90;
 }
 
 double checkpoint_spacing() {
@@ -363,19 +363,19 @@ void print_speed_test_lines() {
 }
 
 void credit_opponent_clock() {
-    const std::int64_t now = now_centiseconds();
-    const std::int64_t elapsed = elapsed_since_reference(now);
-    (position.engine_side == WHITE ? clocks.black_total : clocks.white_total) += static_cast<double>(elapsed) / 100;
-    clocks.clock_reference = now;
+    const std::int64_t now_cs = now_centiseconds();
+    const std::int64_t elapsed_cs = elapsed_since_reference(now_cs);
+    (position.engine_side == WHITE ? clocks.black_total_s : clocks.white_total_s) += static_cast<double>(elapsed_cs) / 100;
+    clocks.clock_reference_cs = now_cs;
 }
 
 void charge_engine_clock() {
-    const std::int64_t elapsed = elapsed_since_reference(now_centiseconds());
-    (position.engine_side == WHITE ? clocks.white_total : clocks.black_total) += static_cast<double>(elapsed) / 100;
+    const std::int64_t elapsed_cs = elapsed_since_reference(now_centiseconds());
+    (position.engine_side == WHITE ? clocks.white_total_s : clocks.black_total_s) += static_cast<double>(elapsed_cs) / 100;
     if (shell.both_sides()) return;
-    std::printf(time_line_format, clocks.white_total, clocks.black_total, event_markers.text.data());
+    std::printf(time_line_format, clocks.white_total_s, clocks.black_total_s, event_markers.text.data());
 }
 
 void format_time_line(char* out, std::size_t size) {
-    std::snprintf(out, size, time_line_format, clocks.white_total, clocks.black_total, event_markers.text.data());
+    std::snprintf(out, size, time_line_format, clocks.white_total_s, clocks.black_total_s, event_markers.text.data());
 }

@@ -12,31 +12,31 @@
 #include <string_view>
 
 struct TimeControl {
-    std::int32_t own_clock = 0;            // centiseconds left; `level` reads its base in here too
+    std::int32_t own_clock_cs = 0;         // centiseconds left; `level` reads its base in here too
     bool own_clock_known = false;          // set by `time` and `level`'s base; sd's 1,000,000 is no clock
     std::int32_t seconds_per_move = 6;     // st
     std::int32_t depth_limit = 0;          // sd (analyze: 32); see depth_cap()
     std::int32_t half_depth = 0;           // above 0: the console's sd, a search by depth alone
     std::int32_t level_moves = 40;         // level's first number, whatever it is
-    std::int32_t level_increment = 0;      // level's third number, seconds
+    std::int32_t level_increment_s = 0;    // level's third number, seconds
     std::int32_t control_moves = 0;        // moves per control, 0 when no repeating control is on
     // The three bases are kept in centiseconds, like the own clock, so that a base under
     // a minute (level 0 0:30 0) still marks its kind of control as on: above 0 means on.
-    std::int32_t control_base = 0;
-    std::int32_t increment_base = 0;
-    std::int32_t increment = 0;            // seconds added per move
-    std::int32_t sudden_death_base = 0;
-    std::int32_t move_budget = 0;          // seconds; compute_move_budget leaves the limit here
-    std::int32_t base_budget = 0;          // seconds, after adjust_time
-    std::int32_t limit = 0;                // seconds, after the first-move doubling
+    std::int32_t control_base_cs = 0;
+    std::int32_t increment_base_cs = 0;
+    std::int32_t increment_s = 0;          // seconds added per move
+    std::int32_t sudden_death_base_cs = 0;
+    std::int32_t move_budget_s = 0;        // seconds; compute_move_budget leaves the limit here
+    std::int32_t base_budget_s = 0;        // seconds, after adjust_time
+    std::int32_t limit_s = 0;              // seconds, after the first-move doubling
     std::int32_t first_move_flag = 0;      // the game's first engine move has had its doubled limit
     // Centiseconds of thinking from the start of the think after which the search stops
     // whatever the budget says, so that the clock never runs out; 0 = none.
-    std::int32_t hard_limit = 0;
+    std::int32_t hard_limit_cs = 0;
 
     // What the last budget computation went through, for the diagnostic report.
-    std::int32_t budget_before_scaling = 0;  // seconds, before the opening scaling
-    std::int32_t budget_after_scaling = 0;
+    std::int32_t budget_before_scaling_s = 0;  // seconds, before the opening scaling
+    std::int32_t budget_after_scaling_s = 0;
     double remaining_seconds = 0;            // r: the seconds the divisor shares out
     std::int32_t divisor = 0;                // d: the moves they are shared among
     std::int32_t phase = 0;                  // 0 (bare kings) .. 10 (full material)
@@ -49,9 +49,9 @@ inline constexpr std::int32_t move_overhead_cs = 5;
 inline constexpr std::int32_t minimal_hard_limit_cs = 1;
 
 struct Clocks {
-    double white_total = 0;     // seconds
-    double black_total = 0;
-    std::int64_t clock_reference = 0;  // centiseconds: when the current wait or think began
+    double white_total_s = 0;   // seconds
+    double black_total_s = 0;
+    std::int64_t clock_reference_cs = 0;  // centiseconds: when the current wait or think began
 };
 extern Clocks clocks;
 
@@ -86,8 +86,8 @@ std::int32_t depth_cap();
 
 // The move budget for the think that starts now: reads the game move counter, the
 // material at ply 0, `search_state.home_rank_count` (the caller counts it first) and
-// `game.full_material`, and writes move_budget (the limit, seconds), base_budget, limit,
-// first_move_flag, hard_limit and the report's intermediate values. Returns true when a
+// `game.full_material`, and writes move_budget_s (the limit), base_budget_s, limit_s,
+// first_move_flag, hard_limit_cs and the report's intermediate values. Returns true when a
 // time budget applies: the caller then lets only time end the search (within depth_cap()
 // when that is not 0). Without a budget the move budget keeps its value.
 bool compute_move_budget();

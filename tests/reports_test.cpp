@@ -73,7 +73,7 @@ protected:
         s.ply_score[1] = score;
         s.depth = 3;
         s.nodes = 1234;
-        clocks.clock_reference = now_centiseconds() - 500;
+        clocks.clock_reference_cs = now_centiseconds() - 500;
     }
 };
 

@@ -139,15 +139,15 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
         const TimeControl& tc = time_control;
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(tc.level_moves, c.level_moves);
-        EXPECT_EQ(tc.own_clock, c.own_clock);
-        EXPECT_EQ(tc.level_increment, c.level_increment);
+        EXPECT_EQ(tc.own_clock_cs, c.own_clock);
+        EXPECT_EQ(tc.level_increment_s, c.level_increment);
         EXPECT_EQ(tc.control_moves, c.control_moves);
-        EXPECT_EQ(tc.control_base, c.control_base);
-        EXPECT_EQ(tc.increment_base, c.increment_base);
-        EXPECT_EQ(tc.increment, c.increment);
-        EXPECT_EQ(tc.sudden_death_base, c.sudden_death_base);
+        EXPECT_EQ(tc.control_base_cs, c.control_base);
+        EXPECT_EQ(tc.increment_base_cs, c.increment_base);
+        EXPECT_EQ(tc.increment_s, c.increment);
+        EXPECT_EQ(tc.sudden_death_base_cs, c.sudden_death_base);
         EXPECT_EQ(tc.seconds_per_move, 0);
-        EXPECT_EQ(tc.move_budget, 0);
+        EXPECT_EQ(tc.move_budget_s, 0);
         EXPECT_TRUE(tc.own_clock_known);
     }
     EXPECT_EQ(event_markers.text[7], '7');
@@ -155,27 +155,27 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
 
 TEST_F(TimeControlTest, LevelWithNumbersReadTakesWholeMinutes) {
     command_level(40, 5, 0);
-    EXPECT_EQ(time_control.control_base, 30000);
+    EXPECT_EQ(time_control.control_base_cs, 30000);
     command_level(0, 2, 12);
-    EXPECT_EQ(time_control.increment_base, 12000);
-    EXPECT_EQ(time_control.increment, 12);
+    EXPECT_EQ(time_control.increment_base_cs, 12000);
+    EXPECT_EQ(time_control.increment_s, 12);
     command_level(0, 5, std::nullopt);
-    EXPECT_EQ(time_control.own_clock, 30000);
-    EXPECT_EQ(time_control.increment, 12);
+    EXPECT_EQ(time_control.own_clock_cs, 30000);
+    EXPECT_EQ(time_control.increment_s, 12);
     command_level(0, INT_MAX, 0);
-    EXPECT_EQ(time_control.sudden_death_base, INT_MAX);
+    EXPECT_EQ(time_control.sudden_death_base_cs, INT_MAX);
 }
 
 TEST_F(TimeControlTest, TimeAndStTakeTheirNumber) {
     run("time 30000");
-    EXPECT_EQ(time_control.own_clock, 30000);
+    EXPECT_EQ(time_control.own_clock_cs, 30000);
     EXPECT_TRUE(time_control.own_clock_known);
     EXPECT_EQ(event_markers.text[8], '8');
     run("time; time x");  // nothing to read changes nothing
-    EXPECT_EQ(time_control.own_clock, 30000);
+    EXPECT_EQ(time_control.own_clock_cs, 30000);
     run("level 40 5 0; st 10");
     EXPECT_EQ(time_control.seconds_per_move, 10);
-    EXPECT_EQ(time_control.move_budget, 10);
+    EXPECT_EQ(time_control.move_budget_s, 10);
     EXPECT_EQ(time_control.control_moves, 0);
     EXPECT_EQ(event_markers.text[9], '9');
     run("st");
@@ -186,12 +186,12 @@ TEST_F(TimeControlTest, AtTheConsoleSdStAndLevelCancelEachOther) {
     run("level 40 5 0; sd 6");
     EXPECT_EQ(time_control.depth_limit, 6);
     EXPECT_EQ(time_control.half_depth, 2);
-    EXPECT_EQ(time_control.own_clock, 1000000);
+    EXPECT_EQ(time_control.own_clock_cs, 1000000);
     EXPECT_FALSE(time_control.own_clock_known);
     EXPECT_EQ(time_control.control_moves, 0);
     EXPECT_EQ(time_control.seconds_per_move, 0);
     EXPECT_FALSE(compute_move_budget());
-    EXPECT_EQ(time_control.hard_limit, 0);
+    EXPECT_EQ(time_control.hard_limit_cs, 0);
     EXPECT_EQ(depth_cap(), 6);
 
     run("st 10");  // st clears the depth setting again
@@ -214,7 +214,7 @@ TEST_F(TimeControlTest, UnderTheProtocolSdOnlyCapsTheDepth) {
     run("level 40 5 0; time 12345; sd 6");
     EXPECT_EQ(time_control.depth_limit, 6);
     EXPECT_EQ(time_control.half_depth, 0);
-    EXPECT_EQ(time_control.own_clock, 12345);
+    EXPECT_EQ(time_control.own_clock_cs, 12345);
     EXPECT_TRUE(time_control.own_clock_known);
     EXPECT_EQ(time_control.control_moves, 40);
     EXPECT_TRUE(compute_move_budget());
@@ -234,7 +234,7 @@ TEST_F(TimeControlTest, DepthCapStaysWithinTheSearch) {
     }
     run("analyze");
     EXPECT_EQ(depth_cap(), 32);
-    EXPECT_EQ(time_control.own_clock, 1000000);
+    EXPECT_EQ(time_control.own_clock_cs, 1000000);
     EXPECT_FALSE(time_control.own_clock_known);
 }
 
@@ -284,11 +284,11 @@ TEST_F(TimeControlTest, BudgetForEachKindOfControl) {
         const TimeControl& tc = time_control;
         EXPECT_EQ(tc.divisor, c.divisor);
         EXPECT_EQ(tc.remaining_seconds, c.remaining);
-        EXPECT_EQ(tc.budget_before_scaling, c.before_scaling);
-        EXPECT_EQ(tc.budget_after_scaling, c.after_scaling);
-        EXPECT_EQ(tc.base_budget, c.base_budget);
-        EXPECT_EQ(tc.limit, c.limit);
-        EXPECT_EQ(tc.move_budget, c.limit);
+        EXPECT_EQ(tc.budget_before_scaling_s, c.before_scaling);
+        EXPECT_EQ(tc.budget_after_scaling_s, c.after_scaling);
+        EXPECT_EQ(tc.base_budget_s, c.base_budget);
+        EXPECT_EQ(tc.limit_s, c.limit);
+        EXPECT_EQ(tc.move_budget_s, c.limit);
         EXPECT_EQ(tc.phase, 10);
         if (c.applies) {
             EXPECT_EQ(tc.first_move_flag, 1);
@@ -298,22 +298,22 @@ TEST_F(TimeControlTest, BudgetForEachKindOfControl) {
 
 TEST_F(TimeControlTest, NoBudgetKeepsTheMoveBudget) {
     run("level 0 0 0");
-    time_control.move_budget = 5;  // as a console menu may leave it
+    time_control.move_budget_s = 5;  // as a console menu may leave it
     EXPECT_FALSE(compute_move_budget());
-    EXPECT_EQ(time_control.move_budget, 5);
-    EXPECT_EQ(time_control.limit, 0);
+    EXPECT_EQ(time_control.move_budget_s, 5);
+    EXPECT_EQ(time_control.limit_s, 0);
 }
 
 TEST_F(TimeControlTest, FirstMoveDoublingNeedsTheTable) {
     settings.use_hashtables = 0;  // the command loop's one-ply probe
     EXPECT_TRUE(compute_move_budget());
-    EXPECT_EQ(time_control.limit, 4);
+    EXPECT_EQ(time_control.limit_s, 4);
     EXPECT_EQ(time_control.first_move_flag, 0);
     settings.use_hashtables = 1;
     EXPECT_TRUE(compute_move_budget());
-    EXPECT_EQ(time_control.limit, 8);
+    EXPECT_EQ(time_control.limit_s, 8);
     EXPECT_TRUE(compute_move_budget());
-    EXPECT_EQ(time_control.limit, 4);
+    EXPECT_EQ(time_control.limit_s, 4);
 }
 
 struct PhaseCase { int material_above_kings, full_material, phase, sudden_death_divisor, increment_divisor; };
@@ -386,13 +386,13 @@ TEST_F(TimeControlTest, ClocksNearZeroStillAnswerInTime) {
             time_control.first_move_flag = c.first_move_flag;
             position.game_move_counter = c.game_move_counter;
             ASSERT_TRUE(compute_move_budget());
-            EXPECT_GT(time_control.hard_limit, 0);
+            EXPECT_GT(time_control.hard_limit_cs, 0);
             const std::int64_t answer = latest_answer();
             EXPECT_LE(answer, c.answer_within);
             EXPECT_LT(answer + move_overhead_cs, c.clock_left);
             // A new best move holds off the share test, never the hard limit.
             think_flags.extension_mark = 3;
-            EXPECT_TRUE(root_time_check(time_control.hard_limit, false));
+            EXPECT_TRUE(root_time_check(time_control.hard_limit_cs, false));
             think_flags.extension_mark = 0;
         }
     }
@@ -414,7 +414,7 @@ TEST_F(TimeControlTest, EveryThinkAtItsHardLimitStillLastsTheGame) {
             command_time(clock);
             position.game_move_counter = 2 * move;
             compute_move_budget();
-            clock -= time_control.hard_limit + g.pipe_cs;
+            clock -= time_control.hard_limit_cs + g.pipe_cs;
             ASSERT_GT(clock, 0) << "move " << move;
             clock += g.increment_cs;
             if (std::string_view(g.level) == "level 40 0:10 0" && move == 39) clock += 1000;  // the next control
@@ -425,28 +425,28 @@ TEST_F(TimeControlTest, EveryThinkAtItsHardLimitStillLastsTheGame) {
 TEST_F(TimeControlTest, HardLimitLeavesAmpleClocksToTheBudget) {
     run("level 40 5 0; time 30000");
     ASSERT_TRUE(compute_move_budget());
-    EXPECT_EQ(time_control.move_budget, 8);
+    EXPECT_EQ(time_control.move_budget_s, 8);
     // One and a half fair shares of the 42 moves the budget counts, above the reserve.
-    EXPECT_EQ(time_control.hard_limit, 3 * (30000 - 150) / (2 * 42));
+    EXPECT_EQ(time_control.hard_limit_cs, 3 * (30000 - 150) / (2 * 42));
     EXPECT_EQ(latest_answer(), 9 * 91);  // the share test: 91 per cent of 9
 
     time_control = TimeControl{};  // console st 6: no clock known, the st time bounds it
     ASSERT_TRUE(compute_move_budget());
-    EXPECT_EQ(time_control.hard_limit, 600 - 60 - move_overhead_cs);
+    EXPECT_EQ(time_control.hard_limit_cs, 600 - 60 - move_overhead_cs);
 
     run("sd 6");  // a search by depth has no clock to watch
     EXPECT_FALSE(compute_move_budget());
-    EXPECT_EQ(time_control.hard_limit, 0);
+    EXPECT_EQ(time_control.hard_limit_cs, 0);
     EXPECT_FALSE(time_checks_active());
 
     shell.protocol_flag = 1;  // the interface's clock is watched even with no control on
     run("level 0 0 0; time 400");
     EXPECT_FALSE(compute_move_budget());
-    EXPECT_EQ(time_control.hard_limit, (400 - move_overhead_cs) / 3);
+    EXPECT_EQ(time_control.hard_limit_cs, (400 - move_overhead_cs) / 3);
     EXPECT_TRUE(time_checks_active());
     run("time 2");
     compute_move_budget();
-    EXPECT_EQ(time_control.hard_limit, minimal_hard_limit_cs);
+    EXPECT_EQ(time_control.hard_limit_cs, minimal_hard_limit_cs);
 }
 
 // ---- The time check ----
@@ -496,14 +496,14 @@ TEST_F(TimeControlTest, RootTimeCheck) {
         SCOPED_TRACE(c.name);
         TimeControl& tc = time_control;
         tc = TimeControl{};
-        tc.move_budget = c.budget;
+        tc.move_budget_s = c.budget;
         tc.own_clock_known = c.own_clock >= 0;
-        tc.own_clock = c.own_clock >= 0 ? c.own_clock : 0;
+        tc.own_clock_cs = c.own_clock >= 0 ? c.own_clock : 0;
         const std::string_view control = c.control;
-        if (control == "sd") tc.sudden_death_base = 30000;
-        if (control == "i1" || control == "i2") tc.increment = control == "i1" ? 1 : 2;
+        if (control == "sd") tc.sudden_death_base_cs = 30000;
+        if (control == "i1" || control == "i2") tc.increment_s = control == "i1" ? 1 : 2;
         if (control.empty()) tc.control_moves = 40;
-        tc.hard_limit = c.hard_limit;
+        tc.hard_limit_cs = c.hard_limit;
         think_flags.u1 = c.u1;
         think_flags.extension_mark = c.extension_mark;
         EXPECT_EQ(root_time_check(c.elapsed, c.before_first_root_move), c.stop);
@@ -511,21 +511,21 @@ TEST_F(TimeControlTest, RootTimeCheck) {
 }
 
 TEST_F(TimeControlTest, ShareAndCheckpoint) {
-    time_control.move_budget = 4;
+    time_control.move_budget_s = 4;
     EXPECT_EQ(budget_share(455), 91);
     EXPECT_EQ(budget_share(0), 0);
     EXPECT_FALSE(checkpoint_time_check(454));
     think_flags.extension_mark = 5;  // the checkpoint abandons the root move all the same
     EXPECT_TRUE(checkpoint_time_check(455));
-    time_control.move_budget = -1;  // never a division by zero
+    time_control.move_budget_s = -1;  // never a division by zero
     EXPECT_EQ(budget_share(455), 455);
     EXPECT_FALSE(checkpoint_time_check(100000));
-    time_control.move_budget = 0;
-    time_control.hard_limit = 30;
+    time_control.move_budget_s = 0;
+    time_control.hard_limit_cs = 30;
     EXPECT_FALSE(checkpoint_time_check(29));
     EXPECT_TRUE(checkpoint_time_check(30));
     EXPECT_TRUE(past_hard_limit(30));
-    time_control.hard_limit = 0;
+    time_control.hard_limit_cs = 0;
     EXPECT_FALSE(past_hard_limit(1000000));
 }
 
@@ -575,11 +575,11 @@ TEST_F(TimeControlTest, EngineClockIsChargedAndShown) {
         position.engine_side = static_cast<std::int8_t>(c.engine_side);
         shell.force_flag = static_cast<std::int8_t>(c.force_flag);
         const std::int64_t reference = now_centiseconds() - c.shift;
-        clocks.clock_reference = reference;
+        clocks.clock_reference_cs = reference;
         const std::string out = stdout_of(charge_engine_clock);
-        EXPECT_NEAR(clocks.white_total, c.white, 0.05);
-        EXPECT_NEAR(clocks.black_total, c.black, 0.05);
-        EXPECT_EQ(clocks.clock_reference, reference);
+        EXPECT_NEAR(clocks.white_total_s, c.white, 0.05);
+        EXPECT_NEAR(clocks.black_total_s, c.black, 0.05);
+        EXPECT_EQ(clocks.clock_reference_cs, reference);
         EXPECT_EQ(event_markers.text[3], c.midnight ? '3' : '.');
         std::array<char, 96> line{};
         format_time_line(line.data(), line.size());
@@ -589,8 +589,8 @@ TEST_F(TimeControlTest, EngineClockIsChargedAndShown) {
 }
 
 TEST_F(TimeControlTest, TimeLineShowsTotalsAndMarkers) {
-    clocks.white_total = 12.5;
-    clocks.black_total = 7;
+    clocks.white_total_s = 12.5;
+    clocks.black_total_s = 7;
     event_markers = EventMarkers{};
     stamp_event_marker(9, '9');
     stamp_event_marker(19, 'X');  // past the string: ignored
@@ -603,11 +603,11 @@ TEST_F(TimeControlTest, OpponentClockSharesTheMidnightRule) {
     position.engine_side = WHITE;
     clocks = Clocks{};
     event_markers = EventMarkers{};
-    clocks.clock_reference = now_centiseconds() + 1000;
+    clocks.clock_reference_cs = now_centiseconds() + 1000;
     credit_opponent_clock();
-    EXPECT_EQ(clocks.black_total, 30);
+    EXPECT_EQ(clocks.black_total_s, 30);
     EXPECT_EQ(event_markers.text[3], '3');
-    EXPECT_NEAR(static_cast<double>(clocks.clock_reference), static_cast<double>(now_centiseconds()), 2);
+    EXPECT_NEAR(static_cast<double>(clocks.clock_reference_cs), static_cast<double>(now_centiseconds()), 2);
 }
 
 }  // namespace
