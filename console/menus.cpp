@@ -97,7 +97,7 @@ void level_menu() {
     std::fputs("\n 4. fixed depth", stdout);
     std::fputs("\n 5. mate in x moves\n\n? ", stdout);
     clear_time_controls();
-    report_state.mate_level = 0;
+    root_notes.mate_level = 0;
     const std::optional<int> choice = read_number();
     if (!choice) return;
     switch (*choice) {
@@ -126,7 +126,7 @@ void level_menu() {
             settings.full_evaluation = 0;
             settings.mate_search_depth = 0;
             time_control.half_depth = moves;
-            report_state.mate_level = moves;
+            root_notes.mate_level = moves;
             settings.selective_depth = 1;
             settings.brute_force_depth = search_depth(2 * moves - 1);
         }

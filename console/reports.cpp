@@ -90,8 +90,6 @@ bool game_trace_wanted() {
 }
 
 void reset_think_reports() {
-    report_state.remembered_mate_score = no_remembered_mate;
-    report_state.mate_found_iteration = -1;
     report_state.internal_errors_reported = 0;
 }
 
@@ -140,21 +138,11 @@ void report_internal_error(const char* what, int value) {
 }
 
 void root_report() {
-    ReportState& r = report_state;
+    const ReportState& r = report_state;
     const int count = move_lists.move_count[0];
-    const int index = root_move_index(s.best_from[0], s.best_to[0]);
-    if (index < 0) {
-        report_internal_error("find-move-index", s.best_from[0]);
-        return;
-    }
     const int current = move_lists.move_index[0];
-    move_lists.prevalue[0][current] = s.ply_score[1];
-    const std::int32_t score = s.ply_score[0];
+    const std::int32_t score = root_notes.report_score;
     const int side = root_side();
-    const bool much_better = side == WHITE ? score >= r.score_previous_move + 20 : score <= r.score_previous_move - 20;
-    think_flags.extension_mark = much_better ? index + 1 : 0;
-    r.report_score = score;
-    if (r.mate_found_iteration == -1 && engine_mates() && r.mate_level == 0) r.mate_found_iteration = s.depth + 1;
 
     if (game_trace_wanted() || search_trace_wanted()) {
         std::array<char, 64> text{};
@@ -186,14 +174,6 @@ void root_report() {
         const double seconds = static_cast<double>(centiseconds) / 100;
         std::printf(" n=%.0f time=%.2f", nodes, seconds);
         if (centiseconds > 0) std::printf(" N/S=%.0f", nodes * 100 / static_cast<double>(centiseconds));
-    }
-    if (r.mate_level != 0 && engine_mates()) {
-        r.remembered_mate_score = score;
-        r.remembered_mate_from = s.best_from[0];
-        r.remembered_mate_to = s.best_to[0];
-        // Kept one point short of the mate: the root list is not cut off at a mate in
-        // one, and an equally short mate found later is still a new best move.
-        search_state.ply_score[0] += score <= 0 ? 1 : -1;
     }
 }
 

@@ -13,14 +13,6 @@
 struct ReportState {
     std::int32_t screen_info = 1;       // 1 the workbench's information on screen, 0 protocol output
     std::int8_t suite_mode = 0;         // a test suite runs
-    std::int32_t mate_level = 0;        // a mate-in-N level of the menus is active
-    std::int32_t score_previous_move = 0;
-    std::int32_t report_score = 0;      // the root score of the last new best move
-    std::int32_t mate_found_iteration = -1;
-    // The first winning mate for the engine found in this think; 30888 when none.
-    std::int32_t remembered_mate_score = 30888;
-    std::int8_t remembered_mate_from = 0;
-    std::int8_t remembered_mate_to = 0;
     std::int32_t internal_errors_reported = 0;  // in this think
     // The search line: with node_prefix each line starts with the node count and every
     // ninth one is printed in full; otherwise a ply whose move is the one printed last for
@@ -32,11 +24,11 @@ struct ReportState {
 };
 extern ReportState report_state;
 
-// Clears what one think reports afresh: the remembered mate, the mate-found iteration,
-// the internal-error report.
+// Clears what one think reports afresh: the internal-error report.
 void reset_think_reports();
 
-// The root has a new best move (called from the minimax update at ply 1).
+// The root has a new best move: the line of it (the think driver's new_best_root_move has
+// noted it first).
 void root_report();
 
 // The header of each iteration: the game trace, and on screen as the switches ask.

@@ -325,7 +325,7 @@ void run_suite_file(std::FILE* file, int position_number) {
     report_state.suite_mode = 1;
     clear_hashtables();
     position.game_move_counter = 0;
-    report_state.score_previous_move = 0;
+    root_notes.score_previous_move = 0;
 
     int k = position_number;
     std::array<char, suite_line_capacity + 1> text{};

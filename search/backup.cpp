@@ -10,6 +10,7 @@
 #include "board/position.hpp"
 #include "search/front_end.hpp"
 #include "search/search.hpp"
+#include "search/think.hpp"
 #include "search/tt.hpp"
 
 #include <cstdlib>
@@ -153,7 +154,7 @@ void minimax_update() {
     if (child == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
     if (child == 1) {
         ++s.root_moves_finished;
-        if (new_bound) front_end.root_report();
+        if (new_bound) new_best_root_move();
     }
     if (traced) write_search_trace(" mmax %d %d", s.ply_score[child], s.ply_score[parent]);
 }

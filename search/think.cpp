@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 ThinkResult think_result;
+RootNotes root_notes;
 
 namespace {
 
@@ -41,6 +42,8 @@ void reset_for_think() {
     think_flags.probe_marker = probe;
     think_flags.poll_input = poll;
     think_flags.start_time_cs = front_end.now_centiseconds();
+    root_notes.remembered_mate_score = no_remembered_mate;
+    root_notes.mate_found_iteration = -1;
     front_end.reset_think_reports();
 }
 
@@ -81,6 +84,34 @@ bool input_stops() {
 
 bool engine_mates() {
     return position.engine_side == WHITE ? search_state.ply_score[0] > mate_bound : search_state.ply_score[0] < -mate_bound;
+}
+
+void new_best_root_move() {
+    RootNotes& notes = root_notes;
+    const int index = root_move_index(s.best_from[0], s.best_to[0]);
+    if (index < 0) {
+        front_end.report_internal_error("find-move-index", s.best_from[0]);
+        return;
+    }
+    move_lists.prevalue[0][move_lists.move_index[0]] = s.ply_score[1];
+    const std::int32_t score = s.ply_score[0];
+    const int side = s.initial_score[0] < 0 ? WHITE : BLACK;  // the root's side to move
+    const bool much_better =
+        side == WHITE ? score >= notes.score_previous_move + 20 : score <= notes.score_previous_move - 20;
+    think_flags.extension_mark = much_better ? index + 1 : 0;
+    notes.report_score = score;
+    if (notes.mate_found_iteration == -1 && engine_mates() && notes.mate_level == 0)
+        notes.mate_found_iteration = s.depth + 1;
+    const bool remember_mate = notes.mate_level != 0 && engine_mates();
+    if (remember_mate) {
+        notes.remembered_mate_score = score;
+        notes.remembered_mate_from = s.best_from[0];
+        notes.remembered_mate_to = s.best_to[0];
+    }
+    front_end.root_report();
+    // Kept one point short of the mate: the root list is not cut off at a mate in one,
+    // and an equally short mate found later is still a new best move.
+    if (remember_mate) s.ply_score[0] += score <= 0 ? 1 : -1;
 }
 
 int count_home_rank() {
@@ -185,7 +216,15 @@ void think() {
         s.ply_score[0] = s.mms[0] = s.draw_score;
     }
     think_result.game_nodes += s.nodes;
-    if (think_result.end != ThinkEnd::abandoned) front_end.end_of_move_report();
+    if (think_result.end == ThinkEnd::abandoned) return;
+    if (root_notes.remembered_mate_score != no_remembered_mate) {
+        // A mate level plays the first mate it found, not a later, slower one.
+        s.ply_score[0] = root_notes.remembered_mate_score;
+        s.best_from[0] = root_notes.remembered_mate_from;
+        s.best_to[0] = root_notes.remembered_mate_to;
+    }
+    front_end.end_of_move_report();
+    if (think_flags.probe_marker == 0) root_notes.score_previous_move = s.ply_score[0];
 }
 
 void one_ply_think() {

@@ -3,6 +3,8 @@
 // one ply per iteration until a depth limit, a stop or a mate ends it, and leaves the
 // best root move, its score and the principal variation in ply 0's entries.
 
+#include "base/score.hpp"
+
 #include <cstdint>
 
 // What ended the last think, besides its depth limit.
@@ -17,6 +19,21 @@ struct ThinkResult {
 };
 extern ThinkResult think_result;
 
+// What the think notes of its root moves beside the search's values: the reports read it,
+// the search's order and the move played depend on it.
+struct RootNotes {
+    std::int32_t mate_level = 0;             // a mate-in-N level of the menus is active
+    std::int32_t score_previous_move = 0;    // the root score of the engine's last move
+    std::int32_t report_score = 0;           // the root score of the last new best move
+    std::int32_t mate_found_iteration = -1;
+    // The first winning mate for the engine found in this think, when a mate level is
+    // active; no_remembered_mate when none. It is the move played.
+    std::int32_t remembered_mate_score = no_remembered_mate;
+    std::int8_t remembered_mate_from = 0;
+    std::int8_t remembered_mate_to = 0;
+};
+extern RootNotes root_notes;
+
 // Runs one think for `side_to_move`; the end-of-move report follows unless the think was
 // abandoned (waiting input that wants no move) or is the command loop's one-ply probe.
 void think();
@@ -24,6 +41,11 @@ void think();
 // The one-ply probe: depth 1, no table, no time control, nothing printed. Leaves the root
 // list (legal moves only, every promotion choice) and the position's score.
 void one_ply_think();
+
+// The root has a new best move (called from the minimax update at ply 1): its score
+// orders the root list of the next iteration, a score 20 better than the last move's
+// marks the extended search, a mate is noted; then the front end reports it.
+void new_best_root_move();
 
 // Prints " mainline=" and the line of moves the table still holds from the root, each
 // played only when it is legal in the position it is met in.

@@ -87,7 +87,7 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time_cs) {
     std::printf("(hash-elementer: max=%d used=%.0f used-pct=%.1f - VERSION %s Date %s",
                 static_cast<int>(hash_table.hash_maxindex), h.used, h.used * 100 / slots, version_text, build_date_text);
     diagnostic_prefix(view, " ");
-    std::printf("(score previous move: %d  searched to %d/%d", report_state.score_previous_move,
+    std::printf("(score previous move: %d  searched to %d/%d", root_notes.score_previous_move,
                 think_result.reached_depth, think_result.max_depth);
     if (think_flags.extension_mark > 0) std::printf(" Extended the search at move %d!", think_flags.extension_mark);
     std::printf("\ninfo depth %d score cp %d time %lld nodes %.0f", think_result.reached_depth, view,
@@ -133,12 +133,6 @@ void end_of_move_report() {
     think_times.longest_cs = std::max(think_times.longest_cs, think_time_cs);
     think_times.total_cs += think_time_cs > 0 ? think_time_cs : 1;
     ++think_times.count;
-    ReportState& r = report_state;
-    if (r.remembered_mate_score != no_remembered_mate) {
-        search_state.ply_score[0] = r.remembered_mate_score;
-        search_state.best_from[0] = r.remembered_mate_from;
-        search_state.best_to[0] = r.remembered_mate_to;
-    }
     if (think_flags.probe_marker != 0) return;
     if (!self_play() && shell.in_loop_flag == 0) print_statistics();
 
@@ -171,6 +165,5 @@ void end_of_move_report() {
         print_score_text(s.ply_score[0]);
     }
     if (!self_play() && has_move && settings.magic_number == magic_diagnostic_block) print_diagnostic_block(view, think_time_cs);
-    r.score_previous_move = s.ply_score[0];
     report_verdict();
 }

@@ -9,6 +9,7 @@
 #include "console/suite_runner.hpp"
 #include "engine_state.hpp"
 #include "search/search.hpp"
+#include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/settings.hpp"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override {
         reset_engine_state();
         report_state = ReportState{};
+        root_notes = RootNotes{};
         shell = ShellFlags{};
         think_flags = ThinkFlags{};
         event_markers = EventMarkers{};
@@ -49,6 +51,7 @@ protected:
     void TearDown() override {
         close_search_trace();
         report_state = ReportState{};
+        root_notes = RootNotes{};
         shell = ShellFlags{};
         suite_run = SuiteRun{};
         reset_engine_state();
@@ -91,14 +94,14 @@ TEST_F(Reports, ScoreTexts) {
 TEST_F(Reports, ThinkingLineShowsTheEngineViewOfTheScore) {
     shell.protocol_flag = 1;
     report_state.screen_info = 0;
-    report_state.score_previous_move = -30;  // -40 is not 20 better for Black: no extension
+    root_notes.score_previous_move = -30;  // -40 is not 20 better for Black: no extension
     set_up_root("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e5", -40);
     position.engine_side = BLACK;
-    const std::string line = captured(root_report);
+    const std::string line = captured(new_best_root_move);
     const std::regex form(R"(\n3 40 50[0-9] 1234 e7e5  40 ([0-9]+)/20 happens= \.{19} mat=10/10 score: -40)"
                           R"( n=1234 time=5\.0[0-9] N/S=24[0-9])");
     EXPECT_TRUE(std::regex_match(line, form)) << line;
-    EXPECT_EQ(report_state.report_score, -40);
+    EXPECT_EQ(root_notes.report_score, -40);
     EXPECT_EQ(think_flags.extension_mark, 0);
     EXPECT_EQ(move_lists.prevalue[0][move_lists.move_index[0]], -40);  // the root move's order value
 }
@@ -106,11 +109,11 @@ TEST_F(Reports, ThinkingLineShowsTheEngineViewOfTheScore) {
 // At the console the line starts with the move (decorated) and ends " NBM " before the
 // statistics; a score 20 better than the last move's marks the extended search.
 TEST_F(Reports, ConsoleLineEndsWithNewBestMoveMark) {
-    report_state.score_previous_move = 0;
+    root_notes.score_previous_move = 0;
     set_up_root("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "g8f6", -40);
     position.engine_side = BLACK;
     const int mark = move_lists.move_index[0] + 1;
-    const std::string line = captured(root_report);
+    const std::string line = captured(new_best_root_move);
     const std::string head = "Ng8-f6  40 " + std::to_string(mark) + "/20 Extended search at move " +
                              std::to_string(mark) + "!  happens= ................... mat=10/10 score: -40 NBM  n=1234 time=5.0";
     EXPECT_EQ(line.substr(0, head.size()), head) << line;
@@ -122,29 +125,29 @@ TEST_F(Reports, ConsoleLineEndsWithNewBestMoveMark) {
 TEST_F(Reports, MateForTheEngine) {
     for (const int level : {0, 1}) {
         SetUp();
-        report_state.mate_level = level;
+        root_notes.mate_level = level;
         set_up_root("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 29999);
         position.engine_side = WHITE;
-        captured(root_report);
+        captured(new_best_root_move);
         if (level == 0) {
-            EXPECT_EQ(report_state.mate_found_iteration, 4);
-            EXPECT_EQ(report_state.remembered_mate_score, no_remembered_mate);
+            EXPECT_EQ(root_notes.mate_found_iteration, 4);
+            EXPECT_EQ(root_notes.remembered_mate_score, no_remembered_mate);
             EXPECT_EQ(search_state.ply_score[0], 29999);
         } else {
-            EXPECT_EQ(report_state.mate_found_iteration, -1);
-            EXPECT_EQ(report_state.remembered_mate_score, 29999);
-            EXPECT_EQ(report_state.remembered_mate_from, A1);
-            EXPECT_EQ(report_state.remembered_mate_to, 91);
+            EXPECT_EQ(root_notes.mate_found_iteration, -1);
+            EXPECT_EQ(root_notes.remembered_mate_score, 29999);
+            EXPECT_EQ(root_notes.remembered_mate_from, A1);
+            EXPECT_EQ(root_notes.remembered_mate_to, 91);
             EXPECT_EQ(search_state.ply_score[0], 29998);
         }
     }
     // Black's mate is moved toward 0 the other way.
     SetUp();
-    report_state.mate_level = 1;
+    root_notes.mate_level = 1;
     set_up_root("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1", -29999);
     position.engine_side = BLACK;
-    captured(root_report);
-    EXPECT_EQ(report_state.remembered_mate_score, -29999);
+    captured(new_best_root_move);
+    EXPECT_EQ(root_notes.remembered_mate_score, -29999);
     EXPECT_EQ(search_state.ply_score[0], -29998);
 }
 
@@ -302,7 +305,7 @@ TEST_F(SearchLine, InternalErrorAtTheConsoleShowsTheLineAndPauses) {
     // The root's best move missing from the root list: the line twice, two pauses.
     const std::string missing = in_child_with_input("\n\nnext\n", [] {
         move_lists.move_count[0] = 0;
-        root_report();
+        new_best_root_move();
         InputLine line;
         read_line(line);
         std::printf("[%s][%.2s]", std::string(line.view()).c_str(), event_markers.text.data());
@@ -345,7 +348,7 @@ TEST_F(Reports, SearchTraceFile) {
     shell.post_flag = 0;
     set_up_root("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 29999);
     captured(print_depth_header);
-    captured(root_report);
+    captured(new_best_root_move);
     std::fflush(search_trace_file());
     const std::string trace = file_text(std::filesystem::path(dir) / "velmora.trc");
     const std::regex form(R"(6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 \n +[0-9]+\.[0-9]{2} sec\.   \nSearch to depth 3)"
@@ -355,7 +358,7 @@ TEST_F(Reports, SearchTraceFile) {
     // Without a trace depth nothing but the positions read goes there.
     search_trace.depth = 0;
     captured(print_depth_header);
-    captured(root_report);
+    captured(new_best_root_move);
     std::fflush(search_trace_file());
     EXPECT_EQ(file_text(std::filesystem::path(dir) / "velmora.trc"), trace);
     close_search_trace();
