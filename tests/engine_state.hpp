@@ -14,6 +14,7 @@
 #include "shell/front_end.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
+#include "shell/time_control.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,3 +48,13 @@ inline void prepare_search() {
     prepare_fixed_searches();
     ::testing::internal::GetCapturedStdout();
 }
+
+// The settings and the time control as they were when it was made, put back when it goes.
+struct SavedControls {
+    Settings saved_settings = settings;
+    TimeControl saved_time = time_control;
+    ~SavedControls() {
+        settings = saved_settings;
+        time_control = saved_time;
+    }
+};

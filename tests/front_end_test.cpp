@@ -8,8 +8,6 @@
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "shell/fixed_search.hpp"
-#include "shell/settings.hpp"
-#include "shell/time_control.hpp"
 
 #include "engine_state.hpp"
 
@@ -61,8 +59,6 @@ struct ThinkSeen {
 class FrontEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_settings_ = settings;
-        saved_time_ = time_control;
         reset_engine_state();
         prepare_search();
         calls.clear();
@@ -72,8 +68,6 @@ protected:
     void TearDown() override {
         install_engine_front_end();
         think_flags.poll_input = 1;
-        settings = saved_settings_;
-        time_control = saved_time_;
         reset_engine_state();
     }
 
@@ -99,8 +93,7 @@ protected:
     }
 
 private:
-    Settings saved_settings_;
-    TimeControl saved_time_;
+    SavedControls saved_;
 };
 
 TEST_F(FrontEndTest, EveryReportOfAThinkGoesThroughTheSeamAndTheSearchPrintsNothing) {
