@@ -6,8 +6,50 @@
 
 #include <cstdint>
 #include <cstdlib>
+#ifdef VELMORA_SELF_CHECK
+#include <cstdio>
+#endif
 
 namespace {
+
+#ifdef VELMORA_SELF_CHECK
+// The debug builds' self-check: once a make or an unmake is done, on whichever path it
+// left by, the keys, material, lists and king squares must equal a fresh computation over
+// the board. The first move that breaks them is named, with the position it left, and the
+// program stops there.
+enum class Step { make, unmake };
+class PositionCheck {
+public:
+    PositionCheck(Step step, int parent) : step_(step), parent_(parent), mover_(position.side_to_move) {}
+    PositionCheck(const PositionCheck&) = delete;
+    PositionCheck& operator=(const PositionCheck&) = delete;
+    ~PositionCheck() {
+        // The callers raise the ply and pass the turn around the move, so the check looks
+        // at the ply the move made or returned to, with the side to move there.
+        Position& p = position;
+        const std::int8_t ply = p.ply;
+        const std::int8_t side = p.side_to_move;
+        const bool made = step_ == Step::make;
+        p.ply = static_cast<std::int8_t>(made ? parent_ + 1 : parent_);
+        p.side_to_move = static_cast<std::int8_t>(made ? -mover_ : mover_);
+        if (!position_is_consistent()) {
+            const int index = move_lists.move_index[parent_];
+            const MoveText move =
+                move_text(move_lists.move_from[parent_][index], move_lists.move_to[parent_][index], mover_);
+            std::fprintf(stderr, "self-check: the %s of %s at ply %d left an inconsistent position: %s\n",
+                         made ? "make" : "unmake", move.text.data(), parent_, position_to_text().text.data());
+            std::abort();
+        }
+        p.ply = ply;
+        p.side_to_move = side;
+    }
+
+private:
+    Step step_;
+    int parent_;
+    int mover_;
+};
+#endif
 
 struct WorkingKeys {
     std::uint32_t key1;
@@ -58,6 +100,9 @@ void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, i
 }  // namespace
 
 void make_move(int parent) {
+#ifdef VELMORA_SELF_CHECK
+    const PositionCheck check(Step::make, parent);
+#endif
     Position& p = position;
     MoveLists& lists = move_lists;
     const int child = parent + 1;
@@ -152,6 +197,9 @@ void make_move(int parent) {
 }
 
 void unmake_move(int parent) {
+#ifdef VELMORA_SELF_CHECK
+    const PositionCheck check(Step::unmake, parent);
+#endif
     Position& p = position;
     MoveLists& lists = move_lists;
     const int index = lists.move_index[parent];
