@@ -29,7 +29,7 @@ void set_evasions(std::int8_t value) {
 
 // In the grid game a piece attacks only across the lines of its 2x2 cell.
 bool crosses_grid(int from, int to) {
-    return rules.variant_code != 11 || rules.fairy_rules == 0 || grid_cell[from] != grid_cell[to];
+    return !grid_game() || grid_cell[from] != grid_cell[to];
 }
 
 // Whether a piece of the code stands where one of the descriptor's steps, taken back
@@ -64,8 +64,7 @@ bool square_attacked_by(int square, int colour) {
         reached_by(d[knight_descriptor], KNIGHT * c, square) || reached_by(d[royal_descriptor], KING * c, square) ||
         reached_by(d[queen_descriptor], QUEEN * c, square))
         return true;
-    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
-    return queen_leaps && reached_by(d[knight_descriptor], QUEEN * c, square);
+    return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
 }
 
 namespace {

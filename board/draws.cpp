@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t rooksquare_code = 51;
-constexpr std::uint8_t extinct_code = 52;
 constexpr int magic_pawn_rule_off = 26;
 
 bool fairy_game() { return rules.fairy_rules != 0; }
@@ -127,11 +125,11 @@ bool repeated(int ply) {
 
 int variant_winner(int mover) {
     const auto& board = position.board;
-    if (rules.variant_code == rooksquare_code) {
+    if (rules.variant_code == variant_codes::rooksquare) {
         if (is_white_piece(board[A8]) || is_white_piece(board[H8])) return WHITE;
         if (is_black_piece(board[A1]) || is_black_piece(board[H1])) return BLACK;
     }
-    if (rules.variant_code == extinct_code && rules.extinct_rules != 0) {
+    if (rules.variant_code == variant_codes::extinct && rules.extinct_rules != 0) {
         // A kind gone extinct loses, whoever's move emptied its list (a promotion can empty
         // the mover's own pawns). When a capture empties both, the capture decides.
         const auto extinct = [](int colour) {
@@ -150,7 +148,7 @@ namespace {
 NodeDecision variant_win(int ply) {
     const int winner = variant_winner(position.side_to_move);
     if (winner == 0) return std::nullopt;
-    const std::int32_t base = rules.variant_code == rooksquare_code ? 30000 : 30002;
+    const std::int32_t base = rules.variant_code == variant_codes::rooksquare ? 30000 : 30002;
     return winner * (base - ply);
 }
 

@@ -114,7 +114,7 @@ bool is_castling_field(std::string_view word) {
     for (char c : word) {
         const bool letter = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
         const bool file_letter = (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
-        if (!letter && !(rules.variant_code == 13 && file_letter)) return false;
+        if (!letter && !(fischer_castling() && file_letter)) return false;
     }
     return !word.empty();
 }
@@ -184,7 +184,7 @@ void read_solution_field(std::string_view text, std::size_t side_index, Setup& s
 // on that file, and without a field both outermost rooks may castle.
 void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
     const bool grant = variant_grants_castling();
-    const bool fischer = rules.variant_code == 13;
+    const bool fischer = fischer_castling();
     const Board& b = setup.board;
     CastlingHomes& homes = setup.castling_homes;
     std::array<bool, 4> allowed{};  // by CastleRight
@@ -201,7 +201,7 @@ void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
         int short_file = 0, long_file = 0;
         if (!fischer) {
             // In wildcastle the royal piece may also start on the d-file.
-            const int home_file = rules.variant_code == 15 && king_file == 4 ? 4 : 5;
+            const int home_file = rules.variant_code == variant_codes::wildcastle && king_file == 4 ? 4 : 5;
             homes.king_home[colour] = static_cast<std::int8_t>(base + home_file);
             if (king_file == home_file) {
                 short_file = rook_on(8) && !no_castle_rook[white ? 1 : 3] ? 8 : 0;
@@ -388,7 +388,7 @@ std::optional<int> parse_square(char file, char rank) {
 }
 
 int promotion_slot(int code) {
-    if (rules.variant_code == 12) return QUEEN;
+    if (shatranj_game()) return QUEEN;
     return 6 - (code - first_promotion_code) % 5;
 }
 
@@ -398,7 +398,7 @@ int destination(int from, int to, int side) {
 
 MoveText move_text(int from, int to, int side) {
     MoveText m;
-    if (rules.variant_code == 13 && on_board(to) && position.board[from] == KING * side &&
+    if (fischer_castling() && on_board(to) && position.board[from] == KING * side &&
         position.board[to] == ROOK * side) {
         const std::string_view castling = to > from ? "O-O" : "O-O-O";
         std::copy(castling.begin(), castling.end(), m.text.begin());

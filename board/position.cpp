@@ -34,7 +34,7 @@ constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 
 }  // namespace
 
 void reset_rules_to_built_in() {
-    rules.variant_code = 0;
+    rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;
     rules.piece_value = built_in_piece_values;

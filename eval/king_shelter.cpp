@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t shatranj_code = 12;
-
 // ---------------------------------------------------------------------------------------
 // King shelter
 //
@@ -474,7 +472,7 @@ std::int32_t sum_of_rows(std::index_sequence<R...>) {
 }  // namespace
 
 std::int32_t king_shelter() {
-    if (rules.variant_code == shatranj_code) return 0;
+    if (shatranj_game()) return 0;
     eval_state.white_shelter = shelter_of(WHITE);
     eval_state.black_shelter = shelter_of(BLACK);
     return eval_state.white_shelter + eval_state.black_shelter;
