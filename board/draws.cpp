@@ -2,13 +2,12 @@
 
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
 
 namespace {
-
-constexpr int magic_pawn_rule_off = 26;
 
 bool fairy_game() { return rules.fairy_rules != 0; }
 

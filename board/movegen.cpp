@@ -2,6 +2,7 @@
 
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/notation.hpp"
 
 #include <algorithm>
@@ -429,7 +430,7 @@ int prescore_move(int from, int to) {
         if (slot == PAWN) {
             const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
             const bool right = board[to + 11 * c] * c < -PAWN;
-            if (settings.magic_number == 14) {
+            if (settings.magic_number == magic_pawn_threat_prescore) {
                 if (left || right) return 2;
             } else if (left && right) {
                 return 3;

@@ -2,6 +2,7 @@
 
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/draws.hpp"
 #include "board/position.hpp"
 #include "eval/activity.hpp"
@@ -247,7 +248,7 @@ Wide weighted_pawn_term(Wide sum) {
 // The experiment's lazy skip: the pawn term has never been larger than pawn_limit, so it
 // cannot bring the score back across the bound of the current level.
 bool pawn_term_cannot_matter(Wide s) {
-    if (settings.magic_number != 4) return false;
+    if (settings.magic_number != magic_lazy_pawn_term) return false;
     const Wide bound = search_line.ply_score[position.ply];
     const Wide limit = pawn_statistics.pawn_limit;
     return position.side_to_move == BLACK ? s + limit < bound : s - limit > bound;
@@ -486,25 +487,43 @@ Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& 
 }
 
 // The experiment's selectors return one term group, most of them on top of the material
-// and the noise, for the console's tuning runs.
+// and the noise, for the console's tuning runs; by magic_number.
+enum EvalSelector : int {
+    select_mobility_alone = magic_first_eval_selector,
+    select_material_and_noise,
+    select_material_and_opening,  // the running total after the development term
+    select_king_safety,
+    select_mobility,
+    select_placement,
+    select_bishop_pair,
+    select_near_king,
+    select_rooks,
+    select_imbalance,
+    select_queen_early,
+    select_pawns,
+    select_king_and_endings,
+    select_pin_cover,
+};
+static_assert(select_pin_cover == magic_last_eval_selector);
+
 std::int32_t debug_selection(int magic, std::int32_t score) {
     const EvalState& e = eval_state;
     const std::int32_t base = e.stage_material + e.stage_random - e.stage_opening;
     switch (magic) {
-        case 100: return e.stage_mobility - e.stage_pin_cover;
-        case 101: return base;
-        case 102: return e.stage_opening;
-        case 103: return base + e.stage_king_safety - e.stage_random;
-        case 104: return base + (e.stage_mobility - e.stage_pin_cover);
-        case 105: return base + (e.stage_centre - e.stage_mobility);
-        case 106: return base + (e.stage_bishop_pair - e.stage_king_safety);
-        case 107: return base + (e.stage_near_king - e.stage_bishop_pair);
-        case 108: return base + e.rook_term;
-        case 109: return base + (e.stage_imbalance - e.stage_rooks);
-        case 110: return base + (e.stage_queen_early - e.stage_imbalance);
-        case 111: return base + (e.stage_pawns - e.stage_centre);
-        case 112: return base + (e.stage_king - e.stage_queen_early);
-        case 113: return base + (e.stage_pin_cover - e.stage_near_king);
+        case select_mobility_alone: return e.stage_mobility - e.stage_pin_cover;
+        case select_material_and_noise: return base;
+        case select_material_and_opening: return e.stage_opening;
+        case select_king_safety: return base + e.stage_king_safety - e.stage_random;
+        case select_mobility: return base + (e.stage_mobility - e.stage_pin_cover);
+        case select_placement: return base + (e.stage_centre - e.stage_mobility);
+        case select_bishop_pair: return base + (e.stage_bishop_pair - e.stage_king_safety);
+        case select_near_king: return base + (e.stage_near_king - e.stage_bishop_pair);
+        case select_rooks: return base + e.rook_term;
+        case select_imbalance: return base + (e.stage_imbalance - e.stage_rooks);
+        case select_queen_early: return base + (e.stage_queen_early - e.stage_imbalance);
+        case select_pawns: return base + (e.stage_pawns - e.stage_centre);
+        case select_king_and_endings: return base + (e.stage_king - e.stage_queen_early);
+        case select_pin_cover: return base + (e.stage_pin_cover - e.stage_near_king);
         default: return score;
     }
 }
@@ -514,10 +533,10 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
 std::int32_t evaluate() {
     EvalState& e = eval_state;
 
-    // The same node asked twice: under the experiment switch 9 the last score stands.
+    // The same node asked twice: under its experiment switch the last score stands.
     if (search_line.nodes == e.last_node_stamp) {
         ++e.repeat_count;
-        if (settings.magic_number == 9) return e.last_score;
+        if (settings.magic_number == magic_repeat_node_score) return e.last_score;
     } else {
         e.last_node_stamp = search_line.nodes;
     }
@@ -555,11 +574,11 @@ std::int32_t evaluate() {
     e.stage_material = mat;
 
     // Material alone beyond the selective zone, in lines the search marked, or on request;
-    // the experiment switches 23 and 24 of bishop_pair lift the last two.
+    // two experiment switches of bishop_pair lift the last two.
     const bool material_only =
         settings.full_evaluation == 0 ||
-        (settings.bishop_pair != 23 && search_line.material_only[ply] != 0) ||
-        (settings.bishop_pair != 24 && ply > search_line.horizon + settings.selective_depth);
+        (settings.bishop_pair != bishop_pair_full_eval_lines && search_line.material_only[ply] != 0) ||
+        (settings.bishop_pair != bishop_pair_full_eval_deep && ply > search_line.horizon + settings.selective_depth);
 
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
 
@@ -572,9 +591,10 @@ std::int32_t evaluate() {
     last_call.full = !material_only;
     last_call.clamped = narrow(score);
 
-    // The experiment's selectors 100..113 return one group instead.
+    // The experiment's selectors return one group instead.
     const int magic = settings.magic_number;
-    e.last_score = magic >= 100 && magic <= 113 ? debug_selection(magic, last_call.clamped) : last_call.clamped;
+    const bool selected = magic >= magic_first_eval_selector && magic <= magic_last_eval_selector;
+    e.last_score = selected ? debug_selection(magic, last_call.clamped) : last_call.clamped;
     return e.last_score;
 }
 
