@@ -1,5 +1,6 @@
 #include "board/draws.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
@@ -147,7 +148,7 @@ namespace {
 NodeDecision variant_win(int ply) {
     const int winner = variant_winner(position.side_to_move);
     if (winner == 0) return std::nullopt;
-    const std::int32_t base = rules.variant_code == variant_codes::rooksquare ? 30000 : 30002;
+    const std::int32_t base = rules.variant_code == variant_codes::rooksquare ? mate_score : extinction_win_score;
     return winner * (base - ply);
 }
 

@@ -1,5 +1,6 @@
 #include "board/movegen.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
@@ -439,8 +440,8 @@ int prescore_move(int from, int to) {
         if (board[to] != EMPTY) {
             const std::int32_t value = rules.piece_value[std::abs(board[to])];
             const std::int32_t score = search_line.ply_score[ply];
-            if (c == WHITE ? score < value + white_material - black_material + 75
-                           : white_material - value - black_material - 75 < score)
+            if (c == WHITE ? score < value + white_material - black_material + futility_margin
+                           : white_material - value - black_material - futility_margin < score)
                 return 20;
         }
     }

@@ -1,5 +1,6 @@
 #include "eval/evaluate.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
@@ -28,11 +29,6 @@ std::int32_t narrow(Wide value) {
     return static_cast<std::int32_t>(std::clamp<Wide>(value, std::numeric_limits<std::int32_t>::min(),
                                                       std::numeric_limits<std::int32_t>::max()));
 }
-
-constexpr int max_phase = 10;
-// A tenth of the material of a full board at the built-in values (8120); it stays fixed
-// when the piece values are changed, so the phase keeps its meaning for the weights.
-constexpr int phase_divisor = 812;
 
 // What one side has, by list counts.
 struct Forces {
