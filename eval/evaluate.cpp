@@ -20,6 +20,99 @@ PawnStatistics pawn_statistics;
 
 namespace {
 
+// The weights of the term groups, in the order they are added. A divisor scales a sum of
+// settings weight and raw terms down to centipawns.
+
+// Opening: the development terms count while this many Black pieces are still at home.
+constexpr int opening_home_pieces = 3;
+
+// King safety: the shelter difference fades out at this phase; below it each half reads
+// as a sound shelter for the attack synergy.
+constexpr int shelter_fade_phase = 2;
+constexpr int ending_shelter = 80;
+constexpr int king_safety_weight_share = 2;  // the setting counts as this many queens
+constexpr int king_safety_divisor = 240;
+
+// Bishop pair: worth the full setting with this many pawns, a thirteenth less per pawn off it.
+constexpr int bishop_pair_best_pawns = 10;
+constexpr int bishop_pair_span = 13;
+
+constexpr int near_king_divisor = 16;
+
+// Exposure of an own piece: a fifteenth of the value it can lose, and a fixed cost.
+constexpr int exposure_value_divisor = 15;
+constexpr int guarded_piece_cost = 6;
+constexpr int loose_piece_cost = 9;
+
+// Pieces of one kind whose exposure and activity count, first entries of their lists.
+constexpr int active_minors_and_rooks = 2;
+constexpr int active_queens = 1;
+// A queen with more moves than this roams too early: it costs its moves, fading with the phase.
+constexpr int roaming_queen_moves = 4;
+constexpr int roaming_queen_fade = 20;
+constexpr int roaming_queen_divisor = 30;
+
+constexpr int tactics_divisor = 64;
+constexpr int exposure_divisor = 32;
+constexpr int pin_cover_damping = 10;  // beyond it half counts
+
+constexpr int mobility_divisor = 8;
+constexpr int safe_squares_per_move = 2;
+constexpr int placement_divisor = 80;
+
+constexpr int passed_base_with_queen = 80;
+constexpr int passed_base_without_queen = 40;
+constexpr int pawn_structure_divisor = 32;
+
+constexpr int scored_rooks = 2;  // first entries of each rook list
+constexpr int rook_placement_divisor = 20;
+
+// A piece against pawns: the material beyond the pawns, capped, once it is a piece's worth.
+constexpr int imbalance_cap = 400;
+constexpr int imbalance_piece = 250;
+constexpr int imbalance_per_pawn = 8;
+constexpr int imbalance_divisor = 200;
+
+constexpr int early_queen_phase = 7;  // above it a queen off its home rank costs
+constexpr int early_queen_divisor = 3;
+
+// The king beside the pawns in a bare ending: their file, and each neighbouring file.
+constexpr int king_pawn_file = 8;
+constexpr int king_pawn_neighbour_file = 4;
+// King placement: a bare ending below the first phase; from the second on the middle game.
+constexpr int bare_ending_phase = 2;
+constexpr int middle_game_king_phase = 5;
+constexpr int cornered_king_cost = 6;
+// The centre term's weight is 3 up to phase 4 and 7 - phase beyond.
+constexpr int king_centre_flat_phase = 4;
+constexpr int king_centre_turn_phase = 7;
+constexpr int king_centre_divisor = 100;
+
+constexpr int corner_drive_weight = 3;
+constexpr int king_approach_weight = 4;
+
+constexpr int clear_lead = 250;
+constexpr int pawnless_defender_bonus = 125;
+
+// Opposite bishops: the cut with other pieces on the board, and without.
+constexpr int opposite_bishops_cut_with_pieces = 40;
+constexpr int opposite_bishops_cut = 80;
+constexpr int rook_ending_lone_pawn_cut = 50;
+constexpr int pawn_ending_extra_pawn = 70;
+
+// Attack synergy: mobility beyond this against a shelter below the other bound.
+constexpr int synergy_mobility = 15;
+constexpr int synergy_weak_shelter = 40;
+constexpr int synergy_bonus = 25;
+
+// Trading down: a lead beyond this gains a tenth of itself as the pieces come off.
+constexpr int trade_down_lead = 150;
+constexpr int trade_down_share = 10;
+
+// Two knights only deeper in the line than this: near the root the defender can still
+// walk into a mate.
+constexpr int two_knights_draw_ply = 3;
+
 // The running score is kept wide: a weight can be set anywhere in the 32-bit range, and
 // its product with a sum must not overflow before the division. With weights of a
 // sensible size every value is the same as in 32 bits.
@@ -67,13 +160,13 @@ LastCall last_call;
 bool minors_cannot_win(int colour) {
     const PieceList& bishops = position.list_of(BISHOP * colour);
     const int knights = position.list_of(KNIGHT * colour).count;
-    if (bishops.count == 0) return knights <= 1 || (knights == 2 && position.ply > 3);
+    if (bishops.count == 0) return knights <= 1 || (knights == 2 && position.ply > two_knights_draw_ply);
     return knights == 0 && (bishops.count == 1 || !bishops_on_both_colours(bishops));
 }
 
 // Opening development, then the root move's noise.
 void opening_terms(Wide& s) {
-    if (search_line.home_rank_count >= 3) {
+    if (search_line.home_rank_count >= opening_home_pieces) {
         s += opening_development();
         eval_state.stage_opening = narrow(s);
         if (settings.open_random_moves_weight > 0) s += search_line.opening_noise;
@@ -85,9 +178,9 @@ void opening_terms(Wide& s) {
 
 // The shelter difference counts more with queens on the board and fades with the material.
 Wide king_safety(int phase, const Forces& white, const Forces& black) {
-    if (phase <= 2) {
-        eval_state.white_shelter = 80;
-        eval_state.black_shelter = -80;
+    if (phase <= shelter_fade_phase) {
+        eval_state.white_shelter = ending_shelter;
+        eval_state.black_shelter = -ending_shelter;
         return 0;
     }
     // Shatranj has no shelter and king_shelter() leaves the halves alone there: clear them
@@ -95,13 +188,15 @@ Wide king_safety(int phase, const Forces& white, const Forces& black) {
     eval_state.white_shelter = 0;
     eval_state.black_shelter = 0;
     const Wide shelter = king_shelter();
-    return shelter * (white.queens + 2 * Wide{settings.king_safety_weight} + black.queens) * (phase - 2) / 240;
+    return shelter * (white.queens + king_safety_weight_share * Wide{settings.king_safety_weight} + black.queens) *
+           (phase - shelter_fade_phase) / king_safety_divisor;
 }
 
 // Two bishops are worth most with ten pawns on the board.
 Wide bishop_pairs(const Forces& white, const Forces& black) {
     const int pawns = white.pawns + black.pawns;
-    const Wide pair = Wide{settings.bishop_pair} * (13 - std::abs(10 - pawns)) / 13;
+    const Wide pair =
+        Wide{settings.bishop_pair} * (bishop_pair_span - std::abs(bishop_pair_best_pawns - pawns)) / bishop_pair_span;
     return (white.bishops > 1 ? pair : 0) - (black.bishops > 1 ? pair : 0);
 }
 
@@ -134,7 +229,7 @@ Wide pieces_near_king() {
         for (int i = 0; i < first_entries(black, r.evaluated); ++i)
             h -= r.at_king - r.per_step * king_walk(black.squares[i], position.king_square_white);
     }
-    return Wide{settings.pieces_near_enemy_king} * h / 16;
+    return Wide{settings.pieces_near_enemy_king} * h / near_king_divisor;
 }
 
 // The cost of an own piece of `code` given its cheapest defender and its cheapest attacker
@@ -145,9 +240,11 @@ int exposure(int code, int defender, int attacker) {
     const bool attacked = attacker <= KING;
     if (defended) {
         if (!attacked) return 0;
-        return attacker < code ? -((value_of(code) - value_of(attacker)) / 15) - 6 : -6;
+        return attacker < code
+                   ? -((value_of(code) - value_of(attacker)) / exposure_value_divisor) - guarded_piece_cost
+                   : -guarded_piece_cost;
     }
-    return attacked ? -(value_of(code) / 15) - 9 : -9;
+    return attacked ? -(value_of(code) / exposure_value_divisor) - loose_piece_cost : -loose_piece_cost;
 }
 
 int exposure_white(int code, int square) {
@@ -179,21 +276,22 @@ void exposure_and_activity(int phase) {
     const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
     const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
     for (const int colour : {WHITE, BLACK}) {
-        kind_terms(colour, KNIGHT, 2, nullptr);
-        kind_terms(colour, BISHOP, 2, bishop_lines);
-        kind_terms(colour, ROOK, 2, rook_lines);
-        kind_terms(colour, QUEEN, 1, queen_lines);
-        if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > 4)
-            acc.mobility_sum -= colour * ((20 - phase) * acc.last_move_count / 30);
+        kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr);
+        kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines);
+        kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines);
+        kind_terms(colour, QUEEN, active_queens, queen_lines);
+        if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > roaming_queen_moves)
+            acc.mobility_sum -=
+                colour * ((roaming_queen_fade - phase) * acc.last_move_count / roaming_queen_divisor);
     }
 }
 
-// Pins, x-rays and exposed pieces, with large values damped beyond 10.
+// Pins, x-rays and exposed pieces, with large values damped.
 Wide pin_and_cover() {
     const Wide weight = settings.pieces_near_enemy_king;
-    Wide t = eval_acc.tactical_sum * weight / 64 + eval_acc.exposure_sum * weight / 32;
-    if (t > 10) t = (t - 10) / 2 + 10;
-    if (t < -10) t = (t + 10) / 2 - 10;
+    Wide t = eval_acc.tactical_sum * weight / tactics_divisor + eval_acc.exposure_sum * weight / exposure_divisor;
+    if (t > pin_cover_damping) t = (t - pin_cover_damping) / 2 + pin_cover_damping;
+    if (t < -pin_cover_damping) t = (t + pin_cover_damping) / 2 - pin_cover_damping;
     return t;
 }
 
@@ -213,13 +311,13 @@ void count_pawn_files() {
 // A side's first passed pawn gets the full base, more with its queen on the board.
 Wide pawn_sum() {
     Wide sum = 0;
-    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? 80 : 40;
+    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
     const PieceList& white = position.list_of(PAWN);
     for (int i = 0; i < white.count; ++i) {
         const int square = white.squares[i];
         sum += pawn_score_white(square, rank_of(square), file_of(square));
     }
-    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? 80 : 40;
+    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
     const PieceList& black = position.list_of(-PAWN);
     for (int i = 0; i < black.count; ++i) {
         const int square = black.squares[i];
@@ -230,7 +328,7 @@ Wide pawn_sum() {
 
 Wide weighted_pawn_term(Wide sum) {
     PawnStatistics& stats = pawn_statistics;
-    const Wide t = sum * settings.pawn_structure_weight / 32;
+    const Wide t = sum * settings.pawn_structure_weight / pawn_structure_divisor;
     const std::int32_t size = narrow(t < 0 ? -t : t);
     stats.max_pawn_structure = std::max(stats.max_pawn_structure, size);
     if (size > stats.pawn_limit) {
@@ -258,26 +356,27 @@ Wide rook_files(bool pawns_scored) {
     // when the pawn term was not computed.
     if (!pawns_scored && white.count + black.count > 0) pawn_sum();
     eval_acc.rook_sum = 0;
-    for (int i = 0; i < first_entries(white, 2); ++i) rook_score_white(white.squares[i]);
-    for (int i = 0; i < first_entries(black, 2); ++i) rook_score_black(black.squares[i]);
-    return Wide{eval_acc.rook_sum} * settings.rooks_placement / 20;
+    for (int i = 0; i < first_entries(white, scored_rooks); ++i) rook_score_white(white.squares[i]);
+    for (int i = 0; i < first_entries(black, scored_rooks); ++i) rook_score_black(black.squares[i]);
+    return Wide{eval_acc.rook_sum} * settings.rooks_placement / rook_placement_divisor;
 }
 
 // A piece against pawns: the side with the extra piece gains while the other side's pawns
 // are still there to be won.
 Wide piece_against_pawns(std::int32_t mat, const Forces& white, const Forces& black) {
-    const Wide w = std::clamp<Wide>(mat - Wide{white.pawns - black.pawns} * value_of(PAWN), -400, 400);
-    if (w > 250) return 8 * w * black.pawns / 200;
-    if (w < -250) return 8 * w * white.pawns / 200;
+    const Wide w =
+        std::clamp<Wide>(mat - Wide{white.pawns - black.pawns} * value_of(PAWN), -imbalance_cap, imbalance_cap);
+    if (w > imbalance_piece) return imbalance_per_pawn * w * black.pawns / imbalance_divisor;
+    if (w < -imbalance_piece) return imbalance_per_pawn * w * white.pawns / imbalance_divisor;
     return 0;
 }
 
 // A queen brought out early, while most pieces are on the board.
 Wide early_queen(int phase, const Forces& white, const Forces& black) {
-    if (phase <= 7) return 0;
+    if (phase <= early_queen_phase) return 0;
     Wide s = 0;
-    if (black.queens > 0) s += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / 3;
-    if (white.queens > 0) s -= rank_of(position.list_of(QUEEN).squares[0]) * phase / 3;
+    if (black.queens > 0) s += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / early_queen_divisor;
+    if (white.queens > 0) s -= rank_of(position.list_of(QUEEN).squares[0]) * phase / early_queen_divisor;
     return s;
 }
 
@@ -295,7 +394,8 @@ int pawns_around_file(int file) {
         return eval_acc.pawn_files_white[f] + eval_acc.pawn_files_black[f] > 0;
     };
     // Files 0 and 9 hold no pawns, so the edge files need no test.
-    return 8 * pawns_on(file) + 4 * pawns_on(file - 1) + 4 * pawns_on(file + 1);
+    return king_pawn_file * pawns_on(file) + king_pawn_neighbour_file * pawns_on(file - 1) +
+           king_pawn_neighbour_file * pawns_on(file + 1);
 }
 
 // The king hides in the middle game and comes to the centre in the ending.
@@ -304,23 +404,23 @@ Wide king_placement(int phase) {
     if (weight == 0) return 0;
     const int white_king = position.king_square_white;
     const int black_king = position.king_square_black;
-    if (phase < 2) {
+    if (phase < bare_ending_phase) {
         if (file_of(white_king) == file_of(black_king)) return 0;
         return pawns_around_file(file_of(white_king)) - pawns_around_file(file_of(black_king));
     }
     Wide s = 0;
     int g = 0;
-    if (phase >= 5) {
-        if (white_king == A1 || white_king == H1) s -= 6;  // a cornered king is stuck behind its pawns
-        if (black_king == A8 || black_king == H8) s += 6;
+    if (phase >= middle_game_king_phase) {
+        if (white_king == A1 || white_king == H1) s -= cornered_king_cost;  // stuck behind its pawns
+        if (black_king == A8 || black_king == H8) s += cornered_king_cost;
     } else {
-        g = 4 - phase;
+        g = king_centre_flat_phase - phase;
     }
-    const Wide h = 7 - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
-    s -= weight * centre_offset(file_of(white_king)) * h / 100;
-    s -= weight * centre_offset(rank_of(white_king)) * h / 100;
-    s += weight * centre_offset(file_of(black_king)) * h / 100;
-    s += weight * centre_offset(rank_of(black_king)) * h / 100;
+    const Wide h = king_centre_turn_phase - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
+    s -= weight * centre_offset(file_of(white_king)) * h / king_centre_divisor;
+    s -= weight * centre_offset(rank_of(white_king)) * h / king_centre_divisor;
+    s += weight * centre_offset(file_of(black_king)) * h / king_centre_divisor;
+    s += weight * centre_offset(rank_of(black_king)) * h / king_centre_divisor;
     return s;
 }
 
@@ -332,8 +432,8 @@ Wide mating_drive(std::int32_t mat) {
     const int wf = file_of(position.king_square_white), wr = rank_of(position.king_square_white);
     const int bf = file_of(position.king_square_black), br = rank_of(position.king_square_black);
     const int distance = std::abs(wf - bf) + std::abs(wr - br);
-    if (mat >= value_of(ROOK)) return 3 * (bf * bf + br * br) - 4 * distance;
-    if (-mat >= value_of(ROOK)) return 4 * distance - 3 * (wf * wf + wr * wr);
+    if (mat >= value_of(ROOK)) return corner_drive_weight * (bf * bf + br * br) - king_approach_weight * distance;
+    if (-mat >= value_of(ROOK)) return king_approach_weight * distance - corner_drive_weight * (wf * wf + wr * wr);
     return 0;
 }
 
@@ -342,8 +442,8 @@ Wide mating_drive(std::int32_t mat) {
 Wide pawnless_defender(const Forces& white, const Forces& black) {
     const int ply = position.ply;
     const Wide lead = Wide{position.material_white[ply]} - position.material_black[ply];
-    if (lead > 250 && black.pawns == 0) return 125;
-    if (-lead > 250 && white.pawns == 0) return -125;
+    if (lead > clear_lead && black.pawns == 0) return pawnless_defender_bonus;
+    if (-lead > clear_lead && white.pawns == 0) return -pawnless_defender_bonus;
     return 0;
 }
 
@@ -353,15 +453,16 @@ Wide drawish_endings(Wide s, const Forces& white, const Forces& black) {
         light_square(position.list_of(BISHOP).squares[0]) != light_square(position.list_of(-BISHOP).squares[0])) {
         const bool other_pieces =
             white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens > 0;
-        const Wide cut = other_pieces ? 40 : 80;  // halve up to twice the cut, then take the cut off
+        // Halve up to twice the cut, then take the cut off.
+        const Wide cut = other_pieces ? opposite_bishops_cut_with_pieces : opposite_bishops_cut;
         if (s > 2 * cut) return s - cut;
         if (s < -2 * cut) return s + cut;
         return s / 2;
     }
     if (white.bishops + black.bishops == 0 && white.knights + black.knights == 0 && white.rooks == 1 &&
         black.rooks == 1 && white.queens + black.queens == 0 && white.pawns + black.pawns == 1) {
-        if (s > 50) return s - 50;
-        if (s < -50) return s + 50;
+        if (s > rook_ending_lone_pawn_cut) return s - rook_ending_lone_pawn_cut;
+        if (s < -rook_ending_lone_pawn_cut) return s + rook_ending_lone_pawn_cut;
     }
     return s;
 }
@@ -412,8 +513,8 @@ Wide pawnless_endings(const Forces& white, const Forces& black) {
     if (black.pawns == 0) s += pawnless_reduction(black, white);
     // A pure pawn ending: the extra pawn is worth more than with pieces on the board.
     if (white.minors() + white.rooks + white.queens + black.minors() + black.rooks + black.queens == 0) {
-        if (white.pawns > black.pawns) s += 70;
-        if (black.pawns > white.pawns) s -= 70;
+        if (white.pawns > black.pawns) s += pawn_ending_extra_pawn;
+        if (black.pawns > white.pawns) s -= pawn_ending_extra_pawn;
     }
     return s;
 }
@@ -425,10 +526,10 @@ Wide attack_synergy() {
     const Wide mob = Wide{e.stage_mobility} - e.stage_pin_cover;
     const Wide cen = Wide{e.stage_centre} - e.stage_mobility;
     const Wide near = Wide{e.stage_near_king} - e.stage_bishop_pair;
-    if (mob > 15 && e.black_shelter > -40)
-        return mob + e.black_shelter + 25 + std::max<Wide>(cen, 0) + std::max<Wide>(near, 0);
-    if (mob < -15 && e.white_shelter < 40)
-        return mob + e.white_shelter - 25 + std::min<Wide>(cen, 0) + std::min<Wide>(near, 0);
+    if (mob > synergy_mobility && e.black_shelter > -synergy_weak_shelter)
+        return mob + e.black_shelter + synergy_bonus + std::max<Wide>(cen, 0) + std::max<Wide>(near, 0);
+    if (mob < -synergy_mobility && e.white_shelter < synergy_weak_shelter)
+        return mob + e.white_shelter - synergy_bonus + std::min<Wide>(cen, 0) + std::min<Wide>(near, 0);
     return 0;
 }
 
@@ -447,9 +548,10 @@ Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& 
     s += pin_and_cover();
     e.stage_pin_cover = narrow(s);
     const Wide mobility_weight = settings.mobility_weight;
-    s += (mobility_weight * eval_acc.mobility_sum + mobility_weight * (eval_acc.safe_square_sum / 2)) / 8;
+    const Wide safe_squares = eval_acc.safe_square_sum / safe_squares_per_move;
+    s += (mobility_weight * eval_acc.mobility_sum + mobility_weight * safe_squares) / mobility_divisor;
     e.stage_mobility = narrow(s);
-    s += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / 80;
+    s += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / placement_divisor;
     e.stage_centre = narrow(s);
 
     count_pawn_files();
@@ -476,7 +578,7 @@ Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& 
 
     Wide exchange = 0;
     // Ahead in material, trade down: the lead grows as the pieces come off.
-    if (std::abs(mat) > 150) exchange += Wide{mat / 10} * (10 - phase) / 10;
+    if (std::abs(mat) > trade_down_lead) exchange += Wide{mat / trade_down_share} * (max_phase - phase) / max_phase;
     exchange += attack_synergy();
     e.exchange_sum = narrow(exchange);
     return Wide{e.stage_king} + e.exchange_sum;
