@@ -24,6 +24,29 @@ namespace {
 // the centre only while its king is on its first two ranks, Black wherever its king is.
 // ---------------------------------------------------------------------------------------
 
+// An own piece on the square right in front (an enemy pawn there counts too), and on
+// each square diagonally in front; an own pawn beside the king.
+constexpr int shelter_front = 18;
+constexpr int shelter_front_diagonal = 8;
+constexpr int shelter_pawn_beside = 8;
+// An own piece beside the king toward the centre, and diagonally in front toward it.
+constexpr int shelter_centre_side = 4;
+constexpr int shelter_centre_front = 4;
+// The king on its home rank: on b1 or g1 (b8, g8 for Black), on c1 (c8).
+constexpr int king_on_knight_file = 8;
+constexpr int king_on_c_file = 6;
+// From e1: castling whose squares between king and rook are empty, or still blocked.
+constexpr int short_castling_clear = 18;
+constexpr int short_castling_blocked = 8;
+constexpr int long_castling_clear = 14;
+constexpr int long_castling_blocked = 6;
+constexpr int no_castling_cost = 10;
+constexpr int pawn_front_file = 10;  // each wing file with a pawn on its second or third rank
+constexpr int shelter_hole = 3;
+
+// The development sum counts by the home-rank count and the setting, over this divisor.
+constexpr int development_divisor = 64;
+
 std::int32_t shelter_of(int side) {
     const Position& p = position;
     const int king = side == WHITE ? p.king_square_white : p.king_square_black;
@@ -40,29 +63,32 @@ std::int32_t shelter_of(int side) {
     int w = 0;
     // The three squares in front of the king; the middle one also counts when an enemy
     // pawn stands there, since it blocks the file as well as an own piece would.
-    if (own_piece(king + ahead + 1)) w += 8;
-    if (own_piece(king + ahead) || board[king + ahead] == -PAWN * side) w += 18;
-    if (own_piece(king + ahead - 1)) w += 8;
-    if (own_pawn(king + 1)) w += 8;
-    if (own_pawn(king - 1)) w += 8;
+    if (own_piece(king + ahead + 1)) w += shelter_front_diagonal;
+    if (own_piece(king + ahead) || board[king + ahead] == -PAWN * side) w += shelter_front;
+    if (own_piece(king + ahead - 1)) w += shelter_front_diagonal;
+    if (own_pawn(king + 1)) w += shelter_pawn_beside;
+    if (own_pawn(king - 1)) w += shelter_pawn_beside;
 
     // Cover on the side of the centre, where the attack usually comes from.
-    if (own_piece(king + toward_centre)) w += 4;
-    if ((side == BLACK || home_distance <= 2) && own_piece(king + ahead + toward_centre)) w += 4;
+    if (own_piece(king + toward_centre)) w += shelter_centre_side;
+    if ((side == BLACK || home_distance <= 2) && own_piece(king + ahead + toward_centre)) w += shelter_centre_front;
 
     // Where the king stands on its home rank, and what castling still promises from e1.
     const PlyState& rights = p.ply_state(p.ply);
     if (king == back + 2 || king == back + 7) {
-        w += 8;
+        w += king_on_knight_file;
     } else if (king == back + 3) {
-        w += 6;
+        w += king_on_c_file;
     } else if (king == back + 5) {
         const bool may_short = (side == WHITE ? rights.castle_white_short : rights.castle_black_short) != 0;
         const bool may_long = (side == WHITE ? rights.castle_white_long : rights.castle_black_long) != 0;
-        if (may_short) w += board[back + 6] == EMPTY && board[back + 7] == EMPTY ? 18 : 8;
+        if (may_short)
+            w += board[back + 6] == EMPTY && board[back + 7] == EMPTY ? short_castling_clear : short_castling_blocked;
         if (may_long)
-            w += board[back + 4] == EMPTY && board[back + 3] == EMPTY && board[back + 2] == EMPTY ? 14 : 6;
-        if (!may_short && !may_long) w -= 10;
+            w += board[back + 4] == EMPTY && board[back + 3] == EMPTY && board[back + 2] == EMPTY
+                     ? long_castling_clear
+                     : long_castling_blocked;
+        if (!may_short && !may_long) w -= no_castling_cost;
     }
 
     // The pawn front of a king on a wing: a pawn on the second or third rank of each of
@@ -70,7 +96,7 @@ std::int32_t shelter_of(int side) {
     if (home_distance <= 2 && (file <= 3 || file >= 6)) {
         const int first_file = file <= 3 ? 1 : 6;
         for (int f = first_file; f < first_file + 3; ++f)
-            if (own_pawn(back + f + ahead) || own_pawn(back + f + 2 * ahead)) w += 10;
+            if (own_pawn(back + f + ahead) || own_pawn(back + f + 2 * ahead)) w += pawn_front_file;
     }
 
     // Holes: empty squares beside and in front of the king that the enemy already hits.
@@ -79,7 +105,7 @@ std::int32_t shelter_of(int side) {
     const int no_attacker = -8 * side;
     for (const int step : {-1, 1, ahead - 1, ahead, ahead + 1}) {
         const int cell = king + step;
-        if (board[cell] == EMPTY && enemy_attacks[static_cast<std::size_t>(cell)] != no_attacker) w -= 3;
+        if (board[cell] == EMPTY && enemy_attacks[static_cast<std::size_t>(cell)] != no_attacker) w -= shelter_hole;
     }
     return side * w;
 }
@@ -485,7 +511,7 @@ std::int32_t development_pattern_sum() {
 std::int32_t opening_development() {
     // In 64 bits, so that no weight a settings file can hold makes the product overflow.
     const std::int64_t scaled = std::int64_t{search_line.home_rank_count} * development_pattern_sum() *
-                                settings.open_weight / 64;
+                                settings.open_weight / development_divisor;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(scaled < low ? low : scaled > high ? high : scaled);
