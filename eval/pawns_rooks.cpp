@@ -139,8 +139,8 @@ constexpr int weak_pawn_on_file = 3;
 constexpr int own_pawn_distance_weight = 2;
 constexpr int own_pawn_ahead_cost = 6;
 constexpr int free_path_bonus = 7;
-constexpr int lever_near = 16;
-constexpr int lever = 15;
+constexpr int lever_near_bonus = 16;
+constexpr int lever_bonus = 15;
 constexpr int lever_blocked_cost = 4;
 constexpr int lever_side_support = 2;
 constexpr int enemy_pawn_rank_weight = 3;
@@ -200,297 +200,426 @@ struct Side {
     static int enemy_king() { return c == WHITE ? position.king_square_black : position.king_square_white; }
 };
 
-// The pawn's score for its own side (positive is good for the pawn's owner).
+// ---------------------------------------------------------------------------------------
+// One pawn: its terms in the order they are added, then the passed pawn's bonus.
+// ---------------------------------------------------------------------------------------
+
+// A blocked pawn at home keeps its pieces in; worst behind an enemy pawn, mildest behind
+// an own piece that can step aside.
 template <int c>
-std::int32_t pawn_score(int s, int rank, int file) {
+std::int32_t blocked_at_home(int square, int r, int file, int phase) {
     using S = Side<c>;
-    const int ph = eval_state.phase;
-    const int r = S::relative_rank(rank);
-    const int ahead = S::ahead;
-    char mark = 'N';
-    std::int32_t v = 0;
+    if ((r != 2 && r != 3) || S::cell(square + S::ahead) == EMPTY) return 0;
+    const int blocker = S::cell(square + S::ahead) * c;
+    const int k = blocker > PAWN     ? blocked_by_own_piece
+                  : blocker == -PAWN ? blocked_by_enemy_pawn
+                                     : blocked_otherwise;
+    return -(phase * table_value(pawn_advance_table, r, file) * k) / blocked_pawn_divisor;
+}
 
-    // A blocked pawn at home keeps its pieces in; worst behind an enemy pawn, mildest
-    // behind an own piece that can step aside.
-    if ((r == 2 || r == 3) && S::cell(s + ahead) != EMPTY) {
-        const int blocker = S::cell(s + ahead) * c;
-        const int k = blocker > PAWN     ? blocked_by_own_piece
-                      : blocker == -PAWN ? blocked_by_enemy_pawn
-                                         : blocked_otherwise;
-        v = -(ph * table_value(pawn_advance_table, r, file) * k) / blocked_pawn_divisor;
-    }
-
-    // Kings castled on opposite wings: the pawns facing the enemy king storm forward.
+// Kings castled on opposite wings: the pawns facing the enemy king storm forward.
+template <int c>
+std::int32_t storm(int r, int file, int phase) {
+    using S = Side<c>;
     const int own_king_file = position.file_of[static_cast<std::size_t>(S::own_king())];
     const int enemy_king_file = position.file_of[static_cast<std::size_t>(S::enemy_king())];
-    if ((file >= 6 && enemy_king_file >= 6 && own_king_file <= 3) ||
-        (file <= 3 && enemy_king_file <= 3 && own_king_file >= 6))
-        v += (storm_per_rank * r - storm_start) * ph / max_phase;
+    const bool facing = (file >= 6 && enemy_king_file >= 6 && own_king_file <= 3) ||
+                        (file <= 3 && enemy_king_file <= 3 && own_king_file >= 6);
+    return facing ? (storm_per_rank * r - storm_start) * phase / max_phase : 0;
+}
 
-    v += ph * table_value(pawn_square_table, r, file) / pawn_square_divisor;
+// Out on the fifth in the middlegame without two pawns behind it.
+template <int c>
+std::int32_t alone_on_fifth(int square, int r, int phase) {
+    using S = Side<c>;
+    if (r != 5 || phase <= fifth_rank_phase) return 0;
+    if (S::cell(square - 9 * c) == S::own_pawn && S::cell(square - 11 * c) == S::own_pawn) return 0;
+    return fifth_rank_bonus - fifth_rank_fade * phase;
+}
 
-    // Out on the fifth in the middlegame without two pawns behind it.
-    if (r == 5 && ph > fifth_rank_phase && !(S::cell(s - 9 * c) == S::own_pawn && S::cell(s - 11 * c) == S::own_pawn))
-        v += fifth_rank_bonus - fifth_rank_fade * ph;
+// Any defender and any attacker of the square.
+template <int c>
+std::int32_t defence_cost(int square, int r) {
+    using S = Side<c>;
+    const bool defended = S::own_covers(square);
+    const bool attacked = S::enemy_attacks(square);
+    if (defended && attacked) return r;
+    if (!defended && !attacked) return r + loose_pawn_cost;
+    if (!defended) return hanging_pawn_per_rank * r + hanging_pawn_cost;
+    return 0;
+}
 
-    const bool defended = S::own_covers(s);
-    const bool attacked = S::enemy_attacks(s);
-    if (defended && attacked) v -= r;
-    else if (!defended && !attacked) v -= r + loose_pawn_cost;
-    else if (!defended) v -= hanging_pawn_per_rank * r + hanging_pawn_cost;
+// Hit by an enemy pawn: worse when a neighbour has already gone past it.
+template <int c>
+std::int32_t pawn_hit_cost(int square, int r, bool pawn_defended) {
+    using S = Side<c>;
+    if (!S::enemy_pawn_attacks(square) || !(r <= 4 || (r == 5 && S::enemy_pawn_attacks(square + S::ahead)))) return 0;
+    const int hit = pawn_defended ? pawn_hit_defended : pawn_hit_undefended;
+    if (S::cell(square + 9 * c) == S::own_pawn || S::cell(square + 11 * c) == S::own_pawn) return r + hit;
+    return r * hit / pawn_hit_divisor;
+}
 
-    // Hit by an enemy pawn: worse when a neighbour has already gone past it.
-    const bool pawn_defended = S::own_pawn_covers(s);
-    if (S::enemy_pawn_attacks(s) && (r <= 4 || (r == 5 && S::enemy_pawn_attacks(s + ahead)))) {
-        if (S::cell(s + 9 * c) == S::own_pawn || S::cell(s + 11 * c) == S::own_pawn)
-            v -= r + (pawn_defended ? pawn_hit_defended : pawn_hit_undefended);
-        else
-            v -= r * (pawn_defended ? pawn_hit_defended : pawn_hit_undefended) / pawn_hit_divisor;
+// No own pawn on either neighbouring file; the cost is shared with the others on the file.
+template <int c>
+bool isolated(int file) {
+    const auto& own_files = Side<c>::own_files();
+    return own_files[static_cast<std::size_t>(file - 1)] == 0 && own_files[static_cast<std::size_t>(file + 1)] == 0;
+}
+std::int32_t isolated_cost(int on_file) { return isolated_pawn / on_file + (on_file > 1 ? isolated_doubled : 0); }
+std::int32_t doubled_cost(int on_file) {
+    if (on_file <= 1) return 0;
+    return on_file == 2 ? doubled_pawn : tripled_pawns / on_file;
+}
+
+// Weak: no own pawn guards it, the square it goes to or the one it came from; worse when
+// an enemy pawn stops it.
+template <int c>
+bool supported(int square, int r, bool pawn_defended) {
+    using S = Side<c>;
+    return pawn_defended || S::own_pawn_covers(square + S::ahead) || S::own_pawn_covers(square - S::ahead) ||
+           (r == 2 && S::own_pawn_covers(square + 2 * S::ahead));
+}
+template <int c>
+std::int32_t weakness_cost(int square, bool enemy_on_file) {
+    using S = Side<c>;
+    const int ahead = S::ahead;
+    const bool stopped = S::enemy_pawn_attacks(square + ahead) ||
+                         (S::enemy_pawn_attacks(square + 2 * ahead) && !S::own_pawn_covers(square + 2 * ahead));
+    if (!stopped) return weak_pawn;
+    return weak_pawn + (enemy_on_file ? weak_pawn_stopped_on_enemy_file : weak_pawn_stopped);
+}
+
+// No enemy pawn on its file, and none guards a square of its way up to the seventh rank.
+template <int c>
+bool passed(int square, int r, bool enemy_on_file) {
+    using S = Side<c>;
+    if (enemy_on_file) return false;
+    for (int at = square, rank = r; rank <= 7; at += S::ahead, ++rank)
+        if (S::enemy_pawn_attacks(at)) return false;
+    return true;
+}
+
+// The passer's own rank: on the sixth and seventh more for a free and a covered way.
+template <int c>
+std::int32_t passed_rank_extra(int square, int r) {
+    using S = Side<c>;
+    const int front = square + S::ahead;
+    const int front2 = square + 2 * S::ahead;
+    std::int32_t bonus = 0;
+    if (r == 5) {
+        bonus += passed_fifth;
+    } else if (r == 6) {
+        bonus += passed_sixth;
+        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) {
+            bonus += passed_sixth_free_step;
+            if (S::cell(front2) == EMPTY && !S::enemy_attacks(front2)) bonus += passed_sixth_free_step;
+        }
+        if (S::own_covers(front)) {
+            bonus += passed_sixth_covered_step;
+            if (S::own_covers(front2)) bonus += passed_sixth_covered_step;
+        }
+    } else if (r == 7) {
+        bonus += passed_seventh;
+        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) bonus += passed_seventh_free;
+        if (S::own_covers(front)) bonus += passed_seventh_covered;
     }
+    return bonus;
+}
+
+// In the ending the kings race: the enemy king should be far from the square two ahead,
+// the own king near the square ahead.
+template <int c>
+std::int32_t king_race(int rank, int file, int r, int phase) {
+    using S = Side<c>;
+    if (phase >= king_race_phase) return 0;
+    const int b = r * (max_phase - phase);
+    const int own_king = S::own_king();
+    const int enemy_king = S::enemy_king();
+    return b * std::abs(file - position.file_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor +
+           b * std::abs(rank + 2 * c - position.rank_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor -
+           b * std::abs(file - position.file_of[static_cast<std::size_t>(own_king)]) / king_race_divisor -
+           b * std::abs(rank + c - position.rank_of[static_cast<std::size_t>(own_king)]) / king_race_divisor;
+}
+
+// Passed. Each further passer of the side is worth a third of the one before.
+template <int c>
+std::int32_t passed_bonus(int square, int rank, int file, int r, int phase, bool pawn_defended) {
+    using S = Side<c>;
+    const int front = square + S::ahead;
+    std::int32_t bonus =
+        eval_acc.passed_pawn_base + (passed_rank_bonus - passed_rank_fade * phase) * r / rank_bonus_divisor;
+    eval_acc.passed_pawn_base /= further_passer_divisor;
+    bonus += passed_rank_extra<c>(square, r);
+    if (r >= 4 && (S::cell(square + 9 * c) == BISHOP * c || S::cell(square + 11 * c) == BISHOP * c))
+        bonus += passed_bishop_ahead;
+    if (pawn_defended || S::own_pawn_covers(front))
+        bonus += (passed_supported_bonus - passed_supported_fade * phase) * r / rank_bonus_divisor;
+    bonus += king_race<c>(rank, file, r, phase);
+    // A blockader the own pawns cannot drive away.
+    if (S::cell(front) * c < -1 && !S::own_pawn_covers(front))
+        bonus -= (blockader_bonus - blockader_fade * phase) * r / rank_bonus_divisor;
+    return bonus;
+}
+
+// The pawn's score for its own side (positive is good for the pawn's owner); its mark for
+// the rooks: 'F' passed, 'R' weak, 'I' isolated, 'N' none of them.
+template <int c>
+std::int32_t pawn_score(int square, int rank, int file) {
+    using S = Side<c>;
+    const int phase = eval_state.phase;
+    const int r = S::relative_rank(rank);
+    char& mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+    mark = 'N';
+
+    std::int32_t score = blocked_at_home<c>(square, r, file, phase);
+    score += storm<c>(r, file, phase);
+    score += phase * table_value(pawn_square_table, r, file) / pawn_square_divisor;
+    score += alone_on_fifth<c>(square, r, phase);
+    score -= defence_cost<c>(square, r);
+    const bool pawn_defended = S::own_pawn_covers(square);
+    score -= pawn_hit_cost<c>(square, r, pawn_defended);
 
     // The frame counts this pawn on its file; never divide by zero for a caller that did not.
-    const auto& own_files = S::own_files();
-    const int m = std::max<int>(own_files[static_cast<std::size_t>(file)], 1);
-    if (own_files[static_cast<std::size_t>(file - 1)] == 0 && own_files[static_cast<std::size_t>(file + 1)] == 0) {
-        v -= isolated_pawn / m;
-        if (m > 1) v -= isolated_doubled;
+    const int on_file = std::max<int>(S::own_files()[static_cast<std::size_t>(file)], 1);
+    if (isolated<c>(file)) {
+        score -= isolated_cost(on_file);
         mark = 'I';
     }
-    if (m > 1) v -= m == 2 ? doubled_pawn : tripled_pawns / m;
+    score -= doubled_cost(on_file);
 
-    // Weak: no own pawn guards it, the square it goes to or the one it came from.
-    const bool supported = pawn_defended || S::own_pawn_covers(s + ahead) || S::own_pawn_covers(s - ahead) ||
-                           (r == 2 && S::own_pawn_covers(s + 2 * ahead));
     const bool enemy_on_file = S::enemy_files()[static_cast<std::size_t>(file)] > 0;
-    if (!supported) {
-        v -= weak_pawn;
-        if (S::enemy_pawn_attacks(s + ahead) ||
-            (S::enemy_pawn_attacks(s + 2 * ahead) && !S::own_pawn_covers(s + 2 * ahead)))
-            v -= enemy_on_file ? weak_pawn_stopped_on_enemy_file : weak_pawn_stopped;
+    if (!supported<c>(square, r, pawn_defended)) {
+        score -= weakness_cost<c>(square, enemy_on_file);
         mark = 'R';
     }
 
-    const auto done = [&](std::int32_t value) {
-        pawn_marks.mark[static_cast<std::size_t>(s)] = mark;
-        return value;
-    };
-    if (enemy_on_file) return done(v);
-    for (int square = s, rr = r; rr <= 7; square += ahead, ++rr)
-        if (S::enemy_pawn_attacks(square)) return done(v);
-
-    // Passed. Each further passer of the side is worth a third of the one before.
+    if (!passed<c>(square, r, enemy_on_file)) return score;
     mark = 'F';
-    std::int32_t w =
-        v + eval_acc.passed_pawn_base + (passed_rank_bonus - passed_rank_fade * ph) * r / rank_bonus_divisor;
-    eval_acc.passed_pawn_base /= further_passer_divisor;
-    const int front = s + ahead;
-    const int front2 = s + 2 * ahead;
-    if (r == 5) {
-        w += passed_fifth;
-    } else if (r == 6) {
-        w += passed_sixth;
-        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) {
-            w += passed_sixth_free_step;
-            if (S::cell(front2) == EMPTY && !S::enemy_attacks(front2)) w += passed_sixth_free_step;
-        }
-        if (S::own_covers(front)) {
-            w += passed_sixth_covered_step;
-            if (S::own_covers(front2)) w += passed_sixth_covered_step;
-        }
-    } else if (r == 7) {
-        w += passed_seventh;
-        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) w += passed_seventh_free;
-        if (S::own_covers(front)) w += passed_seventh_covered;
-    }
-
-    if (r >= 4 && (S::cell(s + 9 * c) == BISHOP * c || S::cell(s + 11 * c) == BISHOP * c)) w += passed_bishop_ahead;
-    if (pawn_defended || S::own_pawn_covers(front))
-        w += (passed_supported_bonus - passed_supported_fade * ph) * r / rank_bonus_divisor;
-
-    // In the ending the kings race: the enemy king should be far from the square two
-    // ahead, the own king near the square ahead.
-    if (ph < king_race_phase) {
-        const int b = r * (max_phase - ph);
-        const int own_king = S::own_king();
-        const int enemy_king = S::enemy_king();
-        w += b * std::abs(file - position.file_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor +
-             b * std::abs(rank + 2 * c - position.rank_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor -
-             b * std::abs(file - position.file_of[static_cast<std::size_t>(own_king)]) / king_race_divisor -
-             b * std::abs(rank + c - position.rank_of[static_cast<std::size_t>(own_king)]) / king_race_divisor;
-    }
-
-    // A blockader the own pawns cannot drive away.
-    if (S::cell(front) * c < -1 && !S::own_pawn_covers(front))
-        w -= (blockader_bonus - blockader_fade * ph) * r / rank_bonus_divisor;
-    return done(w);
+    return score + passed_bonus<c>(square, rank, file, r, phase, pawn_defended);
 }
 
-// The rook's file score for its own side (positive is good for the rook's owner).
+// ---------------------------------------------------------------------------------------
+// One rook: its rank, then a walk along its file forward and one back, each stopping at
+// the first pawn; a file the walks find free of pawns is open.
+// ---------------------------------------------------------------------------------------
+
 template <int c>
-std::int32_t rook_score(int s) {
+class RookFile {
+public:
     using S = Side<c>;
-    const int ph = eval_state.phase;
-    const int f = position.file_of[static_cast<std::size_t>(s)];
-    const int r = S::relative_rank(position.rank_of[static_cast<std::size_t>(s)]);
-    const int enemy_pawns = position.list_of(S::enemy_pawn).count;
-    const bool enemy_king_home =
-        S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8;
-    std::int32_t sum = 0;
 
-    sum -= ph <= rook_ending_phase ? rook_ending_cost : std::abs(rook_centre_file - f) + rook_file_cost;
+    explicit RookFile(int square)
+        : rook_(square),
+          file_(position.file_of[static_cast<std::size_t>(square)]),
+          r_(S::relative_rank(position.rank_of[static_cast<std::size_t>(square)])),
+          phase_(eval_state.phase),
+          enemy_pawns_(position.list_of(S::enemy_pawn).count),
+          enemy_king_home_(S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8) {}
 
-    if (r == 7) {
-        sum += (ph + seventh_phase_offset) * (enemy_pawns + seventh_pawn_offset) / rook_rank_divisor;
-        if (enemy_king_home) sum += seventh_king_home;
-    } else if (r == 6 || r == 8) {
-        sum += (ph - sixth_phase_offset + r) * (enemy_pawns + sixth_pawn_offset) / rook_rank_divisor;
+    std::int32_t score() {
+        rank_terms();
+        look_behind();
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool forward = pass == 0;
+            walk(forward);
+            if (openness_ == clear_both_ways) {
+                file_bonus();
+                break;
+            }
+            if (openness_ == clear_behind) openness_ = 0;
+            if (!forward && openness_ >= both_ends_reached) file_bonus();
+            support_prev_ = support_;
+        }
+        return sum_;
+    }
+
+private:
+    const int rook_;
+    const int file_;
+    const int r_;  // the rook's relative rank
+    const int phase_;
+    const int enemy_pawns_;
+    const bool enemy_king_home_;
+    std::int32_t sum_ = 0;
+    int openness_ = 0;
+    int entries_ = 0;       // entry squares rewarded so far, over both passes
+    int support_prev_ = 0;  // the support behind the rook, then that of the forward walk
+    // The walk under way: its direction, the pieces walked past and the own rooks and
+    // queens met before any other piece.
+    bool forward_ = true;
+    int passed_ = 0;
+    int support_ = 0;
+
+    int relative_rank_of(int square) const {
+        return S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
+    }
+    int pieces_before() const {
+        return (support_ > queen_support_excess ? support_ - queen_support_excess : support_) + passed_;
+    }
+
+    // The file's cost, and the enemy's last ranks with its pawns on them.
+    void rank_terms() {
+        sum_ -= phase_ <= rook_ending_phase ? rook_ending_cost : std::abs(rook_centre_file - file_) + rook_file_cost;
+        if (r_ == 7) {
+            sum_ += (phase_ + seventh_phase_offset) * (enemy_pawns_ + seventh_pawn_offset) / rook_rank_divisor;
+            if (enemy_king_home_) sum_ += seventh_king_home;
+        } else if (r_ == 6 || r_ == 8) {
+            sum_ += (phase_ - sixth_phase_offset + r_) * (enemy_pawns_ + sixth_pawn_offset) / rook_rank_divisor;
+        }
     }
 
     // Own rooks and queens behind; the file may be clear to the edge behind the rook.
-    int support_behind = 0;
-    int openness = 0;
-    for (int square = s - S::ahead;; square -= S::ahead) {
-        const int cell = S::cell(square);
-        if (cell == EMPTY) continue;
-        if (cell == OFF_BOARD) { openness = clear_behind; break; }
-        if (cell * c == ROOK) { support_behind += rook_support; continue; }
-        if (cell * c == QUEEN) { support_behind += queen_support; continue; }
-        break;
+    void look_behind() {
+        int support = 0;
+        for (int square = rook_ - S::ahead;; square -= S::ahead) {
+            const int cell = S::cell(square);
+            if (cell == EMPTY) continue;
+            if (cell == OFF_BOARD) { openness_ = clear_behind; break; }
+            if (cell * c == ROOK) { support += rook_support; continue; }
+            if (cell * c == QUEEN) { support += queen_support; continue; }
+            break;
+        }
+        support_prev_ = support;
     }
 
-    int entries = 0;  // entry squares rewarded so far, over both passes
-    int support_prev = support_behind;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool forward = pass == 0;
+    // A square on the enemy's three ranks the rook can reach and hold.
+    void entry_square(int square, int extra) {
+        const int enemy = S::enemy_least(square);
+        const int own = S::own_least(square);
+        const bool holds = enemy == no_attacker ||
+                           ((enemy == QUEEN || enemy == KING) && (own != no_attacker || support_prev_ >= 1)) ||
+                           (enemy == ROOK && ((own >= PAWN && own <= BISHOP) || support_prev_ >= 1));
+        if (!holds) return;
+        const int sr = relative_rank_of(square);
+        int b = sr == 7 ? entry_seventh : entry_other;
+        if (sr >= 7 && enemy_king_home_) b += entry_king_home;
+        b += extra;
+        ++entries_;
+        sum_ += (enemy_pawns_ + b) * phase_ / (max_phase * entries_);
+    }
+
+    void walk(bool forward) {
+        forward_ = forward;
+        passed_ = 0;
+        support_ = 0;
         const int step = forward ? S::ahead : -S::ahead;
-        int passed = 0;   // pieces walked past
-        int support = 0;  // own rooks and queens met before any other piece
-
-        // A square on the enemy's three ranks the rook can reach and hold.
-        const auto entry_square = [&](int square, int extra) {
-            const int enemy = S::enemy_least(square);
-            const int own = S::own_least(square);
-            const bool holds = enemy == no_attacker ||
-                               ((enemy == QUEEN || enemy == KING) && (own != no_attacker || support_prev >= 1)) ||
-                               (enemy == ROOK && ((own >= PAWN && own <= BISHOP) || support_prev >= 1));
-            if (!holds) return;
-            const int sr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-            int b = sr == 7 ? entry_seventh : entry_other;
-            if (sr >= 7 && enemy_king_home) b += entry_king_home;
-            b += extra;
-            ++entries;
-            sum += (enemy_pawns + b) * ph / (max_phase * entries);
-        };
-        const auto pieces_before = [&] {
-            return (support > queen_support_excess ? support - queen_support_excess : support) + passed;
-        };
-
-        for (int square = s + step;; square += step) {
+        for (int square = rook_ + step;; square += step) {
             const int cell = S::cell(square);
             if (cell == OFF_BOARD) {
-                ++openness;
-                break;
+                ++openness_;
+                return;
             }
-            const bool open_so_far = passed == 0 && support == 0 &&
-                                     S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]) >= 6;
+            const bool open_so_far = passed_ == 0 && support_ == 0 && relative_rank_of(square) >= 6;
             if (cell == EMPTY) {
                 if (open_so_far) entry_square(square, 0);
                 continue;
             }
             const int piece = cell * c;
             if (piece < 0 && open_so_far) entry_square(square, entry_on_enemy_piece);
-
             if (piece == PAWN) {
-                int t = pieces_before();
-                const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
-                const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-                if (mark == 'F') {
-                    if (t == 1) t = 2;
-                    sum += (forward ? passer_ahead : -passer_ahead) + passer_on_file +
-                           pr * (passer_rank_bonus - passer_rank_fade * ph) / (rank_bonus_divisor * (t + 1));
-                    break;
-                }
-                if (mark == 'R') sum += weak_pawn_on_file;
-                if (forward) {
-                    // Black's count of pieces in between works for it, where White's works against.
-                    const int distance = own_pawn_distance_weight * std::abs(pr - r);
-                    if constexpr (c == WHITE) sum += distance - t - own_pawn_ahead_cost;
-                    else sum += distance + t - own_pawn_ahead_cost;
-                }
-                if constexpr (c == BLACK) {
-                    // A Black pawn whose path is free (White has no such term).
-                    if (S::cell(square - 10) == EMPTY && (pr > 7 || S::cell(square - 20) == EMPTY))
-                        sum += (free_path_bonus - std::abs(rook_centre_file - f)) - t;
-                }
-                // The first square ahead of the pawn that an enemy pawn guards: the lever
-                // the rook supports.
-                int k = 0, occupied = 0;
-                for (int x = square + S::ahead;; x += S::ahead) {
-                    const int ahead_cell = S::cell(x);
-                    if (ahead_cell == OFF_BOARD || ahead_cell == PAWN || ahead_cell == -PAWN) break;
-                    ++k;
-                    if (ahead_cell != EMPTY) ++occupied;
-                    if (!S::enemy_pawn_attacks(x)) continue;
-                    const bool left = S::cell(x + 9 * c) == S::enemy_pawn;
-                    const bool right = S::cell(x + 11 * c) == S::enemy_pawn;
-                    if (!(left && right && !S::own_pawn_covers(x))) {
-                        const int xr = S::relative_rank(position.rank_of[static_cast<std::size_t>(x)]);
-                        sum += (xr < 3 && k == 2 ? lever_near : lever) - k - lever_blocked_cost * occupied;
-                        if (left && S::cell(x - c) != EMPTY) sum += lever_side_support;
-                        if (right && S::cell(x + c) != EMPTY) sum += lever_side_support;
-                    }
-                    break;
-                }
-                break;
+                own_pawn(square);
+                return;
             }
             if (piece == -PAWN) {
-                int t = pieces_before();
-                const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
-                const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-                if (mark == 'F') {
-                    if (t == 1) t = 2;
-                    sum += passer_on_file - (forward ? passer_ahead : -passer_ahead) +
-                           (9 - pr) * (passer_rank_bonus - passer_rank_fade * ph) / (rank_bonus_divisor * (t + 1));
-                    break;
-                }
-                if (mark == 'R' || mark == 'I') sum += weak_pawn_on_file;
-                if (forward) sum += enemy_pawn_rank_weight * (pr - t);
-                const int guard = S::enemy_least(square);
-                if (guard == no_attacker) sum += unguarded_enemy_pawn - t;
-                else if (guard != PAWN) sum += piece_guarded_enemy_pawn - t;
-                break;
+                enemy_pawn(square);
+                return;
             }
             if (piece > 0) {
-                if (passed == 0 && piece == ROOK) support += rook_support;
-                else if (passed == 0 && piece == QUEEN) support += queen_support;
-                else ++passed;
+                if (passed_ == 0 && piece == ROOK) support_ += rook_support;
+                else if (passed_ == 0 && piece == QUEEN) support_ += queen_support;
+                else ++passed_;
                 continue;
             }
             if (piece == -QUEEN || piece == -KING) {
-                sum += rook_faces_queen_or_king;
-            } else if ((piece == -KNIGHT || piece == -BISHOP) && passed == 0 && support == 0 &&
+                sum_ += rook_faces_queen_or_king;
+            } else if ((piece == -KNIGHT || piece == -BISHOP) && passed_ == 0 && support_ == 0 &&
                        !S::enemy_pawn_attacks(square)) {  // no enemy pawn guards it
-                sum += rook_faces_loose_minor;
+                sum_ += rook_faces_loose_minor;
             }
-            ++passed;
+            ++passed_;
         }
-
-        // A file without pawns: open, or half of it clear and the rest only pieces.
-        const auto file_bonus = [&] {
-            sum += (open_file_bonus - open_file_per_piece * passed) * ph / max_phase;
-            if (support_prev >= rook_support && support_prev <= queen_support) sum += open_file_support;
-            else if (support_prev == queen_support + rook_support) sum += open_file_queen_and_rook;
-            else if (support_prev > queen_support + rook_support) sum += open_file_heavy_support;
-        };
-        if (openness == clear_both_ways) {
-            file_bonus();
-            break;
-        }
-        if (openness == clear_behind) openness = 0;
-        if (!forward && openness >= both_ends_reached) file_bonus();
-        support_prev = support;
     }
-    return sum;
+
+    // A passer on the file, ahead of the rook or behind it.
+    std::int32_t passer_on_file_bonus(int pawn_rank, int between) const {
+        return pawn_rank * (passer_rank_bonus - passer_rank_fade * phase_) / (rank_bonus_divisor * (between + 1));
+    }
+
+    void own_pawn(int square) {
+        int between = pieces_before();
+        const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+        const int pr = relative_rank_of(square);
+        if (mark == 'F') {
+            if (between == 1) between = 2;
+            sum_ += (forward_ ? passer_ahead : -passer_ahead) + passer_on_file + passer_on_file_bonus(pr, between);
+            return;
+        }
+        if (mark == 'R') sum_ += weak_pawn_on_file;
+        if (forward_) {
+            // Black's count of pieces in between works for it, where White's works against.
+            const int distance = own_pawn_distance_weight * std::abs(pr - r_);
+            if constexpr (c == WHITE) sum_ += distance - between - own_pawn_ahead_cost;
+            else sum_ += distance + between - own_pawn_ahead_cost;
+        }
+        if constexpr (c == BLACK) {
+            // A Black pawn whose path is free (White has no such term).
+            if (S::cell(square - 10) == EMPTY && (pr > 7 || S::cell(square - 20) == EMPTY))
+                sum_ += (free_path_bonus - std::abs(rook_centre_file - file_)) - between;
+        }
+        lever(square);
+    }
+
+    // The first square ahead of the own pawn that an enemy pawn guards: the lever the rook
+    // supports.
+    void lever(int pawn_square) {
+        int steps = 0, occupied = 0;
+        for (int x = pawn_square + S::ahead;; x += S::ahead) {
+            const int ahead_cell = S::cell(x);
+            if (ahead_cell == OFF_BOARD || ahead_cell == PAWN || ahead_cell == -PAWN) return;
+            ++steps;
+            if (ahead_cell != EMPTY) ++occupied;
+            if (!S::enemy_pawn_attacks(x)) continue;
+            const bool left = S::cell(x + 9 * c) == S::enemy_pawn;
+            const bool right = S::cell(x + 11 * c) == S::enemy_pawn;
+            if (!(left && right && !S::own_pawn_covers(x))) {
+                const int xr = relative_rank_of(x);
+                sum_ += (xr < 3 && steps == 2 ? lever_near_bonus : lever_bonus) - steps - lever_blocked_cost * occupied;
+                if (left && S::cell(x - c) != EMPTY) sum_ += lever_side_support;
+                if (right && S::cell(x + c) != EMPTY) sum_ += lever_side_support;
+            }
+            return;
+        }
+    }
+
+    void enemy_pawn(int square) {
+        int between = pieces_before();
+        const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+        const int pr = relative_rank_of(square);
+        if (mark == 'F') {
+            if (between == 1) between = 2;
+            sum_ += passer_on_file - (forward_ ? passer_ahead : -passer_ahead) + passer_on_file_bonus(9 - pr, between);
+            return;
+        }
+        if (mark == 'R' || mark == 'I') sum_ += weak_pawn_on_file;
+        if (forward_) sum_ += enemy_pawn_rank_weight * (pr - between);
+        const int guard = S::enemy_least(square);
+        if (guard == no_attacker) sum_ += unguarded_enemy_pawn - between;
+        else if (guard != PAWN) sum_ += piece_guarded_enemy_pawn - between;
+    }
+
+    // A file without pawns: open, or half of it clear and the rest only pieces.
+    void file_bonus() {
+        sum_ += (open_file_bonus - open_file_per_piece * passed_) * phase_ / max_phase;
+        if (support_prev_ >= rook_support && support_prev_ <= queen_support) sum_ += open_file_support;
+        else if (support_prev_ == queen_support + rook_support) sum_ += open_file_queen_and_rook;
+        else if (support_prev_ > queen_support + rook_support) sum_ += open_file_heavy_support;
+    }
+};
+
+// The rook's file score for its own side (positive is good for the rook's owner).
+template <int c>
+std::int32_t rook_score(int square) {
+    return RookFile<c>(square).score();
 }
 
 }  // namespace
