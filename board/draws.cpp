@@ -80,11 +80,12 @@ bool opponent_is_mated() {
     const int royal = mover == WHITE ? p.king_square_black : p.king_square_white;
     if (!square_attacked_by(royal, mover)) return false;
 
+    const int child = ply + 1;
     const AttackSummary summaries = attack_summary;
     const Generator generator_state = generator;
-    const PlyState state_above = p.ply_state(ply + 1);
-    const std::int32_t white_above = p.material_white[ply + 1];
-    const std::int32_t black_above = p.material_black[ply + 1];
+    const PlyState child_state = p.ply_state(child);
+    const std::int32_t child_white = p.material_white[child];
+    const std::int32_t child_black = p.material_black[child];
 
     p.side_to_move = static_cast<std::int8_t>(-mover);
     generator.filter_moves = 0;  // every reply, not only the forcing ones
@@ -95,9 +96,9 @@ bool opponent_is_mated() {
 
     attack_summary = summaries;
     generator = generator_state;
-    p.ply_state(ply + 1) = state_above;
-    p.material_white[ply + 1] = white_above;
-    p.material_black[ply + 1] = black_above;
+    p.ply_state(child) = child_state;
+    p.material_white[child] = child_white;
+    p.material_black[child] = child_black;
     return !has_reply;
 }
 

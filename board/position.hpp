@@ -138,8 +138,8 @@ struct Position {
     std::array<std::int8_t, 120> file_of{};
     std::array<std::int8_t, 120> rank_of{};
 
-    PlyState& ply_state(int p) { return ply_states[p + 1]; }
-    const PlyState& ply_state(int p) const { return ply_states[p + 1]; }
+    PlyState& ply_state(int ply) { return ply_states[ply + 1]; }
+    const PlyState& ply_state(int ply) const { return ply_states[ply + 1]; }
     PieceList& list_of(int code) { return piece_lists[list_index(code)]; }
     const PieceList& list_of(int code) const { return piece_lists[list_index(code)]; }
     bool operator==(const Position&) const = default;

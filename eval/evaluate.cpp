@@ -165,15 +165,15 @@ bool minors_cannot_win(int colour) {
 }
 
 // Opening development, then the root move's noise.
-void opening_terms(Wide& s) {
+void opening_terms(Wide& score) {
     if (search_line.home_rank_count >= opening_home_pieces) {
-        s += opening_development();
-        eval_state.stage_opening = narrow(s);
-        if (settings.open_random_moves_weight > 0) s += search_line.opening_noise;
+        score += opening_development();
+        eval_state.stage_opening = narrow(score);
+        if (settings.open_random_moves_weight > 0) score += search_line.opening_noise;
     } else {
-        eval_state.stage_opening = narrow(s);
+        eval_state.stage_opening = narrow(score);
     }
-    eval_state.stage_random = narrow(s);
+    eval_state.stage_random = narrow(score);
 }
 
 // The shelter difference counts more with queens on the board and fades with the material.
@@ -341,11 +341,11 @@ Wide weighted_pawn_term(Wide sum) {
 
 // The experiment's lazy skip: the pawn term has never been larger than pawn_limit, so it
 // cannot bring the score back across the bound of the current level.
-bool pawn_term_cannot_matter(Wide s) {
+bool pawn_term_cannot_matter(Wide score) {
     if (settings.magic_number != magic_lazy_pawn_term) return false;
     const Wide bound = search_line.ply_score[position.ply];
     const Wide limit = pawn_statistics.pawn_limit;
-    return position.side_to_move == BLACK ? s + limit < bound : s - limit > bound;
+    return position.side_to_move == BLACK ? score + limit < bound : score - limit > bound;
 }
 
 Wide rook_files(bool pawns_scored) {
@@ -374,10 +374,10 @@ Wide piece_against_pawns(std::int32_t mat, const Forces& white, const Forces& bl
 // A queen brought out early, while most pieces are on the board.
 Wide early_queen(int phase, const Forces& white, const Forces& black) {
     if (phase <= early_queen_phase) return 0;
-    Wide s = 0;
-    if (black.queens > 0) s += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / early_queen_divisor;
-    if (white.queens > 0) s -= rank_of(position.list_of(QUEEN).squares[0]) * phase / early_queen_divisor;
-    return s;
+    Wide score = 0;
+    if (black.queens > 0) score += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / early_queen_divisor;
+    if (white.queens > 0) score -= rank_of(position.list_of(QUEEN).squares[0]) * phase / early_queen_divisor;
+    return score;
 }
 
 // Distance of a file or rank from the centre: 3, 2, 1, 0, 0, 1, 2, 3.
@@ -408,20 +408,20 @@ Wide king_placement(int phase) {
         if (file_of(white_king) == file_of(black_king)) return 0;
         return pawns_around_file(file_of(white_king)) - pawns_around_file(file_of(black_king));
     }
-    Wide s = 0;
+    Wide score = 0;
     int g = 0;
     if (phase >= middle_game_king_phase) {
-        if (white_king == A1 || white_king == H1) s -= cornered_king_cost;  // stuck behind its pawns
-        if (black_king == A8 || black_king == H8) s += cornered_king_cost;
+        if (white_king == A1 || white_king == H1) score -= cornered_king_cost;  // stuck behind its pawns
+        if (black_king == A8 || black_king == H8) score += cornered_king_cost;
     } else {
         g = king_centre_flat_phase - phase;
     }
     const Wide h = king_centre_turn_phase - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
-    s -= weight * centre_offset(file_of(white_king)) * h / king_centre_divisor;
-    s -= weight * centre_offset(rank_of(white_king)) * h / king_centre_divisor;
-    s += weight * centre_offset(file_of(black_king)) * h / king_centre_divisor;
-    s += weight * centre_offset(rank_of(black_king)) * h / king_centre_divisor;
-    return s;
+    score -= weight * centre_offset(file_of(white_king)) * h / king_centre_divisor;
+    score -= weight * centre_offset(rank_of(white_king)) * h / king_centre_divisor;
+    score += weight * centre_offset(file_of(black_king)) * h / king_centre_divisor;
+    score += weight * centre_offset(rank_of(black_king)) * h / king_centre_divisor;
+    return score;
 }
 
 // The side a rook ahead brings its king close and drives the other king toward a corner.
@@ -448,23 +448,23 @@ Wide pawnless_defender(const Forces& white, const Forces& black) {
 }
 
 // Bishops of opposite colours draw; so does a lone pawn in a pure rook ending, mostly.
-Wide drawish_endings(Wide s, const Forces& white, const Forces& black) {
+Wide drawish_endings(Wide score, const Forces& white, const Forces& black) {
     if (white.bishops == 1 && black.bishops == 1 &&
         light_square(position.list_of(BISHOP).squares[0]) != light_square(position.list_of(-BISHOP).squares[0])) {
         const bool other_pieces =
             white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens > 0;
         // Halve up to twice the cut, then take the cut off.
         const Wide cut = other_pieces ? opposite_bishops_cut_with_pieces : opposite_bishops_cut;
-        if (s > 2 * cut) return s - cut;
-        if (s < -2 * cut) return s + cut;
-        return s / 2;
+        if (score > 2 * cut) return score - cut;
+        if (score < -2 * cut) return score + cut;
+        return score / 2;
     }
     if (white.bishops + black.bishops == 0 && white.knights + black.knights == 0 && white.rooks == 1 &&
         black.rooks == 1 && white.queens + black.queens == 0 && white.pawns + black.pawns == 1) {
-        if (s > rook_ending_lone_pawn_cut) return s - rook_ending_lone_pawn_cut;
-        if (s < -rook_ending_lone_pawn_cut) return s + rook_ending_lone_pawn_cut;
+        if (score > rook_ending_lone_pawn_cut) return score - rook_ending_lone_pawn_cut;
+        if (score < -rook_ending_lone_pawn_cut) return score + rook_ending_lone_pawn_cut;
     }
-    return s;
+    return score;
 }
 
 // Pawnless endings that the material overrates, for the side without pawns (the attacker)
@@ -508,15 +508,15 @@ int pawnless_reduction(const Forces& attacker, const Forces& defender) {
 }
 
 Wide pawnless_endings(const Forces& white, const Forces& black) {
-    Wide s = 0;
-    if (white.pawns == 0) s -= pawnless_reduction(white, black);
-    if (black.pawns == 0) s += pawnless_reduction(black, white);
+    Wide score = 0;
+    if (white.pawns == 0) score -= pawnless_reduction(white, black);
+    if (black.pawns == 0) score += pawnless_reduction(black, white);
     // A pure pawn ending: the extra pawn is worth more than with pieces on the board.
     if (white.minors() + white.rooks + white.queens + black.minors() + black.rooks + black.queens == 0) {
-        if (white.pawns > black.pawns) s += pawn_ending_extra_pawn;
-        if (black.pawns > white.pawns) s -= pawn_ending_extra_pawn;
+        if (white.pawns > black.pawns) score += pawn_ending_extra_pawn;
+        if (black.pawns > white.pawns) score -= pawn_ending_extra_pawn;
     }
-    return s;
+    return score;
 }
 
 // Mobility that meets a weak shelter is worth more, together with the placement and the
@@ -536,45 +536,45 @@ Wide attack_synergy() {
 // The full evaluation after the material-only gate; returns the score before the clamps.
 Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& black) {
     EvalState& e = eval_state;
-    Wide s = mat;
-    opening_terms(s);
-    s += king_safety(phase, white, black);
-    e.stage_king_safety = narrow(s);
-    s += bishop_pairs(white, black);
-    e.stage_bishop_pair = narrow(s);
-    if (settings.pieces_near_enemy_king != 0) s += pieces_near_king();
-    e.stage_near_king = narrow(s);
+    Wide score = mat;
+    opening_terms(score);
+    score += king_safety(phase, white, black);
+    e.stage_king_safety = narrow(score);
+    score += bishop_pairs(white, black);
+    e.stage_bishop_pair = narrow(score);
+    if (settings.pieces_near_enemy_king != 0) score += pieces_near_king();
+    e.stage_near_king = narrow(score);
     exposure_and_activity(phase);
-    s += pin_and_cover();
-    e.stage_pin_cover = narrow(s);
+    score += pin_and_cover();
+    e.stage_pin_cover = narrow(score);
     const Wide mobility_weight = settings.mobility_weight;
     const Wide safe_squares = eval_acc.safe_square_sum / safe_squares_per_move;
-    s += (mobility_weight * eval_acc.mobility_sum + mobility_weight * safe_squares) / mobility_divisor;
-    e.stage_mobility = narrow(s);
-    s += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / placement_divisor;
-    e.stage_centre = narrow(s);
+    score += (mobility_weight * eval_acc.mobility_sum + mobility_weight * safe_squares) / mobility_divisor;
+    e.stage_mobility = narrow(score);
+    score += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / placement_divisor;
+    e.stage_centre = narrow(score);
 
     count_pawn_files();
     bool pawns_scored = false;
-    if (settings.pawn_structure_weight != 0 && !pawn_term_cannot_matter(s)) {
-        s += weighted_pawn_term(pawn_sum());
+    if (settings.pawn_structure_weight != 0 && !pawn_term_cannot_matter(score)) {
+        score += weighted_pawn_term(pawn_sum());
         pawns_scored = true;
     }
-    e.stage_pawns = narrow(s);
+    e.stage_pawns = narrow(score);
     e.rook_term = narrow(rook_files(pawns_scored));
-    s += e.rook_term;
-    e.stage_rooks = narrow(s);
-    s += piece_against_pawns(mat, white, black);
-    e.stage_imbalance = narrow(s);
-    s += early_queen(phase, white, black);
-    e.stage_queen_early = narrow(s);
+    score += e.rook_term;
+    e.stage_rooks = narrow(score);
+    score += piece_against_pawns(mat, white, black);
+    e.stage_imbalance = narrow(score);
+    score += early_queen(phase, white, black);
+    e.stage_queen_early = narrow(score);
 
-    s += king_placement(phase);
-    s += mating_drive(mat);
-    s += pawnless_defender(white, black);
-    s = drawish_endings(s, white, black);
-    if (rules.fairy_rules == 0) s += pawnless_endings(white, black);
-    e.stage_king = narrow(s);
+    score += king_placement(phase);
+    score += mating_drive(mat);
+    score += pawnless_defender(white, black);
+    score = drawish_endings(score, white, black);
+    if (rules.fairy_rules == 0) score += pawnless_endings(white, black);
+    e.stage_king = narrow(score);
 
     Wide exchange = 0;
     // Ahead in material, trade down: the lead grows as the pieces come off.
