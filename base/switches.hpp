@@ -20,6 +20,9 @@ inline constexpr std::int32_t magic_mark_final_entries = 32;    // the table mar
 inline constexpr std::int32_t magic_exchange_trace = 44;        // the exchange evaluation traces one square
 inline constexpr std::int32_t magic_no_late_move_cut = 46;      // the selective zone keeps its late moves
 inline constexpr std::int32_t magic_input_stops_below = 999;    // above it an interrupted think still plays on
+// 100..113: the evaluation returns one of its term groups instead of the score.
+inline constexpr std::int32_t magic_first_eval_selector = 100;
+inline constexpr std::int32_t magic_last_eval_selector = 113;
 
 // bishop_pair
 inline constexpr std::int32_t bishop_pair_no_old_passer_look = 14;   // quiet test: the opponent's move before last

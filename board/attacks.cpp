@@ -1,6 +1,7 @@
 #include "board/attacks.hpp"
 
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 
@@ -29,7 +30,7 @@ void set_evasions(std::int8_t value) {
 
 // In the grid game a piece attacks only across the lines of its 2x2 cell.
 bool crosses_grid(int from, int to) {
-    return rules.variant_code != 11 || rules.fairy_rules == 0 || grid_cell[from] != grid_cell[to];
+    return !grid_game() || grid_cell[from] != grid_cell[to];
 }
 
 // Whether a piece of the code stands where one of the descriptor's steps, taken back
@@ -64,8 +65,7 @@ bool square_attacked_by(int square, int colour) {
         reached_by(d[knight_descriptor], KNIGHT * c, square) || reached_by(d[royal_descriptor], KING * c, square) ||
         reached_by(d[queen_descriptor], QUEEN * c, square))
         return true;
-    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
-    return queen_leaps && reached_by(d[knight_descriptor], QUEEN * c, square);
+    return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
 }
 
 namespace {
@@ -88,6 +88,8 @@ constexpr int exchange_list_count = 11;
 // A ray crosses at most seven squares, and one colour has at most ten knight-slot
 // pieces, so no list needs more; the append still refuses an entry beyond the end.
 constexpr int exchange_list_capacity = 11;
+
+constexpr int exchange_trace_square = 65;  // e5, the square the trace switch follows
 
 constexpr std::int32_t no_white_capturer = 9999;
 constexpr std::int32_t no_black_capturer = -9999;
@@ -240,7 +242,7 @@ std::int32_t static_exchange(int square) {
     std::int32_t best_for_black = white_first ? w0 : 0;
     std::int32_t balance = 0;
     std::int32_t occupant = w0;
-    const bool trace = settings.magic_number == 44 && square == 65;
+    const bool trace = settings.magic_number == magic_exchange_trace && square == exchange_trace_square;
 
     for (;;) {
         Capturer white;
@@ -373,13 +375,13 @@ int quiet_test() {
 
     // The opponent's last move: a promotion, a pawn on its seventh rank or a pawn that
     // has just become passed needs a look deeper. The root has no parent move to read.
-    if (quiet == 1 && settings.bishop_pair != 15 && ply >= 1) {
+    if (quiet == 1 && settings.bishop_pair != bishop_pair_no_last_move_look && ply >= 1) {
         const int to = move_to_at(ply - 1);
         if (to > H8) quiet = 0;
         else if (holds_pawn(to, enemy) && (on_seventh(to, enemy) || passed_pawn(to, enemy))) quiet = 0;
     }
     // Its move before that: a pawn that became passed then may be running now.
-    if (quiet == 1 && settings.bishop_pair != 14 && ply > 2) {
+    if (quiet == 1 && settings.bishop_pair != bishop_pair_no_old_passer_look && ply > 2) {
         const int to = move_to_at(ply - 3);
         if (holds_pawn(to, enemy) && passed_pawn(to, enemy)) quiet = 0;
     }

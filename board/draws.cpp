@@ -1,16 +1,14 @@
 #include "board/draws.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
 
 namespace {
-
-constexpr std::uint8_t rooksquare_code = 51;
-constexpr std::uint8_t extinct_code = 52;
-constexpr int magic_pawn_rule_off = 26;
 
 bool fairy_game() { return rules.fairy_rules != 0; }
 
@@ -82,11 +80,12 @@ bool opponent_is_mated() {
     const int royal = mover == WHITE ? p.king_square_black : p.king_square_white;
     if (!square_attacked_by(royal, mover)) return false;
 
+    const int child = ply + 1;
     const AttackSummary summaries = attack_summary;
     const Generator generator_state = generator;
-    const PlyState state_above = p.ply_state(ply + 1);
-    const std::int32_t white_above = p.material_white[ply + 1];
-    const std::int32_t black_above = p.material_black[ply + 1];
+    const PlyState child_state = p.ply_state(child);
+    const std::int32_t child_white = p.material_white[child];
+    const std::int32_t child_black = p.material_black[child];
 
     p.side_to_move = static_cast<std::int8_t>(-mover);
     generator.filter_moves = 0;  // every reply, not only the forcing ones
@@ -97,9 +96,9 @@ bool opponent_is_mated() {
 
     attack_summary = summaries;
     generator = generator_state;
-    p.ply_state(ply + 1) = state_above;
-    p.material_white[ply + 1] = white_above;
-    p.material_black[ply + 1] = black_above;
+    p.ply_state(child) = child_state;
+    p.material_white[child] = child_white;
+    p.material_black[child] = child_black;
     return !has_reply;
 }
 
@@ -127,11 +126,11 @@ bool repeated(int ply) {
 
 int variant_winner(int mover) {
     const auto& board = position.board;
-    if (rules.variant_code == rooksquare_code) {
+    if (rules.variant_code == variant_codes::rooksquare) {
         if (is_white_piece(board[A8]) || is_white_piece(board[H8])) return WHITE;
         if (is_black_piece(board[A1]) || is_black_piece(board[H1])) return BLACK;
     }
-    if (rules.variant_code == extinct_code && rules.extinct_rules != 0) {
+    if (rules.variant_code == variant_codes::extinct && rules.extinct_rules != 0) {
         // A kind gone extinct loses, whoever's move emptied its list (a promotion can empty
         // the mover's own pawns). When a capture empties both, the capture decides.
         const auto extinct = [](int colour) {
@@ -150,7 +149,7 @@ namespace {
 NodeDecision variant_win(int ply) {
     const int winner = variant_winner(position.side_to_move);
     if (winner == 0) return std::nullopt;
-    const std::int32_t base = rules.variant_code == rooksquare_code ? 30000 : 30002;
+    const std::int32_t base = rules.variant_code == variant_codes::rooksquare ? mate_score : extinction_win_score;
     return winner * (base - ply);
 }
 

@@ -15,11 +15,12 @@ using NodeDecision = std::optional<std::int32_t>;
 // Asked once for the new ply Q = `position.ply` right after its move was made, while
 // `side_to_move` is still the mover's and before the node's moves are generated.
 //
-// In the fairy games a rook-square win scores +-(30000 - Q) and an extinction win
-// +-(30002 - Q); the material rules are not applied there. The 50-move rule gives way to
-// a checkmate delivered on its last half-move: to tell, the mated side's replies are
-// generated and tried at ply Q, which overwrites ply Q's move list (the search generates
-// it afresh) but leaves the board, the lists, the summaries and `side_to_move` alone.
+// In the fairy games a rook-square win scores +-(mate_score - Q) and an extinction win
+// +-(extinction_win_score - Q); the material rules are not applied there. The 50-move
+// rule gives way to a checkmate delivered on its last half-move: to tell, the mated
+// side's replies are generated and tried at ply Q, which overwrites ply Q's move list (the
+// search generates it afresh) but leaves the board, the lists, the summaries and
+// `side_to_move` alone.
 NodeDecision recognise_draw_or_win();
 
 // The colour that has won a fairy game by its own rule (a piece on an enemy corner square

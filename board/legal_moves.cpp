@@ -62,7 +62,7 @@ int legal_without_making(int from, int to) {
     const int piece = p.board[from];
     // Fischer random castling (the royal piece onto its own rook) can uncover the royal
     // piece's new square as the rook leaves; every other royal move is settled.
-    if (piece == KING * mover) return rules.variant_code == 13 && p.board[to] == ROOK * mover ? -1 : 1;
+    if (piece == KING * mover) return fischer_castling() && p.board[to] == ROOK * mover ? -1 : 1;
     if (piece == PAWN * mover && !is_promotion_code(to) && to == p.ply_state(p.ply).ep_square) return -1;
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
     const int step = line_steps.step[royal][from];

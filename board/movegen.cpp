@@ -1,7 +1,9 @@
 #include "board/movegen.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/notation.hpp"
 
 #include <algorithm>
@@ -108,7 +110,7 @@ void generate_pawn_moves(int from) {
             }
             const bool second_rank = c == WHITE ? from < 39 : from > 80;
             const int jump = from + 20 * c;
-            if (second_rank && rules.variant_code != 12 && board[jump] == EMPTY && pawn_may_end_on(jump) &&
+            if (second_rank && !shatranj_game() && board[jump] == EMPTY && pawn_may_end_on(jump) &&
                 grid_allows(from, jump))
                 append_scored_move(from, jump);
         }
@@ -310,7 +312,7 @@ const StepDigest& remake_step_digest(int descriptor_slot) {
 }
 
 bool frozen_piece(int square) {
-    if (rules.fairy_rules == 0 || rules.variant_code != 1) return false;
+    if (!pawn_freeze_game()) return false;
     const int piece = position.board[square];
     const int c = piece > 0 ? WHITE : BLACK;
     if (piece * c == KING) return true;
@@ -327,7 +329,7 @@ CastlingPath castling_path(int right) {
     path.king_from = homes.king_home[white ? 0 : 1];
     path.rook_from = homes.rook_home[static_cast<std::size_t>(right)];
     if (path.king_from == 0 || path.rook_from == 0) return CastlingPath{};
-    if (rules.variant_code == 13) {
+    if (fischer_castling()) {
         const int base = white ? 20 : 90;
         path.king_to = base + (short_side ? 7 : 3);
         path.rook_to = base + (short_side ? 6 : 4);
@@ -341,7 +343,7 @@ CastlingPath castling_path(int right) {
 
 int castling_list_entry(int right) {
     const CastlingPath path = castling_path(right);
-    return rules.variant_code == 13 ? path.rook_from : path.king_to;
+    return fischer_castling() ? path.rook_from : path.king_to;
 }
 
 int castling_right_of_king_move(int from, int to, int side) {
@@ -354,7 +356,7 @@ int castling_right_of_king_move(int from, int to, int side) {
 }
 
 int castling_right_of(int from, int to, int side) {
-    const bool fischer = rules.variant_code == 13;
+    const bool fischer = fischer_castling();
     const int rights[2] = {castle_right(side, true), castle_right(side, false)};
     for (const int right : rights) {
         const CastlingPath path = castling_path(right);
@@ -381,7 +383,7 @@ void generate_moves() {
     pass.enemy_royal = white ? position.king_square_black : position.king_square_white;
     pass.ep_square = position.ply_state(pass.ply).ep_square;
     pass.in_check = generator.generation_mode == MOVE_PASS && generator.check.check_step != 0;
-    pass.grid = rules.variant_code == 11 && rules.fairy_rules != 0;
+    pass.grid = grid_game();
     move_lists.move_count[pass.ply] = 0;
     std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
 
@@ -397,7 +399,7 @@ void generate_moves() {
     walk_list(KNIGHT * c, knight_descriptor);
     if (generator.king_capture_found == 1) return;
     walk(rules.descriptor[royal_descriptor], royal, true);
-    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
+    const bool queen_leaps = queen_leaps_like_knight();
     const PieceList& queens = position.list_of(QUEEN * c);
     for (int i = 0; i < queens.count; ++i) {
         if (generator.king_capture_found == 1) return;
@@ -429,7 +431,7 @@ int prescore_move(int from, int to) {
         if (slot == PAWN) {
             const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
             const bool right = board[to + 11 * c] * c < -PAWN;
-            if (settings.magic_number == 14) {
+            if (settings.magic_number == magic_pawn_threat_prescore) {
                 if (left || right) return 2;
             } else if (left && right) {
                 return 3;
@@ -438,8 +440,8 @@ int prescore_move(int from, int to) {
         if (board[to] != EMPTY) {
             const std::int32_t value = rules.piece_value[std::abs(board[to])];
             const std::int32_t score = search_line.ply_score[ply];
-            if (c == WHITE ? score < value + white_material - black_material + 75
-                           : white_material - value - black_material - 75 < score)
+            if (c == WHITE ? score < value + white_material - black_material + futility_margin
+                           : white_material - value - black_material - futility_margin < score)
                 return 20;
         }
     }
@@ -482,6 +484,6 @@ bool gives_check(int from, int to) {
             if (line_reaches_royal(step)) return true;
         }
     }
-    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
+    const bool queen_leaps = queen_leaps_like_knight();
     return slot == QUEEN && queen_leaps && leaps_onto_royal(step_digest(knight_descriptor));
 }

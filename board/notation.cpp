@@ -14,7 +14,7 @@ PositionText position_text;
 
 namespace {
 
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
 // Piece letters read from a position text: a slot, 0 for no piece letter.
 int slot_of_letter(char letter) {
@@ -48,8 +48,8 @@ const char* read_board_field(std::string_view text, Setup& setup, std::size_t& s
     std::size_t t = 0;
     int rank = 8, file = 1;
     while (t < text.size() && !is_blank(text[t])) {
-        const char c = text[t];
-        if (c == '/') {
+        const char ch = text[t];
+        if (ch == '/') {
             if (t == 0) { ++t; continue; }  // a leading "/" opens rank 8
             if (rank == 1) {
                 // The engine's own texts close rank 1 with "/" and put the side letter next.
@@ -64,20 +64,20 @@ const char* read_board_field(std::string_view text, Setup& setup, std::size_t& s
             ++t;
             continue;
         }
-        if (c == '0') { ++t; continue; }
-        if (c >= '1' && c <= '8') {
-            file += c - '0';
+        if (ch == '0') { ++t; continue; }
+        if (ch >= '1' && ch <= '8') {
+            file += ch - '0';
             if (file > 9) return "more than eight squares in a rank";
             ++t;
             continue;
         }
-        const int slot = slot_of_letter(c);
+        const int slot = slot_of_letter(ch);
         if (slot == 0) return "unknown character in the board";
         if (file > 8) return "more than eight squares in a rank";
         const int square = make_square(file, rank);
-        const bool white = c >= 'A' && c <= 'Z';
+        const bool white = ch >= 'A' && ch <= 'Z';
         setup.board[square] = static_cast<std::int8_t>(white ? slot : -slot);
-        if (c == 'S' || c == 's') {
+        if (ch == 'S' || ch == 's') {
             // A rook that may not castle, told by its corner.
             if (square == A1) no_castle_rook[0] = true;
             if (square == H1) no_castle_rook[1] = true;
@@ -111,10 +111,10 @@ const char* check_placement(const Setup& setup) {
 
 bool is_castling_field(std::string_view word) {
     if (word == "-") return true;
-    for (char c : word) {
-        const bool letter = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
-        const bool file_letter = (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
-        if (!letter && !(rules.variant_code == 13 && file_letter)) return false;
+    for (const char ch : word) {
+        const bool letter = ch == 'K' || ch == 'Q' || ch == 'k' || ch == 'q';
+        const bool file_letter = (ch >= 'A' && ch <= 'H') || (ch >= 'a' && ch <= 'h');
+        if (!letter && !(fischer_castling() && file_letter)) return false;
     }
     return !word.empty();
 }
@@ -129,9 +129,9 @@ std::string_view next_word(std::string_view text, std::size_t& t) {
 std::optional<int> parse_small_number(std::string_view word) {
     if (word.empty() || word.size() > 6) return std::nullopt;
     int value = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = 10 * value + (c - '0');
+    for (const char digit : word) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = 10 * value + (digit - '0');
     }
     return value;
 }
@@ -163,17 +163,17 @@ void read_solution_field(std::string_view text, std::size_t side_index, Setup& s
     char before = 0;
     bool first = false, second = false;
     for (std::size_t i = side_index; i < text.size() && i <= scan_end; ++i) {
-        const char c = text[i];
-        if (c == '?') setup.solution_mark = '?';
-        if (c == ' ' && second) break;
-        if (c == '\n' || c == '\0') break;
-        if (c >= '1' && c <= '8') {
-            const std::optional<int> square = parse_square(before, c);
+        const char ch = text[i];
+        if (ch == '?') setup.solution_mark = '?';
+        if (ch == ' ' && second) break;
+        if (ch == '\n' || ch == '\0') break;
+        if (ch >= '1' && ch <= '8') {
+            const std::optional<int> square = parse_square(before, ch);
             const std::int8_t value = square ? static_cast<std::int8_t>(*square) : 0;
             if (!first) { setup.solution_from = value; first = true; }
             else { setup.solution_to = value; second = true; }
         }
-        before = c;
+        before = ch;
     }
 }
 
@@ -184,7 +184,7 @@ void read_solution_field(std::string_view text, std::size_t side_index, Setup& s
 // on that file, and without a field both outermost rooks may castle.
 void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
     const bool grant = variant_grants_castling();
-    const bool fischer = rules.variant_code == 13;
+    const bool fischer = fischer_castling();
     const Board& b = setup.board;
     CastlingHomes& homes = setup.castling_homes;
     std::array<bool, 4> allowed{};  // by CastleRight
@@ -201,7 +201,7 @@ void set_castling(Setup& setup, const std::array<bool, 4>& no_castle_rook) {
         int short_file = 0, long_file = 0;
         if (!fischer) {
             // In wildcastle the royal piece may also start on the d-file.
-            const int home_file = rules.variant_code == 15 && king_file == 4 ? 4 : 5;
+            const int home_file = rules.variant_code == variant_codes::wildcastle && king_file == 4 ? 4 : 5;
             homes.king_home[colour] = static_cast<std::int8_t>(base + home_file);
             if (king_file == home_file) {
                 short_file = rook_on(8) && !no_castle_rook[white ? 1 : 3] ? 8 : 0;
@@ -375,10 +375,10 @@ FenText position_to_text() {
 }
 
 SquareText square_text(int square) {
-    SquareText s;
-    if (!on_board(square)) { s.text = {'?', '?', '\0'}; return s; }
-    s.text = {static_cast<char>(file_index(square) + 96), static_cast<char>(rank_index(square) + 48), '\0'};
-    return s;
+    SquareText name;
+    if (!on_board(square)) { name.text = {'?', '?', '\0'}; return name; }
+    name.text = {static_cast<char>(file_index(square) + 96), static_cast<char>(rank_index(square) + 48), '\0'};
+    return name;
 }
 
 std::optional<int> parse_square(char file, char rank) {
@@ -388,7 +388,7 @@ std::optional<int> parse_square(char file, char rank) {
 }
 
 int promotion_slot(int code) {
-    if (rules.variant_code == 12) return QUEEN;
+    if (shatranj_game()) return QUEEN;
     return 6 - (code - first_promotion_code) % 5;
 }
 
@@ -398,7 +398,7 @@ int destination(int from, int to, int side) {
 
 MoveText move_text(int from, int to, int side) {
     MoveText m;
-    if (rules.variant_code == 13 && on_board(to) && position.board[from] == KING * side &&
+    if (fischer_castling() && on_board(to) && position.board[from] == KING * side &&
         position.board[to] == ROOK * side) {
         const std::string_view castling = to > from ? "O-O" : "O-O-O";
         std::copy(castling.begin(), castling.end(), m.text.begin());

@@ -16,7 +16,7 @@ constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
     MoveDescriptor d{};
     std::size_t i = 0;
     for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
-    d.bytes[i] = 111;
+    d.bytes[i] = end_of_moves;
     return d;
 }
 
@@ -34,7 +34,7 @@ constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 
 }  // namespace
 
 void reset_rules_to_built_in() {
-    rules.variant_code = 0;
+    rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;
     rules.piece_value = built_in_piece_values;
@@ -187,9 +187,9 @@ bool position_is_consistent() {
         const PieceList& list = position.piece_lists[i];
         if (list.count != counted[i] || list.squares[list.count] != 0) return false;
     }
-    const int p = position.ply;
+    const int ply = position.ply;
     const KeyPair keys = compute_keys();
-    const PlyState& state = position.ply_state(p);
-    return white_kings == 1 && black_kings == 1 && white == position.material_white[p] &&
-           black == position.material_black[p] && keys.key1 == state.key1 && keys.key2 == state.key2;
+    const PlyState& state = position.ply_state(ply);
+    return white_kings == 1 && black_kings == 1 && white == position.material_white[ply] &&
+           black == position.material_black[ply] && keys.key1 == state.key1 && keys.key2 == state.key2;
 }

@@ -138,8 +138,8 @@ struct Position {
     std::array<std::int8_t, 120> file_of{};
     std::array<std::int8_t, 120> rank_of{};
 
-    PlyState& ply_state(int p) { return ply_states[p + 1]; }
-    const PlyState& ply_state(int p) const { return ply_states[p + 1]; }
+    PlyState& ply_state(int ply) { return ply_states[ply + 1]; }
+    const PlyState& ply_state(int ply) const { return ply_states[ply + 1]; }
     PieceList& list_of(int code) { return piece_lists[list_index(code)]; }
     const PieceList& list_of(int code) const { return piece_lists[list_index(code)]; }
     bool operator==(const Position&) const = default;
@@ -182,6 +182,28 @@ struct MoveDescriptor {
 };
 enum DescriptorSlot { royal_descriptor, queen_descriptor, rook_descriptor, bishop_descriptor, knight_descriptor };
 
+// The code each variant plays under (Rules::variant_code); the knight as wazir also plays
+// under pawnfreeze, which then adds the freeze rules to its leaps.
+namespace variant_codes {
+inline constexpr std::uint8_t orthodox = 0;
+inline constexpr std::uint8_t pawnfreeze = 1;
+inline constexpr std::uint8_t knightmate = 2;
+inline constexpr std::uint8_t chancellor = 3;
+inline constexpr std::uint8_t archbishop = 4;
+inline constexpr std::uint8_t nightrider = 5;
+inline constexpr std::uint8_t knight_wazir = 6;
+inline constexpr std::uint8_t knight_ferz = 7;
+inline constexpr std::uint8_t knight_velmora = 8;
+inline constexpr std::uint8_t knight_alfil = 9;
+inline constexpr std::uint8_t gridchess = 11;
+inline constexpr std::uint8_t shatranj = 12;
+inline constexpr std::uint8_t fischerandom = 13;
+inline constexpr std::uint8_t nocastle = 14;
+inline constexpr std::uint8_t wildcastle = 15;
+inline constexpr std::uint8_t rooksquare = 51;
+inline constexpr std::uint8_t extinct = 52;
+}  // namespace variant_codes
+
 // What the variants change: codes and flags, piece values, descriptors and letters.
 struct Rules {
     std::uint8_t variant_code = 0;
@@ -195,6 +217,22 @@ struct Rules {
     std::array<char, 9> piece_letter_reset{};         // what a return to orthodox chess copies back
 };
 extern Rules rules;
+
+// The rules that hang on the variant code.
+// The queen slot also leaps like a knight: the chancellor (rook and knight) and the
+// archbishop (bishop and knight).
+inline bool queen_leaps_like_knight() {
+    return rules.fairy_rules != 0 &&
+           (rules.variant_code == variant_codes::chancellor || rules.variant_code == variant_codes::archbishop);
+}
+// The board is cut into 2x2 cells, and no piece moves or attacks inside its own cell.
+inline bool grid_game() { return rules.variant_code == variant_codes::gridchess && rules.fairy_rules != 0; }
+// The royal pieces, and every piece an own pawn guards, neither move nor attack.
+inline bool pawn_freeze_game() { return rules.fairy_rules != 0 && rules.variant_code == variant_codes::pawnfreeze; }
+// The royal piece may start anywhere on its first rank and castles onto its own rook.
+inline bool fischer_castling() { return rules.variant_code == variant_codes::fischerandom; }
+// Alfil and ferz for bishop and queen: no pawn double step, every promotion to the ferz.
+inline bool shatranj_game() { return rules.variant_code == variant_codes::shatranj; }
 
 // Random numbers of the position keys; row = square (row 0 holds the side and
 // en-passant keys), column = piece_key_index. Filled once at start-up.

@@ -26,8 +26,8 @@ int promotion_slot_of(char letter) {
     return slot == KING ? 0 : slot;
 }
 
-constexpr bool is_file(char c) { return c >= 'a' && c <= 'h'; }
-constexpr bool is_rank(char c) { return c >= '1' && c <= '8'; }
+constexpr bool is_file(char ch) { return ch >= 'a' && ch <= 'h'; }
+constexpr bool is_rank(char ch) { return ch >= '1' && ch <= '8'; }
 
 struct SanPattern {
     int slot = PAWN;
@@ -37,32 +37,32 @@ struct SanPattern {
     int promotion = 0;  // the slot asked for, 0 when none
 };
 
-const char* parse_pattern(std::string_view s, SanPattern& p) {
-    if (!s.empty() && slot_of_san_letter(s.front()) != 0) {
-        p.slot = slot_of_san_letter(s.front());
-        s.remove_prefix(1);
+const char* parse_pattern(std::string_view text, SanPattern& p) {
+    if (!text.empty() && slot_of_san_letter(text.front()) != 0) {
+        p.slot = slot_of_san_letter(text.front());
+        text.remove_prefix(1);
     }
     // "e8=Q", "e8Q", "e8(Q)": only a pawn promotes.
-    if (!s.empty() && s.back() == ')' && s.size() >= 3 && s[s.size() - 3] == '(') {
-        p.promotion = promotion_slot_of(s[s.size() - 2]);
+    if (!text.empty() && text.back() == ')' && text.size() >= 3 && text[text.size() - 3] == '(') {
+        p.promotion = promotion_slot_of(text[text.size() - 2]);
         if (p.promotion == 0) return "not a promotion piece";
-        s.remove_suffix(3);
-    } else if ((s.size() >= 3 && !is_rank(s.back()) && is_rank(s[s.size() - 2])) ||
-               (s.size() >= 4 && s[s.size() - 2] == '=')) {
-        p.promotion = promotion_slot_of(s.back());
+        text.remove_suffix(3);
+    } else if ((text.size() >= 3 && !is_rank(text.back()) && is_rank(text[text.size() - 2])) ||
+               (text.size() >= 4 && text[text.size() - 2] == '=')) {
+        p.promotion = promotion_slot_of(text.back());
         if (p.promotion == 0) return "not a promotion piece";
-        s.remove_suffix(1);
-        if (!s.empty() && s.back() == '=') s.remove_suffix(1);
+        text.remove_suffix(1);
+        if (!text.empty() && text.back() == '=') text.remove_suffix(1);
     }
     if (p.promotion != 0 && p.slot != PAWN) return "only a pawn promotes";
-    if (s.size() < 2 || !is_file(s[s.size() - 2]) || !is_rank(s.back())) return "no target square";
-    p.destination = make_square(s[s.size() - 2] - 'a' + 1, s.back() - '0');
-    s.remove_suffix(2);
-    if (!s.empty() && (s.back() == 'x' || s.back() == ':' || s.back() == '-')) s.remove_suffix(1);
-    if (s.size() > 2) return "not a move";
-    for (const char c : s) {
-        if (is_file(c) && p.file == 0 && p.rank == 0) p.file = c - 'a' + 1;
-        else if (is_rank(c) && p.rank == 0) p.rank = c - '0';
+    if (text.size() < 2 || !is_file(text[text.size() - 2]) || !is_rank(text.back())) return "no target square";
+    p.destination = make_square(text[text.size() - 2] - 'a' + 1, text.back() - '0');
+    text.remove_suffix(2);
+    if (!text.empty() && (text.back() == 'x' || text.back() == ':' || text.back() == '-')) text.remove_suffix(1);
+    if (text.size() > 2) return "not a move";
+    for (const char ch : text) {
+        if (is_file(ch) && p.file == 0 && p.rank == 0) p.file = ch - 'a' + 1;
+        else if (is_rank(ch) && p.rank == 0) p.rank = ch - '0';
         else return "not a move";
     }
     return nullptr;

@@ -17,23 +17,23 @@ struct VariantEntry {
 };
 
 constexpr std::array<VariantEntry, 17> variant_table = {{
-    {Variant::orthodox, "orthodox", 0},
-    {Variant::nightrider, "nightrider", 5},
-    {Variant::chancellor, "chancellor", 3},
-    {Variant::archbishop, "archbishop", 4},
-    {Variant::knight_wazir, "knightwazir", 6},
-    {Variant::knight_ferz, "knightferz", 7},
-    {Variant::knight_velmora, "knightvelmora", 8},
-    {Variant::knight_alfil, "knightalfil", 9},
-    {Variant::extinct, "extinct", 52},
-    {Variant::gridchess, "gridchess", 11},
-    {Variant::rooksquare, "rooksquare", 51},
-    {Variant::knightmate, "knightmate", 2},
-    {Variant::shatranj, "shatranj", 12},
-    {Variant::fischerandom, "fischerandom", 13},
-    {Variant::nocastle, "nocastle", 14},
-    {Variant::wildcastle, "wildcastle", 15},
-    {Variant::pawnfreeze, "pawnfreeze", 1},
+    {Variant::orthodox, "orthodox", variant_codes::orthodox},
+    {Variant::nightrider, "nightrider", variant_codes::nightrider},
+    {Variant::chancellor, "chancellor", variant_codes::chancellor},
+    {Variant::archbishop, "archbishop", variant_codes::archbishop},
+    {Variant::knight_wazir, "knightwazir", variant_codes::knight_wazir},
+    {Variant::knight_ferz, "knightferz", variant_codes::knight_ferz},
+    {Variant::knight_velmora, "knightvelmora", variant_codes::knight_velmora},
+    {Variant::knight_alfil, "knightalfil", variant_codes::knight_alfil},
+    {Variant::extinct, "extinct", variant_codes::extinct},
+    {Variant::gridchess, "gridchess", variant_codes::gridchess},
+    {Variant::rooksquare, "rooksquare", variant_codes::rooksquare},
+    {Variant::knightmate, "knightmate", variant_codes::knightmate},
+    {Variant::shatranj, "shatranj", variant_codes::shatranj},
+    {Variant::fischerandom, "fischerandom", variant_codes::fischerandom},
+    {Variant::nocastle, "nocastle", variant_codes::nocastle},
+    {Variant::wildcastle, "wildcastle", variant_codes::wildcastle},
+    {Variant::pawnfreeze, "pawnfreeze", variant_codes::pawnfreeze},
 }};
 
 const VariantEntry& entry_of(Variant variant) { return variant_table[static_cast<std::size_t>(variant)]; }
@@ -85,7 +85,8 @@ std::optional<Variant> variant_of_code(int code) {
 }
 
 bool variant_grants_castling() {
-    return rules.variant_code != 1 && rules.variant_code != 12 && rules.variant_code != 14;
+    const int code = rules.variant_code;
+    return code != variant_codes::pawnfreeze && code != variant_codes::shatranj && code != variant_codes::nocastle;
 }
 
 void apply_castling_grant() {
@@ -98,7 +99,7 @@ void apply_castling_grant() {
 
 void reset_to_orthodox() {
     active_variant = Variant::orthodox;
-    rules.variant_code = 0;
+    rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;
     rules.descriptor = rules.descriptor_reset;

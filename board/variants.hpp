@@ -2,6 +2,8 @@
 // The variants: each is orthodox chess with some descriptors, values and letters
 // rewritten and a few rules switched on by its code.
 
+#include "board/position.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,11 +27,11 @@ const char* variant_start_text(Variant variant);
 void reset_to_orthodox();
 
 // Orthodox chess first, then the variant's changes, then the castling grant. The knight
-// as wazir plays under the code `wazir_code` (the value of its switch; 1 adds the
-// pawn-freeze rules).
-void set_up_variant(Variant variant, int wazir_code = 6);
+// as wazir plays under the code `wazir_code` (the value of its switch; pawnfreeze adds
+// the pawn-freeze rules).
+void set_up_variant(Variant variant, int wazir_code = variant_codes::knight_wazir);
 
-// The variant whose code is given, for the perft tool: 1 pawn freeze, 6 knight as wazir.
+// The variant whose code (a variant_codes value) is given, for the perft tool.
 std::optional<Variant> variant_of_code(int code);
 
 // Castling as the variant allows it: none in pawn freeze, shatranj and nocastle.

@@ -65,6 +65,41 @@ static_assert(black_knight_table[A1] == -9 && black_knight_table[61] == -7 && ce
 
 inline constexpr int none = 8;  // attack summary entry of a square nobody attacks (sign aside)
 
+// A trapped piece: one square to run to, or none. A piece that holds its square, or can
+// at least trade itself, counts as having plenty.
+constexpr int trapped_one_escape = 50;
+constexpr int trapped_no_escape = 150;
+constexpr int plenty_of_escapes = 99;
+constexpr int enough_escapes = 2;
+
+// Below this many moves the mobility is replaced by a steeper line: per move less a fixed cost.
+constexpr int few_moves = 2;
+constexpr int knight_few_moves_per_move = 4;
+constexpr int knight_few_moves_cost = 6;
+constexpr int slider_few_moves_per_move = 3;
+constexpr int slider_few_moves_cost = 4;
+
+// Knight placement, scaled by the phase; a table entry above the first bound is an outpost
+// candidate, and an outpost gains for each of its comforts.
+constexpr int knight_placement_divisor = 8;
+constexpr int outpost_entry = 7;
+constexpr int outpost_defended = 6;
+constexpr int outpost_pawn_defended = 6;
+constexpr int outpost_unattacked = 6;
+constexpr int outpost_stops_pawn = 3;  // an enemy pawn stopped right in front of it
+
+// A bishop's centre table entry, doubled, less the offset, and a third of that.
+constexpr int bishop_centre_factor = 2;
+constexpr int bishop_centre_offset = 20;
+constexpr int bishop_centre_divisor = 3;
+
+// A line through a first piece onto a bigger enemy piece: the weight per value step when
+// the first piece is a pawn, and when it is another piece; the king or queen further on.
+constexpr int line_weight_past_pawn = 3;
+constexpr int line_weight_past_piece = 10;
+constexpr int line_king_beyond = 12;
+constexpr int line_queen_beyond = 6;
+
 // The cheapest attacker of a square as a positive code, 8 when there is none: of the side
 // whose piece is evaluated (own) and of its opponent (enemy).
 template <int side>
@@ -93,8 +128,9 @@ int line_threat(int v, int a, int weight, bool undefended) {
     return v > a ? (v - a) * weight + bonus : bonus;
 }
 
-// A trapped piece: one square to run to costs 50, none 150.
-constexpr int trap_penalty(int escapes) { return escapes == 1 ? 50 : escapes == 0 ? 150 : 0; }
+constexpr int trap_penalty(int escapes) {
+    return escapes == 1 ? trapped_one_escape : escapes == 0 ? trapped_no_escape : 0;
+}
 
 template <int side>
 void knight_activity(int square) {
@@ -105,23 +141,23 @@ void knight_activity(int square) {
     const std::size_t at = static_cast<std::size_t>(square);
 
     int e = side == WHITE ? white_knight_table[at] : black_knight_table[at];
-    acc.placement_sum += side * (phase * e / 8);
+    acc.placement_sum += side * (phase * e / knight_placement_divisor);
 
     // Outpost: no enemy pawn can ever chase the knight away (none attacks its square or one
     // ahead of it on its file), and it counts again, more when it is supported. A pawn
     // attack on the seventh rank (the second, for Black) would need a pawn on its own first
     // rank, so where each walk stops makes no difference.
-    if (e > 7) {
+    if (e > outpost_entry) {
         const int last_rank = side == WHITE ? 7 : 3;
         bool chased = false;
         for (int t = square; side == WHITE ? rank_index(t) <= last_rank : rank_index(t) >= last_rank; t += 10 * side)
             if (enemy_attacker<side>(t) == PAWN) { chased = true; break; }
         if (!chased) {
-            if (own_attacker<side>(square) < none) e += 6;
-            if (own_attacker<side>(square) == PAWN) e += 6;
-            if (enemy_attacker<side>(square) == none) e += 6;
-            const int blocker = board[square + 10 * side] == -side * PAWN ? 3 : 0;  // an enemy pawn stopped by it
-            acc.placement_sum += side * (phase * (e + blocker) / 8);
+            if (own_attacker<side>(square) < none) e += outpost_defended;
+            if (own_attacker<side>(square) == PAWN) e += outpost_pawn_defended;
+            if (enemy_attacker<side>(square) == none) e += outpost_unattacked;
+            const int blocker = board[square + 10 * side] == -side * PAWN ? outpost_stops_pawn : 0;
+            acc.placement_sum += side * (phase * (e + blocker) / knight_placement_divisor);
         }
     }
 
@@ -129,7 +165,7 @@ void knight_activity(int square) {
     // it when nothing attacks it, or when it is defended and no pawn attacks it.
     const int attacker = enemy_attacker<side>(square);
     const bool defended = own_attacker<side>(square) < none;
-    int escapes = (attacker == none || (defended && attacker > PAWN)) ? 99 : 0;
+    int escapes = (attacker == none || (defended && attacker > PAWN)) ? plenty_of_escapes : 0;
 
     const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
     int moves = 0;
@@ -141,7 +177,7 @@ void knight_activity(int square) {
             ++moves;
             acc.mobility_sum += side;
             if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
-            if (escapes <= 1) {
+            if (escapes < enough_escapes) {
                 const int enemy = enemy_attacker<side>(t);
                 if (enemy == none || (enemy >= KNIGHT && own_attacker<side>(t) < none)) ++escapes;
             }
@@ -151,12 +187,13 @@ void knight_activity(int square) {
         ++moves;
         acc.mobility_sum += side;
         if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
-        if (-cell * side >= KNIGHT) escapes = 99;  // it can at least trade itself
+        if (-cell * side >= KNIGHT) escapes = plenty_of_escapes;  // it can at least trade itself
     }
 
-    if (escapes < 2) acc.tactical_sum -= side * trap_penalty(escapes);
+    if (escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(escapes);
     // Very few moves cost more than the plain count says.
-    if (moves < 2) acc.mobility_sum = entry + side * (4 * moves - 6);
+    if (moves < few_moves)
+        acc.mobility_sum = entry + side * (knight_few_moves_per_move * moves - knight_few_moves_cost);
     acc.last_move_count = moves;
 }
 
@@ -169,14 +206,17 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
     int a = side * board[square];
     if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
 
-    if (a == BISHOP) acc.placement_sum += side * ((2 * centre_table[static_cast<std::size_t>(square)] - 20) / 3);
+    if (a == BISHOP) {
+        const int centre = centre_table[static_cast<std::size_t>(square)];
+        acc.placement_sum += side * ((bishop_centre_factor * centre - bishop_centre_offset) / bishop_centre_divisor);
+    }
 
     // The trap test as for the knight, but a defended slider holds its square only against
     // attackers worth as much as itself; a knight attacker counts as a bishop.
     int attacker = enemy_attacker<side>(square);
     if (attacker == KNIGHT) attacker = BISHOP;
     const bool defended = own_attacker<side>(square) < none;
-    int escapes = (attacker == none || (defended && attacker >= a)) ? 99 : 0;
+    int escapes = (attacker == none || (defended && attacker >= a)) ? plenty_of_escapes : 0;
 
     int moves = 0;
     for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
@@ -190,7 +230,7 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
                 ++moves;
                 acc.mobility_sum += side;
                 if (safe_square<side>(t, a)) acc.safe_square_sum += side;
-                if (escapes < 2) {
+                if (escapes < enough_escapes) {
                     int enemy = enemy_attacker<side>(t);
                     if (enemy == KNIGHT) enemy = BISHOP;
                     if (enemy == none || (enemy >= a && own_attacker<side>(t) < none)) ++escapes;
@@ -218,7 +258,7 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
                                        (a == QUEEN && (first == BISHOP || first == ROOK)) ||
                                        ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
                 if (same_line) break;
-                const int weight = first == PAWN ? 3 : 10;
+                const int weight = first == PAWN ? line_weight_past_pawn : line_weight_past_piece;
                 acc.tactical_sum += side * line_threat(v, a, weight, undefended);
             } else {
                 // An enemy piece pinned to (or skewered in front of) the target: taking it is
@@ -226,22 +266,23 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
                 ++moves;
                 acc.mobility_sum += side;
                 if (safe_square<side>(t, a)) acc.safe_square_sum += side;
-                const int weight = first == -PAWN ? 3 : 10;
+                const int weight = first == -PAWN ? line_weight_past_pawn : line_weight_past_piece;
                 acc.tactical_sum += side * line_threat(v, a, weight, undefended);
-                if (-first >= a) escapes = 99;
+                if (-first >= a) escapes = plenty_of_escapes;
             }
 
             // The king or queen further along the same line adds to the pressure.
             int beyond = t + step;
             while (board[beyond] == EMPTY) beyond += step;
-            if (board[beyond] == -side * KING) acc.tactical_sum += side * 12;
-            else if (board[beyond] == -side * QUEEN) acc.tactical_sum += side * 6;
+            if (board[beyond] == -side * KING) acc.tactical_sum += side * line_king_beyond;
+            else if (board[beyond] == -side * QUEEN) acc.tactical_sum += side * line_queen_beyond;
             break;
         }
     }
 
-    if (escapes < 2) acc.tactical_sum -= side * trap_penalty(escapes);
-    if (moves < 2) acc.mobility_sum = entry + side * (3 * moves - 4);
+    if (escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(escapes);
+    if (moves < few_moves)
+        acc.mobility_sum = entry + side * (slider_few_moves_per_move * moves - slider_few_moves_cost);
     acc.last_move_count = moves;
 }
 

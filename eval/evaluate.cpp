@@ -1,7 +1,9 @@
 #include "eval/evaluate.hpp"
 
+#include "base/score.hpp"
 #include "base/search_line.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/draws.hpp"
 #include "board/position.hpp"
 #include "eval/activity.hpp"
@@ -18,6 +20,99 @@ PawnStatistics pawn_statistics;
 
 namespace {
 
+// The weights of the term groups, in the order they are added. A divisor scales a sum of
+// settings weight and raw terms down to centipawns.
+
+// Opening: the development terms count while this many Black pieces are still at home.
+constexpr int opening_home_pieces = 3;
+
+// King safety: the shelter difference fades out at this phase; below it each half reads
+// as a sound shelter for the attack synergy.
+constexpr int shelter_fade_phase = 2;
+constexpr int ending_shelter = 80;
+constexpr int king_safety_weight_share = 2;  // the setting counts as this many queens
+constexpr int king_safety_divisor = 240;
+
+// Bishop pair: worth the full setting with this many pawns, a thirteenth less per pawn off it.
+constexpr int bishop_pair_best_pawns = 10;
+constexpr int bishop_pair_span = 13;
+
+constexpr int near_king_divisor = 16;
+
+// Exposure of an own piece: a fifteenth of the value it can lose, and a fixed cost.
+constexpr int exposure_value_divisor = 15;
+constexpr int guarded_piece_cost = 6;
+constexpr int loose_piece_cost = 9;
+
+// Pieces of one kind whose exposure and activity count, first entries of their lists.
+constexpr int active_minors_and_rooks = 2;
+constexpr int active_queens = 1;
+// A queen with more moves than this roams too early: it costs its moves, fading with the phase.
+constexpr int roaming_queen_moves = 4;
+constexpr int roaming_queen_fade = 20;
+constexpr int roaming_queen_divisor = 30;
+
+constexpr int tactics_divisor = 64;
+constexpr int exposure_divisor = 32;
+constexpr int pin_cover_damping = 10;  // beyond it half counts
+
+constexpr int mobility_divisor = 8;
+constexpr int safe_squares_per_move = 2;
+constexpr int placement_divisor = 80;
+
+constexpr int passed_base_with_queen = 80;
+constexpr int passed_base_without_queen = 40;
+constexpr int pawn_structure_divisor = 32;
+
+constexpr int scored_rooks = 2;  // first entries of each rook list
+constexpr int rook_placement_divisor = 20;
+
+// A piece against pawns: the material beyond the pawns, capped, once it is a piece's worth.
+constexpr int imbalance_cap = 400;
+constexpr int imbalance_piece = 250;
+constexpr int imbalance_per_pawn = 8;
+constexpr int imbalance_divisor = 200;
+
+constexpr int early_queen_phase = 7;  // above it a queen off its home rank costs
+constexpr int early_queen_divisor = 3;
+
+// The king beside the pawns in a bare ending: their file, and each neighbouring file.
+constexpr int king_pawn_file = 8;
+constexpr int king_pawn_neighbour_file = 4;
+// King placement: a bare ending below the first phase; from the second on the middle game.
+constexpr int bare_ending_phase = 2;
+constexpr int middle_game_king_phase = 5;
+constexpr int cornered_king_cost = 6;
+// The centre term's weight is 3 up to phase 4 and 7 - phase beyond.
+constexpr int king_centre_flat_phase = 4;
+constexpr int king_centre_turn_phase = 7;
+constexpr int king_centre_divisor = 100;
+
+constexpr int corner_drive_weight = 3;
+constexpr int king_approach_weight = 4;
+
+constexpr int clear_lead = 250;
+constexpr int pawnless_defender_bonus = 125;
+
+// Opposite bishops: the cut with other pieces on the board, and without.
+constexpr int opposite_bishops_cut_with_pieces = 40;
+constexpr int opposite_bishops_cut = 80;
+constexpr int rook_ending_lone_pawn_cut = 50;
+constexpr int pawn_ending_extra_pawn = 70;
+
+// Attack synergy: mobility beyond this against a shelter below the other bound.
+constexpr int synergy_mobility = 15;
+constexpr int synergy_weak_shelter = 40;
+constexpr int synergy_bonus = 25;
+
+// Trading down: a lead beyond this gains a tenth of itself as the pieces come off.
+constexpr int trade_down_lead = 150;
+constexpr int trade_down_share = 10;
+
+// Two knights only deeper in the line than this: near the root the defender can still
+// walk into a mate.
+constexpr int two_knights_draw_ply = 3;
+
 // The running score is kept wide: a weight can be set anywhere in the 32-bit range, and
 // its product with a sum must not overflow before the division. With weights of a
 // sensible size every value is the same as in 32 bits.
@@ -27,11 +122,6 @@ std::int32_t narrow(Wide value) {
     return static_cast<std::int32_t>(std::clamp<Wide>(value, std::numeric_limits<std::int32_t>::min(),
                                                       std::numeric_limits<std::int32_t>::max()));
 }
-
-constexpr int max_phase = 10;
-// A tenth of the material of a full board at the built-in values (8120); it stays fixed
-// when the piece values are changed, so the phase keeps its meaning for the weights.
-constexpr int phase_divisor = 812;
 
 // What one side has, by list counts.
 struct Forces {
@@ -70,27 +160,27 @@ LastCall last_call;
 bool minors_cannot_win(int colour) {
     const PieceList& bishops = position.list_of(BISHOP * colour);
     const int knights = position.list_of(KNIGHT * colour).count;
-    if (bishops.count == 0) return knights <= 1 || (knights == 2 && position.ply > 3);
+    if (bishops.count == 0) return knights <= 1 || (knights == 2 && position.ply > two_knights_draw_ply);
     return knights == 0 && (bishops.count == 1 || !bishops_on_both_colours(bishops));
 }
 
 // Opening development, then the root move's noise.
-void opening_terms(Wide& s) {
-    if (search_line.home_rank_count >= 3) {
-        s += opening_development();
-        eval_state.stage_opening = narrow(s);
-        if (settings.open_random_moves_weight > 0) s += search_line.opening_noise;
+void opening_terms(Wide& score) {
+    if (search_line.home_rank_count >= opening_home_pieces) {
+        score += opening_development();
+        eval_state.stage_opening = narrow(score);
+        if (settings.open_random_moves_weight > 0) score += search_line.opening_noise;
     } else {
-        eval_state.stage_opening = narrow(s);
+        eval_state.stage_opening = narrow(score);
     }
-    eval_state.stage_random = narrow(s);
+    eval_state.stage_random = narrow(score);
 }
 
 // The shelter difference counts more with queens on the board and fades with the material.
 Wide king_safety(int phase, const Forces& white, const Forces& black) {
-    if (phase <= 2) {
-        eval_state.white_shelter = 80;
-        eval_state.black_shelter = -80;
+    if (phase <= shelter_fade_phase) {
+        eval_state.white_shelter = ending_shelter;
+        eval_state.black_shelter = -ending_shelter;
         return 0;
     }
     // Shatranj has no shelter and king_shelter() leaves the halves alone there: clear them
@@ -98,13 +188,15 @@ Wide king_safety(int phase, const Forces& white, const Forces& black) {
     eval_state.white_shelter = 0;
     eval_state.black_shelter = 0;
     const Wide shelter = king_shelter();
-    return shelter * (white.queens + 2 * Wide{settings.king_safety_weight} + black.queens) * (phase - 2) / 240;
+    return shelter * (white.queens + king_safety_weight_share * Wide{settings.king_safety_weight} + black.queens) *
+           (phase - shelter_fade_phase) / king_safety_divisor;
 }
 
 // Two bishops are worth most with ten pawns on the board.
 Wide bishop_pairs(const Forces& white, const Forces& black) {
     const int pawns = white.pawns + black.pawns;
-    const Wide pair = Wide{settings.bishop_pair} * (13 - std::abs(10 - pawns)) / 13;
+    const Wide pair =
+        Wide{settings.bishop_pair} * (bishop_pair_span - std::abs(bishop_pair_best_pawns - pawns)) / bishop_pair_span;
     return (white.bishops > 1 ? pair : 0) - (black.bishops > 1 ? pair : 0);
 }
 
@@ -137,7 +229,7 @@ Wide pieces_near_king() {
         for (int i = 0; i < first_entries(black, r.evaluated); ++i)
             h -= r.at_king - r.per_step * king_walk(black.squares[i], position.king_square_white);
     }
-    return Wide{settings.pieces_near_enemy_king} * h / 16;
+    return Wide{settings.pieces_near_enemy_king} * h / near_king_divisor;
 }
 
 // The cost of an own piece of `code` given its cheapest defender and its cheapest attacker
@@ -148,9 +240,11 @@ int exposure(int code, int defender, int attacker) {
     const bool attacked = attacker <= KING;
     if (defended) {
         if (!attacked) return 0;
-        return attacker < code ? -((value_of(code) - value_of(attacker)) / 15) - 6 : -6;
+        return attacker < code
+                   ? -((value_of(code) - value_of(attacker)) / exposure_value_divisor) - guarded_piece_cost
+                   : -guarded_piece_cost;
     }
-    return attacked ? -(value_of(code) / 15) - 9 : -9;
+    return attacked ? -(value_of(code) / exposure_value_divisor) - loose_piece_cost : -loose_piece_cost;
 }
 
 int exposure_white(int code, int square) {
@@ -182,21 +276,22 @@ void exposure_and_activity(int phase) {
     const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
     const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
     for (const int colour : {WHITE, BLACK}) {
-        kind_terms(colour, KNIGHT, 2, nullptr);
-        kind_terms(colour, BISHOP, 2, bishop_lines);
-        kind_terms(colour, ROOK, 2, rook_lines);
-        kind_terms(colour, QUEEN, 1, queen_lines);
-        if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > 4)
-            acc.mobility_sum -= colour * ((20 - phase) * acc.last_move_count / 30);
+        kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr);
+        kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines);
+        kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines);
+        kind_terms(colour, QUEEN, active_queens, queen_lines);
+        if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > roaming_queen_moves)
+            acc.mobility_sum -=
+                colour * ((roaming_queen_fade - phase) * acc.last_move_count / roaming_queen_divisor);
     }
 }
 
-// Pins, x-rays and exposed pieces, with large values damped beyond 10.
+// Pins, x-rays and exposed pieces, with large values damped.
 Wide pin_and_cover() {
     const Wide weight = settings.pieces_near_enemy_king;
-    Wide t = eval_acc.tactical_sum * weight / 64 + eval_acc.exposure_sum * weight / 32;
-    if (t > 10) t = (t - 10) / 2 + 10;
-    if (t < -10) t = (t + 10) / 2 - 10;
+    Wide t = eval_acc.tactical_sum * weight / tactics_divisor + eval_acc.exposure_sum * weight / exposure_divisor;
+    if (t > pin_cover_damping) t = (t - pin_cover_damping) / 2 + pin_cover_damping;
+    if (t < -pin_cover_damping) t = (t + pin_cover_damping) / 2 - pin_cover_damping;
     return t;
 }
 
@@ -216,13 +311,13 @@ void count_pawn_files() {
 // A side's first passed pawn gets the full base, more with its queen on the board.
 Wide pawn_sum() {
     Wide sum = 0;
-    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? 80 : 40;
+    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
     const PieceList& white = position.list_of(PAWN);
     for (int i = 0; i < white.count; ++i) {
         const int square = white.squares[i];
         sum += pawn_score_white(square, rank_of(square), file_of(square));
     }
-    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? 80 : 40;
+    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
     const PieceList& black = position.list_of(-PAWN);
     for (int i = 0; i < black.count; ++i) {
         const int square = black.squares[i];
@@ -233,7 +328,7 @@ Wide pawn_sum() {
 
 Wide weighted_pawn_term(Wide sum) {
     PawnStatistics& stats = pawn_statistics;
-    const Wide t = sum * settings.pawn_structure_weight / 32;
+    const Wide t = sum * settings.pawn_structure_weight / pawn_structure_divisor;
     const std::int32_t size = narrow(t < 0 ? -t : t);
     stats.max_pawn_structure = std::max(stats.max_pawn_structure, size);
     if (size > stats.pawn_limit) {
@@ -246,11 +341,11 @@ Wide weighted_pawn_term(Wide sum) {
 
 // The experiment's lazy skip: the pawn term has never been larger than pawn_limit, so it
 // cannot bring the score back across the bound of the current level.
-bool pawn_term_cannot_matter(Wide s) {
-    if (settings.magic_number != 4) return false;
+bool pawn_term_cannot_matter(Wide score) {
+    if (settings.magic_number != magic_lazy_pawn_term) return false;
     const Wide bound = search_line.ply_score[position.ply];
     const Wide limit = pawn_statistics.pawn_limit;
-    return position.side_to_move == BLACK ? s + limit < bound : s - limit > bound;
+    return position.side_to_move == BLACK ? score + limit < bound : score - limit > bound;
 }
 
 Wide rook_files(bool pawns_scored) {
@@ -261,27 +356,28 @@ Wide rook_files(bool pawns_scored) {
     // when the pawn term was not computed.
     if (!pawns_scored && white.count + black.count > 0) pawn_sum();
     eval_acc.rook_sum = 0;
-    for (int i = 0; i < first_entries(white, 2); ++i) rook_score_white(white.squares[i]);
-    for (int i = 0; i < first_entries(black, 2); ++i) rook_score_black(black.squares[i]);
-    return Wide{eval_acc.rook_sum} * settings.rooks_placement / 20;
+    for (int i = 0; i < first_entries(white, scored_rooks); ++i) rook_score_white(white.squares[i]);
+    for (int i = 0; i < first_entries(black, scored_rooks); ++i) rook_score_black(black.squares[i]);
+    return Wide{eval_acc.rook_sum} * settings.rooks_placement / rook_placement_divisor;
 }
 
 // A piece against pawns: the side with the extra piece gains while the other side's pawns
 // are still there to be won.
 Wide piece_against_pawns(std::int32_t mat, const Forces& white, const Forces& black) {
-    const Wide w = std::clamp<Wide>(mat - Wide{white.pawns - black.pawns} * value_of(PAWN), -400, 400);
-    if (w > 250) return 8 * w * black.pawns / 200;
-    if (w < -250) return 8 * w * white.pawns / 200;
+    const Wide w =
+        std::clamp<Wide>(mat - Wide{white.pawns - black.pawns} * value_of(PAWN), -imbalance_cap, imbalance_cap);
+    if (w > imbalance_piece) return imbalance_per_pawn * w * black.pawns / imbalance_divisor;
+    if (w < -imbalance_piece) return imbalance_per_pawn * w * white.pawns / imbalance_divisor;
     return 0;
 }
 
 // A queen brought out early, while most pieces are on the board.
 Wide early_queen(int phase, const Forces& white, const Forces& black) {
-    if (phase <= 7) return 0;
-    Wide s = 0;
-    if (black.queens > 0) s += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / 3;
-    if (white.queens > 0) s -= rank_of(position.list_of(QUEEN).squares[0]) * phase / 3;
-    return s;
+    if (phase <= early_queen_phase) return 0;
+    Wide score = 0;
+    if (black.queens > 0) score += (9 - rank_of(position.list_of(-QUEEN).squares[0])) * phase / early_queen_divisor;
+    if (white.queens > 0) score -= rank_of(position.list_of(QUEEN).squares[0]) * phase / early_queen_divisor;
+    return score;
 }
 
 // Distance of a file or rank from the centre: 3, 2, 1, 0, 0, 1, 2, 3.
@@ -298,7 +394,8 @@ int pawns_around_file(int file) {
         return eval_acc.pawn_files_white[f] + eval_acc.pawn_files_black[f] > 0;
     };
     // Files 0 and 9 hold no pawns, so the edge files need no test.
-    return 8 * pawns_on(file) + 4 * pawns_on(file - 1) + 4 * pawns_on(file + 1);
+    return king_pawn_file * pawns_on(file) + king_pawn_neighbour_file * pawns_on(file - 1) +
+           king_pawn_neighbour_file * pawns_on(file + 1);
 }
 
 // The king hides in the middle game and comes to the centre in the ending.
@@ -307,24 +404,24 @@ Wide king_placement(int phase) {
     if (weight == 0) return 0;
     const int white_king = position.king_square_white;
     const int black_king = position.king_square_black;
-    if (phase < 2) {
+    if (phase < bare_ending_phase) {
         if (file_of(white_king) == file_of(black_king)) return 0;
         return pawns_around_file(file_of(white_king)) - pawns_around_file(file_of(black_king));
     }
-    Wide s = 0;
+    Wide score = 0;
     int g = 0;
-    if (phase >= 5) {
-        if (white_king == A1 || white_king == H1) s -= 6;  // a cornered king is stuck behind its pawns
-        if (black_king == A8 || black_king == H8) s += 6;
+    if (phase >= middle_game_king_phase) {
+        if (white_king == A1 || white_king == H1) score -= cornered_king_cost;  // stuck behind its pawns
+        if (black_king == A8 || black_king == H8) score += cornered_king_cost;
     } else {
-        g = 4 - phase;
+        g = king_centre_flat_phase - phase;
     }
-    const Wide h = 7 - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
-    s -= weight * centre_offset(file_of(white_king)) * h / 100;
-    s -= weight * centre_offset(rank_of(white_king)) * h / 100;
-    s += weight * centre_offset(file_of(black_king)) * h / 100;
-    s += weight * centre_offset(rank_of(black_king)) * h / 100;
-    return s;
+    const Wide h = king_centre_turn_phase - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
+    score -= weight * centre_offset(file_of(white_king)) * h / king_centre_divisor;
+    score -= weight * centre_offset(rank_of(white_king)) * h / king_centre_divisor;
+    score += weight * centre_offset(file_of(black_king)) * h / king_centre_divisor;
+    score += weight * centre_offset(rank_of(black_king)) * h / king_centre_divisor;
+    return score;
 }
 
 // The side a rook ahead brings its king close and drives the other king toward a corner.
@@ -335,8 +432,8 @@ Wide mating_drive(std::int32_t mat) {
     const int wf = file_of(position.king_square_white), wr = rank_of(position.king_square_white);
     const int bf = file_of(position.king_square_black), br = rank_of(position.king_square_black);
     const int distance = std::abs(wf - bf) + std::abs(wr - br);
-    if (mat >= value_of(ROOK)) return 3 * (bf * bf + br * br) - 4 * distance;
-    if (-mat >= value_of(ROOK)) return 4 * distance - 3 * (wf * wf + wr * wr);
+    if (mat >= value_of(ROOK)) return corner_drive_weight * (bf * bf + br * br) - king_approach_weight * distance;
+    if (-mat >= value_of(ROOK)) return king_approach_weight * distance - corner_drive_weight * (wf * wf + wr * wr);
     return 0;
 }
 
@@ -345,28 +442,29 @@ Wide mating_drive(std::int32_t mat) {
 Wide pawnless_defender(const Forces& white, const Forces& black) {
     const int ply = position.ply;
     const Wide lead = Wide{position.material_white[ply]} - position.material_black[ply];
-    if (lead > 250 && black.pawns == 0) return 125;
-    if (-lead > 250 && white.pawns == 0) return -125;
+    if (lead > clear_lead && black.pawns == 0) return pawnless_defender_bonus;
+    if (-lead > clear_lead && white.pawns == 0) return -pawnless_defender_bonus;
     return 0;
 }
 
 // Bishops of opposite colours draw; so does a lone pawn in a pure rook ending, mostly.
-Wide drawish_endings(Wide s, const Forces& white, const Forces& black) {
+Wide drawish_endings(Wide score, const Forces& white, const Forces& black) {
     if (white.bishops == 1 && black.bishops == 1 &&
         light_square(position.list_of(BISHOP).squares[0]) != light_square(position.list_of(-BISHOP).squares[0])) {
         const bool other_pieces =
             white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens > 0;
-        const Wide cut = other_pieces ? 40 : 80;  // halve up to twice the cut, then take the cut off
-        if (s > 2 * cut) return s - cut;
-        if (s < -2 * cut) return s + cut;
-        return s / 2;
+        // Halve up to twice the cut, then take the cut off.
+        const Wide cut = other_pieces ? opposite_bishops_cut_with_pieces : opposite_bishops_cut;
+        if (score > 2 * cut) return score - cut;
+        if (score < -2 * cut) return score + cut;
+        return score / 2;
     }
     if (white.bishops + black.bishops == 0 && white.knights + black.knights == 0 && white.rooks == 1 &&
         black.rooks == 1 && white.queens + black.queens == 0 && white.pawns + black.pawns == 1) {
-        if (s > 50) return s - 50;
-        if (s < -50) return s + 50;
+        if (score > rook_ending_lone_pawn_cut) return score - rook_ending_lone_pawn_cut;
+        if (score < -rook_ending_lone_pawn_cut) return score + rook_ending_lone_pawn_cut;
     }
-    return s;
+    return score;
 }
 
 // Pawnless endings that the material overrates, for the side without pawns (the attacker)
@@ -410,15 +508,15 @@ int pawnless_reduction(const Forces& attacker, const Forces& defender) {
 }
 
 Wide pawnless_endings(const Forces& white, const Forces& black) {
-    Wide s = 0;
-    if (white.pawns == 0) s -= pawnless_reduction(white, black);
-    if (black.pawns == 0) s += pawnless_reduction(black, white);
+    Wide score = 0;
+    if (white.pawns == 0) score -= pawnless_reduction(white, black);
+    if (black.pawns == 0) score += pawnless_reduction(black, white);
     // A pure pawn ending: the extra pawn is worth more than with pieces on the board.
     if (white.minors() + white.rooks + white.queens + black.minors() + black.rooks + black.queens == 0) {
-        if (white.pawns > black.pawns) s += 70;
-        if (black.pawns > white.pawns) s -= 70;
+        if (white.pawns > black.pawns) score += pawn_ending_extra_pawn;
+        if (black.pawns > white.pawns) score -= pawn_ending_extra_pawn;
     }
-    return s;
+    return score;
 }
 
 // Mobility that meets a weak shelter is worth more, together with the placement and the
@@ -428,83 +526,102 @@ Wide attack_synergy() {
     const Wide mob = Wide{e.stage_mobility} - e.stage_pin_cover;
     const Wide cen = Wide{e.stage_centre} - e.stage_mobility;
     const Wide near = Wide{e.stage_near_king} - e.stage_bishop_pair;
-    if (mob > 15 && e.black_shelter > -40)
-        return mob + e.black_shelter + 25 + std::max<Wide>(cen, 0) + std::max<Wide>(near, 0);
-    if (mob < -15 && e.white_shelter < 40)
-        return mob + e.white_shelter - 25 + std::min<Wide>(cen, 0) + std::min<Wide>(near, 0);
+    if (mob > synergy_mobility && e.black_shelter > -synergy_weak_shelter)
+        return mob + e.black_shelter + synergy_bonus + std::max<Wide>(cen, 0) + std::max<Wide>(near, 0);
+    if (mob < -synergy_mobility && e.white_shelter < synergy_weak_shelter)
+        return mob + e.white_shelter - synergy_bonus + std::min<Wide>(cen, 0) + std::min<Wide>(near, 0);
     return 0;
 }
 
 // The full evaluation after the material-only gate; returns the score before the clamps.
 Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& black) {
     EvalState& e = eval_state;
-    Wide s = mat;
-    opening_terms(s);
-    s += king_safety(phase, white, black);
-    e.stage_king_safety = narrow(s);
-    s += bishop_pairs(white, black);
-    e.stage_bishop_pair = narrow(s);
-    if (settings.pieces_near_enemy_king != 0) s += pieces_near_king();
-    e.stage_near_king = narrow(s);
+    Wide score = mat;
+    opening_terms(score);
+    score += king_safety(phase, white, black);
+    e.stage_king_safety = narrow(score);
+    score += bishop_pairs(white, black);
+    e.stage_bishop_pair = narrow(score);
+    if (settings.pieces_near_enemy_king != 0) score += pieces_near_king();
+    e.stage_near_king = narrow(score);
     exposure_and_activity(phase);
-    s += pin_and_cover();
-    e.stage_pin_cover = narrow(s);
+    score += pin_and_cover();
+    e.stage_pin_cover = narrow(score);
     const Wide mobility_weight = settings.mobility_weight;
-    s += (mobility_weight * eval_acc.mobility_sum + mobility_weight * (eval_acc.safe_square_sum / 2)) / 8;
-    e.stage_mobility = narrow(s);
-    s += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / 80;
-    e.stage_centre = narrow(s);
+    const Wide safe_squares = eval_acc.safe_square_sum / safe_squares_per_move;
+    score += (mobility_weight * eval_acc.mobility_sum + mobility_weight * safe_squares) / mobility_divisor;
+    e.stage_mobility = narrow(score);
+    score += Wide{eval_acc.placement_sum} * settings.centre_weight * phase / placement_divisor;
+    e.stage_centre = narrow(score);
 
     count_pawn_files();
     bool pawns_scored = false;
-    if (settings.pawn_structure_weight != 0 && !pawn_term_cannot_matter(s)) {
-        s += weighted_pawn_term(pawn_sum());
+    if (settings.pawn_structure_weight != 0 && !pawn_term_cannot_matter(score)) {
+        score += weighted_pawn_term(pawn_sum());
         pawns_scored = true;
     }
-    e.stage_pawns = narrow(s);
+    e.stage_pawns = narrow(score);
     e.rook_term = narrow(rook_files(pawns_scored));
-    s += e.rook_term;
-    e.stage_rooks = narrow(s);
-    s += piece_against_pawns(mat, white, black);
-    e.stage_imbalance = narrow(s);
-    s += early_queen(phase, white, black);
-    e.stage_queen_early = narrow(s);
+    score += e.rook_term;
+    e.stage_rooks = narrow(score);
+    score += piece_against_pawns(mat, white, black);
+    e.stage_imbalance = narrow(score);
+    score += early_queen(phase, white, black);
+    e.stage_queen_early = narrow(score);
 
-    s += king_placement(phase);
-    s += mating_drive(mat);
-    s += pawnless_defender(white, black);
-    s = drawish_endings(s, white, black);
-    if (rules.fairy_rules == 0) s += pawnless_endings(white, black);
-    e.stage_king = narrow(s);
+    score += king_placement(phase);
+    score += mating_drive(mat);
+    score += pawnless_defender(white, black);
+    score = drawish_endings(score, white, black);
+    if (rules.fairy_rules == 0) score += pawnless_endings(white, black);
+    e.stage_king = narrow(score);
 
     Wide exchange = 0;
     // Ahead in material, trade down: the lead grows as the pieces come off.
-    if (std::abs(mat) > 150) exchange += Wide{mat / 10} * (10 - phase) / 10;
+    if (std::abs(mat) > trade_down_lead) exchange += Wide{mat / trade_down_share} * (max_phase - phase) / max_phase;
     exchange += attack_synergy();
     e.exchange_sum = narrow(exchange);
     return Wide{e.stage_king} + e.exchange_sum;
 }
 
 // The experiment's selectors return one term group, most of them on top of the material
-// and the noise, for the console's tuning runs.
+// and the noise, for the console's tuning runs; by magic_number.
+enum EvalSelector : int {
+    select_mobility_alone = magic_first_eval_selector,
+    select_material_and_noise,
+    select_material_and_opening,  // the running total after the development term
+    select_king_safety,
+    select_mobility,
+    select_placement,
+    select_bishop_pair,
+    select_near_king,
+    select_rooks,
+    select_imbalance,
+    select_queen_early,
+    select_pawns,
+    select_king_and_endings,
+    select_pin_cover,
+};
+static_assert(select_pin_cover == magic_last_eval_selector);
+
 std::int32_t debug_selection(int magic, std::int32_t score) {
     const EvalState& e = eval_state;
     const std::int32_t base = e.stage_material + e.stage_random - e.stage_opening;
     switch (magic) {
-        case 100: return e.stage_mobility - e.stage_pin_cover;
-        case 101: return base;
-        case 102: return e.stage_opening;
-        case 103: return base + e.stage_king_safety - e.stage_random;
-        case 104: return base + (e.stage_mobility - e.stage_pin_cover);
-        case 105: return base + (e.stage_centre - e.stage_mobility);
-        case 106: return base + (e.stage_bishop_pair - e.stage_king_safety);
-        case 107: return base + (e.stage_near_king - e.stage_bishop_pair);
-        case 108: return base + e.rook_term;
-        case 109: return base + (e.stage_imbalance - e.stage_rooks);
-        case 110: return base + (e.stage_queen_early - e.stage_imbalance);
-        case 111: return base + (e.stage_pawns - e.stage_centre);
-        case 112: return base + (e.stage_king - e.stage_queen_early);
-        case 113: return base + (e.stage_pin_cover - e.stage_near_king);
+        case select_mobility_alone: return e.stage_mobility - e.stage_pin_cover;
+        case select_material_and_noise: return base;
+        case select_material_and_opening: return e.stage_opening;
+        case select_king_safety: return base + e.stage_king_safety - e.stage_random;
+        case select_mobility: return base + (e.stage_mobility - e.stage_pin_cover);
+        case select_placement: return base + (e.stage_centre - e.stage_mobility);
+        case select_bishop_pair: return base + (e.stage_bishop_pair - e.stage_king_safety);
+        case select_near_king: return base + (e.stage_near_king - e.stage_bishop_pair);
+        case select_rooks: return base + e.rook_term;
+        case select_imbalance: return base + (e.stage_imbalance - e.stage_rooks);
+        case select_queen_early: return base + (e.stage_queen_early - e.stage_imbalance);
+        case select_pawns: return base + (e.stage_pawns - e.stage_centre);
+        case select_king_and_endings: return base + (e.stage_king - e.stage_queen_early);
+        case select_pin_cover: return base + (e.stage_pin_cover - e.stage_near_king);
         default: return score;
     }
 }
@@ -514,10 +631,10 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
 std::int32_t evaluate() {
     EvalState& e = eval_state;
 
-    // The same node asked twice: under the experiment switch 9 the last score stands.
+    // The same node asked twice: under its experiment switch the last score stands.
     if (search_line.nodes == e.last_node_stamp) {
         ++e.repeat_count;
-        if (settings.magic_number == 9) return e.last_score;
+        if (settings.magic_number == magic_repeat_node_score) return e.last_score;
     } else {
         e.last_node_stamp = search_line.nodes;
     }
@@ -555,11 +672,11 @@ std::int32_t evaluate() {
     e.stage_material = mat;
 
     // Material alone beyond the selective zone, in lines the search marked, or on request;
-    // the experiment switches 23 and 24 of bishop_pair lift the last two.
+    // two experiment switches of bishop_pair lift the last two.
     const bool material_only =
         settings.full_evaluation == 0 ||
-        (settings.bishop_pair != 23 && search_line.material_only[ply] != 0) ||
-        (settings.bishop_pair != 24 && ply > search_line.horizon + settings.selective_depth);
+        (settings.bishop_pair != bishop_pair_full_eval_lines && search_line.material_only[ply] != 0) ||
+        (settings.bishop_pair != bishop_pair_full_eval_deep && ply > search_line.horizon + settings.selective_depth);
 
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
 
@@ -572,9 +689,10 @@ std::int32_t evaluate() {
     last_call.full = !material_only;
     last_call.clamped = narrow(score);
 
-    // The experiment's selectors 100..113 return one group instead.
+    // The experiment's selectors return one group instead.
     const int magic = settings.magic_number;
-    e.last_score = magic >= 100 && magic <= 113 ? debug_selection(magic, last_call.clamped) : last_call.clamped;
+    const bool selected = magic >= magic_first_eval_selector && magic <= magic_last_eval_selector;
+    e.last_score = selected ? debug_selection(magic, last_call.clamped) : last_call.clamped;
     return e.last_score;
 }
 

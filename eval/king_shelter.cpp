@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t shatranj_code = 12;
-
 // ---------------------------------------------------------------------------------------
 // King shelter
 //
@@ -25,6 +23,29 @@ constexpr std::uint8_t shatranj_code = 12;
 // The one place where the two kings differ: White earns the piece diagonally ahead toward
 // the centre only while its king is on its first two ranks, Black wherever its king is.
 // ---------------------------------------------------------------------------------------
+
+// An own piece on the square right in front (an enemy pawn there counts too), and on
+// each square diagonally in front; an own pawn beside the king.
+constexpr int shelter_front = 18;
+constexpr int shelter_front_diagonal = 8;
+constexpr int shelter_pawn_beside = 8;
+// An own piece beside the king toward the centre, and diagonally in front toward it.
+constexpr int shelter_centre_side = 4;
+constexpr int shelter_centre_front = 4;
+// The king on its home rank: on b1 or g1 (b8, g8 for Black), on c1 (c8).
+constexpr int king_on_knight_file = 8;
+constexpr int king_on_c_file = 6;
+// From e1: castling whose squares between king and rook are empty, or still blocked.
+constexpr int short_castling_clear = 18;
+constexpr int short_castling_blocked = 8;
+constexpr int long_castling_clear = 14;
+constexpr int long_castling_blocked = 6;
+constexpr int no_castling_cost = 10;
+constexpr int pawn_front_file = 10;  // each wing file with a pawn on its second or third rank
+constexpr int shelter_hole = 3;
+
+// The development sum counts by the home-rank count and the setting, over this divisor.
+constexpr int development_divisor = 64;
 
 std::int32_t shelter_of(int side) {
     const Position& p = position;
@@ -39,32 +60,36 @@ std::int32_t shelter_of(int side) {
     const auto own_piece = [&](int cell) { return board[cell] * side > 1; };
     const auto own_pawn = [&](int cell) { return board[cell] == PAWN * side; };
 
-    int w = 0;
+    int score = 0;
     // The three squares in front of the king; the middle one also counts when an enemy
     // pawn stands there, since it blocks the file as well as an own piece would.
-    if (own_piece(king + ahead + 1)) w += 8;
-    if (own_piece(king + ahead) || board[king + ahead] == -PAWN * side) w += 18;
-    if (own_piece(king + ahead - 1)) w += 8;
-    if (own_pawn(king + 1)) w += 8;
-    if (own_pawn(king - 1)) w += 8;
+    if (own_piece(king + ahead + 1)) score += shelter_front_diagonal;
+    if (own_piece(king + ahead) || board[king + ahead] == -PAWN * side) score += shelter_front;
+    if (own_piece(king + ahead - 1)) score += shelter_front_diagonal;
+    if (own_pawn(king + 1)) score += shelter_pawn_beside;
+    if (own_pawn(king - 1)) score += shelter_pawn_beside;
 
     // Cover on the side of the centre, where the attack usually comes from.
-    if (own_piece(king + toward_centre)) w += 4;
-    if ((side == BLACK || home_distance <= 2) && own_piece(king + ahead + toward_centre)) w += 4;
+    if (own_piece(king + toward_centre)) score += shelter_centre_side;
+    if ((side == BLACK || home_distance <= 2) && own_piece(king + ahead + toward_centre)) score += shelter_centre_front;
 
     // Where the king stands on its home rank, and what castling still promises from e1.
     const PlyState& rights = p.ply_state(p.ply);
     if (king == back + 2 || king == back + 7) {
-        w += 8;
+        score += king_on_knight_file;
     } else if (king == back + 3) {
-        w += 6;
+        score += king_on_c_file;
     } else if (king == back + 5) {
         const bool may_short = (side == WHITE ? rights.castle_white_short : rights.castle_black_short) != 0;
         const bool may_long = (side == WHITE ? rights.castle_white_long : rights.castle_black_long) != 0;
-        if (may_short) w += board[back + 6] == EMPTY && board[back + 7] == EMPTY ? 18 : 8;
+        if (may_short)
+            score += board[back + 6] == EMPTY && board[back + 7] == EMPTY ? short_castling_clear
+                                                                            : short_castling_blocked;
         if (may_long)
-            w += board[back + 4] == EMPTY && board[back + 3] == EMPTY && board[back + 2] == EMPTY ? 14 : 6;
-        if (!may_short && !may_long) w -= 10;
+            score += board[back + 4] == EMPTY && board[back + 3] == EMPTY && board[back + 2] == EMPTY
+                     ? long_castling_clear
+                     : long_castling_blocked;
+        if (!may_short && !may_long) score -= no_castling_cost;
     }
 
     // The pawn front of a king on a wing: a pawn on the second or third rank of each of
@@ -72,7 +97,7 @@ std::int32_t shelter_of(int side) {
     if (home_distance <= 2 && (file <= 3 || file >= 6)) {
         const int first_file = file <= 3 ? 1 : 6;
         for (int f = first_file; f < first_file + 3; ++f)
-            if (own_pawn(back + f + ahead) || own_pawn(back + f + 2 * ahead)) w += 10;
+            if (own_pawn(back + f + ahead) || own_pawn(back + f + 2 * ahead)) score += pawn_front_file;
     }
 
     // Holes: empty squares beside and in front of the king that the enemy already hits.
@@ -81,9 +106,9 @@ std::int32_t shelter_of(int side) {
     const int no_attacker = -8 * side;
     for (const int step : {-1, 1, ahead - 1, ahead, ahead + 1}) {
         const int cell = king + step;
-        if (board[cell] == EMPTY && enemy_attacks[static_cast<std::size_t>(cell)] != no_attacker) w -= 3;
+        if (board[cell] == EMPTY && enemy_attacks[static_cast<std::size_t>(cell)] != no_attacker) score -= shelter_hole;
     }
-    return side * w;
+    return side * score;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -131,8 +156,8 @@ struct Condition {
 
 [[noreturn]] inline void bad_pattern(const char*) { throw "malformed development pattern"; }
 
-constexpr int code_of_letter(char c) {
-    switch (c) {
+constexpr int code_of_letter(char letter) {
+    switch (letter) {
         case 'P': return PAWN;    case 'p': return -PAWN;
         case 'N': return KNIGHT;  case 'n': return -KNIGHT;
         case 'B': return BISHOP;  case 'b': return -BISHOP;
@@ -153,12 +178,12 @@ public:
     explicit constexpr PatternReader(std::string_view text) : text_(text) {}
 
     constexpr Condition read() {
-        Condition c{};
-        if (at_end()) return c;
+        Condition condition{};
+        if (at_end()) return condition;
         Join join = Join::first;
         for (;;) {
-            if (c.count == max_tests) bad_pattern("too many tests");
-            Test& t = c.tests[c.count++];
+            if (condition.count == max_tests) bad_pattern("too many tests");
+            Test& t = condition.tests[condition.count++];
             t = read_test();
             t.join = join;
             if (at_end()) break;
@@ -166,7 +191,7 @@ public:
             join = sep == ',' ? Join::all : sep == '|' ? Join::any : sep == '&' ? Join::also : Join::first;
             if (join == Join::first) bad_pattern("expected , | or &");
         }
-        return c;
+        return condition;
     }
 
 private:
@@ -219,13 +244,13 @@ private:
             t.code = static_cast<std::int8_t>(code);
             t.entry = static_cast<std::int8_t>(w[2] - '1');
         } else {
-            for (const char c : w) {
-                if (c == '*') {
+            for (const char letter : w) {
+                if (letter == '*') {
                     for (int code = PAWN; code <= KING; ++code)
                         t.codes |= static_cast<std::uint16_t>(1u << (code + 8) | 1u << (8 - code));
                     continue;
                 }
-                const int code = code_of_letter(c);
+                const int code = code_of_letter(letter);
                 if (code == 0) bad_pattern("piece letter");
                 t.codes |= static_cast<std::uint16_t>(1u << (code + 8));
             }
@@ -270,11 +295,11 @@ struct Row {
     int stricter_change;
     bool has_stricter;
 
-    constexpr Row(int n, const char* condition, int c)
-        : number(n), when(PatternReader(condition).read()), change(c), stricter(), stricter_change(0),
+    constexpr Row(int n, const char* condition, int amount)
+        : number(n), when(PatternReader(condition).read()), change(amount), stricter(), stricter_change(0),
           has_stricter(false) {}
-    constexpr Row(int n, const char* condition, int c, const char* refined, int refined_change)
-        : number(n), when(PatternReader(condition).read()), change(c), stricter(PatternReader(refined).read()),
+    constexpr Row(int n, const char* condition, int amount, const char* refined, int refined_change)
+        : number(n), when(PatternReader(condition).read()), change(amount), stricter(PatternReader(refined).read()),
           stricter_change(refined_change), has_stricter(true) {}
 };
 
@@ -440,11 +465,11 @@ inline bool test_holds() {
 // test so far of the current term held.
 template <std::size_t R, bool Stricter, std::size_t I = 0>
 inline bool condition_holds(bool clause = false, bool term = true) {
-    constexpr const Condition& c = condition_of<R, Stricter>();
-    if constexpr (I == c.count) {
+    constexpr const Condition& condition = condition_of<R, Stricter>();
+    if constexpr (I == condition.count) {
         return clause || term;
     } else {
-        constexpr Join join = c.tests[I].join;
+        constexpr Join join = condition.tests[I].join;
         if constexpr (join == Join::all) {
             if (!(clause || term)) return false;
             clause = false;
@@ -474,7 +499,7 @@ std::int32_t sum_of_rows(std::index_sequence<R...>) {
 }  // namespace
 
 std::int32_t king_shelter() {
-    if (rules.variant_code == shatranj_code) return 0;
+    if (shatranj_game()) return 0;
     eval_state.white_shelter = shelter_of(WHITE);
     eval_state.black_shelter = shelter_of(BLACK);
     return eval_state.white_shelter + eval_state.black_shelter;
@@ -487,7 +512,7 @@ std::int32_t development_pattern_sum() {
 std::int32_t opening_development() {
     // In 64 bits, so that no weight a settings file can hold makes the product overflow.
     const std::int64_t scaled = std::int64_t{search_line.home_rank_count} * development_pattern_sum() *
-                                settings.open_weight / 64;
+                                settings.open_weight / development_divisor;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(scaled < low ? low : scaled > high ? high : scaled);

@@ -1,5 +1,6 @@
 #include "eval/pawns_rooks.hpp"
 
+#include "base/score.hpp"
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
 
@@ -47,6 +48,114 @@ constexpr int table_value(const RankTable& table, int relative_rank, int file) {
 static_assert(table_value(pawn_square_table, 4, 4) == 22 && table_value(pawn_square_table, 4, 8) == -2);
 static_assert(table_value(pawn_advance_table, 2, 1) == 12 && table_value(pawn_advance_table, 3, 5) == 20);
 
+// The weights, for the side of the pawn or rook scored. A "* phase / max_phase" term counts
+// fully with all pieces on the board and fades with them; a "rank" divisor scales a
+// weight by the relative rank.
+constexpr int no_attacker = 8;  // the attack summary's slot when nobody attacks a square
+constexpr int rank_bonus_divisor = 10;
+
+// A blocked pawn at home: the table cost times the blocker's factor.
+constexpr int blocked_by_own_piece = 2;
+constexpr int blocked_by_enemy_pawn = 4;
+constexpr int blocked_otherwise = 3;
+constexpr int blocked_pawn_divisor = 16;
+// Storming pawns: per relative rank, from the third rank on.
+constexpr int storm_per_rank = 16;
+constexpr int storm_start = 48;
+constexpr int pawn_square_divisor = 3;
+// A pawn out on the fifth rank without both pawns behind it, while pieces are on.
+constexpr int fifth_rank_phase = 3;
+constexpr int fifth_rank_bonus = 15;
+constexpr int fifth_rank_fade = 5;
+// Defence and attack: an unattacked loose pawn, and an attacked one per rank.
+constexpr int loose_pawn_cost = 3;
+constexpr int hanging_pawn_per_rank = 2;
+constexpr int hanging_pawn_cost = 6;
+// Hit by an enemy pawn, with and without an own pawn's cover.
+constexpr int pawn_hit_defended = 10;
+constexpr int pawn_hit_undefended = 20;
+constexpr int pawn_hit_divisor = 5;
+// Isolated pawns share the cost with the others of the file; doubled and tripled pawns.
+constexpr int isolated_pawn = 20;
+constexpr int isolated_doubled = 3;
+constexpr int doubled_pawn = 7;
+constexpr int tripled_pawns = 15;
+// A weak pawn, and one an enemy pawn stops (on a file the enemy has a pawn on, and not).
+constexpr int weak_pawn = 10;
+constexpr int weak_pawn_stopped = 25;
+constexpr int weak_pawn_stopped_on_enemy_file = 15;
+// A passed pawn: per rank, fading with the phase; each further passer gets a third.
+constexpr int passed_rank_bonus = 450;
+constexpr int passed_rank_fade = 45;
+constexpr int further_passer_divisor = 3;
+constexpr int passed_fifth = 30;
+constexpr int passed_sixth = 56;
+constexpr int passed_sixth_free_step = 28;     // each of the two squares ahead empty and unattacked
+constexpr int passed_sixth_covered_step = 20;  // each of them covered by an own piece
+constexpr int passed_seventh = 56;
+constexpr int passed_seventh_free = 90;
+constexpr int passed_seventh_covered = 50;
+constexpr int passed_bishop_ahead = 30;        // an own bishop diagonally in front, from the fourth rank
+constexpr int passed_supported_bonus = 50;     // defended by a pawn, or a pawn covers its square ahead
+constexpr int passed_supported_fade = 5;
+// The king race of the ending, below this phase.
+constexpr int king_race_phase = 6;
+constexpr int king_race_divisor = 10;
+constexpr int blockader_bonus = 200;           // taken off for a blockader no own pawn drives away
+constexpr int blockader_fade = 20;
+
+// A rook's file: in the ending a flat cost, else by its distance from the d-file.
+constexpr int rook_ending_phase = 3;
+constexpr int rook_ending_cost = 10;
+constexpr int rook_centre_file = 4;
+constexpr int rook_file_cost = 3;
+// On the seventh rank, and on the sixth or eighth, with the enemy's pawns.
+constexpr int seventh_phase_offset = 3;
+constexpr int seventh_pawn_offset = 55;
+constexpr int seventh_king_home = 10;
+constexpr int sixth_phase_offset = 5;
+constexpr int sixth_pawn_offset = 35;
+constexpr int rook_rank_divisor = 20;
+// Own rooks and queens along the file count as support: a rook 1, a queen 5.
+constexpr int rook_support = 1;
+constexpr int queen_support = 5;
+constexpr int queen_support_excess = queen_support - rook_support;  // a queen is one piece in a count
+// Openness: 5 when the file is clear behind the rook, one more for each end the walks reach.
+constexpr int clear_behind = 5;
+constexpr int clear_both_ways = clear_behind + 1;
+constexpr int both_ends_reached = 2;
+// Entry squares on the enemy's side, shared out over the entries found.
+constexpr int entry_seventh = 18;
+constexpr int entry_other = 8;
+constexpr int entry_king_home = 5;
+constexpr int entry_on_enemy_piece = 4;
+// A passed pawn on the rook's file.
+constexpr int passer_on_file = 20;
+constexpr int passer_ahead = 5;
+constexpr int passer_rank_bonus = 50;
+constexpr int passer_rank_fade = 5;
+// Other pawns on the file.
+constexpr int weak_pawn_on_file = 3;
+constexpr int own_pawn_distance_weight = 2;
+constexpr int own_pawn_ahead_cost = 6;
+constexpr int free_path_bonus = 7;
+constexpr int lever_near_bonus = 16;
+constexpr int lever_bonus = 15;
+constexpr int lever_blocked_cost = 4;
+constexpr int lever_side_support = 2;
+constexpr int enemy_pawn_rank_weight = 3;
+constexpr int unguarded_enemy_pawn = 6;
+constexpr int piece_guarded_enemy_pawn = 3;
+// Enemy pieces on the file.
+constexpr int rook_faces_queen_or_king = 8;
+constexpr int rook_faces_loose_minor = 5;
+// A file without pawns, and the support of its rook.
+constexpr int open_file_bonus = 50;
+constexpr int open_file_per_piece = 4;
+constexpr int open_file_support = 3;
+constexpr int open_file_queen_and_rook = 8;
+constexpr int open_file_heavy_support = 6;
+
 // One colour's view of the board and the attack summaries: own pieces positive, ranks
 // counted from the own side, "ahead" towards the enemy.
 template <int c>
@@ -68,16 +177,16 @@ struct Side {
         assert(square >= 0 && square < 120);
         const int v = c == WHITE ? attack_summary.least_attacker_white[static_cast<std::size_t>(square)]
                                  : -attack_summary.least_attacker_black[static_cast<std::size_t>(square)];
-        return v >= PAWN && v <= KING ? v : 8;
+        return v >= PAWN && v <= KING ? v : no_attacker;
     }
     static int enemy_least(int square) {
         assert(square >= 0 && square < 120);
         const int v = c == WHITE ? -attack_summary.least_attacker_black[static_cast<std::size_t>(square)]
                                  : attack_summary.least_attacker_white[static_cast<std::size_t>(square)];
-        return v >= PAWN && v <= KING ? v : 8;
+        return v >= PAWN && v <= KING ? v : no_attacker;
     }
-    static bool own_covers(int square) { return own_least(square) != 8; }
-    static bool enemy_attacks(int square) { return enemy_least(square) != 8; }
+    static bool own_covers(int square) { return own_least(square) != no_attacker; }
+    static bool enemy_attacks(int square) { return enemy_least(square) != no_attacker; }
     static bool own_pawn_covers(int square) { return own_least(square) == PAWN; }
     static bool enemy_pawn_attacks(int square) { return enemy_least(square) == PAWN; }
 
@@ -91,287 +200,426 @@ struct Side {
     static int enemy_king() { return c == WHITE ? position.king_square_black : position.king_square_white; }
 };
 
-// The pawn's score for its own side (positive is good for the pawn's owner).
+// ---------------------------------------------------------------------------------------
+// One pawn: its terms in the order they are added, then the passed pawn's bonus.
+// ---------------------------------------------------------------------------------------
+
+// A blocked pawn at home keeps its pieces in; worst behind an enemy pawn, mildest behind
+// an own piece that can step aside.
 template <int c>
-std::int32_t pawn_score(int s, int rank, int file) {
+std::int32_t blocked_at_home(int square, int r, int file, int phase) {
     using S = Side<c>;
-    const int ph = eval_state.phase;
-    const int r = S::relative_rank(rank);
-    const int ahead = S::ahead;
-    char mark = 'N';
-    std::int32_t v = 0;
+    if ((r != 2 && r != 3) || S::cell(square + S::ahead) == EMPTY) return 0;
+    const int blocker = S::cell(square + S::ahead) * c;
+    const int k = blocker > PAWN     ? blocked_by_own_piece
+                  : blocker == -PAWN ? blocked_by_enemy_pawn
+                                     : blocked_otherwise;
+    return -(phase * table_value(pawn_advance_table, r, file) * k) / blocked_pawn_divisor;
+}
 
-    // A blocked pawn at home keeps its pieces in; worst behind an enemy pawn, mildest
-    // behind an own piece that can step aside.
-    if ((r == 2 || r == 3) && S::cell(s + ahead) != EMPTY) {
-        const int blocker = S::cell(s + ahead) * c;
-        const int k = blocker > PAWN ? 2 : blocker == -PAWN ? 4 : 3;
-        v = -(ph * table_value(pawn_advance_table, r, file) * k) / 16;
-    }
-
-    // Kings castled on opposite wings: the pawns facing the enemy king storm forward.
+// Kings castled on opposite wings: the pawns facing the enemy king storm forward.
+template <int c>
+std::int32_t storm(int r, int file, int phase) {
+    using S = Side<c>;
     const int own_king_file = position.file_of[static_cast<std::size_t>(S::own_king())];
     const int enemy_king_file = position.file_of[static_cast<std::size_t>(S::enemy_king())];
-    if ((file >= 6 && enemy_king_file >= 6 && own_king_file <= 3) ||
-        (file <= 3 && enemy_king_file <= 3 && own_king_file >= 6))
-        v += (16 * r - 48) * ph / 10;
+    const bool facing = (file >= 6 && enemy_king_file >= 6 && own_king_file <= 3) ||
+                        (file <= 3 && enemy_king_file <= 3 && own_king_file >= 6);
+    return facing ? (storm_per_rank * r - storm_start) * phase / max_phase : 0;
+}
 
-    v += ph * table_value(pawn_square_table, r, file) / 3;
+// Out on the fifth in the middlegame without two pawns behind it.
+template <int c>
+std::int32_t alone_on_fifth(int square, int r, int phase) {
+    using S = Side<c>;
+    if (r != 5 || phase <= fifth_rank_phase) return 0;
+    if (S::cell(square - 9 * c) == S::own_pawn && S::cell(square - 11 * c) == S::own_pawn) return 0;
+    return fifth_rank_bonus - fifth_rank_fade * phase;
+}
 
-    // Out on the fifth in the middlegame without two pawns behind it.
-    if (r == 5 && ph > 3 && !(S::cell(s - 9 * c) == S::own_pawn && S::cell(s - 11 * c) == S::own_pawn))
-        v += 15 - 5 * ph;
+// Any defender and any attacker of the square.
+template <int c>
+std::int32_t defence_cost(int square, int r) {
+    using S = Side<c>;
+    const bool defended = S::own_covers(square);
+    const bool attacked = S::enemy_attacks(square);
+    if (defended && attacked) return r;
+    if (!defended && !attacked) return r + loose_pawn_cost;
+    if (!defended) return hanging_pawn_per_rank * r + hanging_pawn_cost;
+    return 0;
+}
 
-    const bool defended = S::own_covers(s);
-    const bool attacked = S::enemy_attacks(s);
-    if (defended && attacked) v -= r;
-    else if (!defended && !attacked) v -= r + 3;
-    else if (!defended) v -= 2 * r + 6;
+// Hit by an enemy pawn: worse when a neighbour has already gone past it.
+template <int c>
+std::int32_t pawn_hit_cost(int square, int r, bool pawn_defended) {
+    using S = Side<c>;
+    if (!S::enemy_pawn_attacks(square) || !(r <= 4 || (r == 5 && S::enemy_pawn_attacks(square + S::ahead)))) return 0;
+    const int hit = pawn_defended ? pawn_hit_defended : pawn_hit_undefended;
+    if (S::cell(square + 9 * c) == S::own_pawn || S::cell(square + 11 * c) == S::own_pawn) return r + hit;
+    return r * hit / pawn_hit_divisor;
+}
 
-    // Hit by an enemy pawn: worse when a neighbour has already gone past it.
-    const bool pawn_defended = S::own_pawn_covers(s);
-    if (S::enemy_pawn_attacks(s) && (r <= 4 || (r == 5 && S::enemy_pawn_attacks(s + ahead)))) {
-        if (S::cell(s + 9 * c) == S::own_pawn || S::cell(s + 11 * c) == S::own_pawn)
-            v -= r + (pawn_defended ? 10 : 20);
-        else
-            v -= r * (pawn_defended ? 10 : 20) / 5;
+// No own pawn on either neighbouring file; the cost is shared with the others on the file.
+template <int c>
+bool isolated(int file) {
+    const auto& own_files = Side<c>::own_files();
+    return own_files[static_cast<std::size_t>(file - 1)] == 0 && own_files[static_cast<std::size_t>(file + 1)] == 0;
+}
+std::int32_t isolated_cost(int on_file) { return isolated_pawn / on_file + (on_file > 1 ? isolated_doubled : 0); }
+std::int32_t doubled_cost(int on_file) {
+    if (on_file <= 1) return 0;
+    return on_file == 2 ? doubled_pawn : tripled_pawns / on_file;
+}
+
+// Weak: no own pawn guards it, the square it goes to or the one it came from; worse when
+// an enemy pawn stops it.
+template <int c>
+bool supported(int square, int r, bool pawn_defended) {
+    using S = Side<c>;
+    return pawn_defended || S::own_pawn_covers(square + S::ahead) || S::own_pawn_covers(square - S::ahead) ||
+           (r == 2 && S::own_pawn_covers(square + 2 * S::ahead));
+}
+template <int c>
+std::int32_t weakness_cost(int square, bool enemy_on_file) {
+    using S = Side<c>;
+    const int ahead = S::ahead;
+    const bool stopped = S::enemy_pawn_attacks(square + ahead) ||
+                         (S::enemy_pawn_attacks(square + 2 * ahead) && !S::own_pawn_covers(square + 2 * ahead));
+    if (!stopped) return weak_pawn;
+    return weak_pawn + (enemy_on_file ? weak_pawn_stopped_on_enemy_file : weak_pawn_stopped);
+}
+
+// No enemy pawn on its file, and none guards a square of its way up to the seventh rank.
+template <int c>
+bool passed(int square, int r, bool enemy_on_file) {
+    using S = Side<c>;
+    if (enemy_on_file) return false;
+    for (int at = square, rank = r; rank <= 7; at += S::ahead, ++rank)
+        if (S::enemy_pawn_attacks(at)) return false;
+    return true;
+}
+
+// The passer's own rank: on the sixth and seventh more for a free and a covered way.
+template <int c>
+std::int32_t passed_rank_extra(int square, int r) {
+    using S = Side<c>;
+    const int front = square + S::ahead;
+    const int front2 = square + 2 * S::ahead;
+    std::int32_t bonus = 0;
+    if (r == 5) {
+        bonus += passed_fifth;
+    } else if (r == 6) {
+        bonus += passed_sixth;
+        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) {
+            bonus += passed_sixth_free_step;
+            if (S::cell(front2) == EMPTY && !S::enemy_attacks(front2)) bonus += passed_sixth_free_step;
+        }
+        if (S::own_covers(front)) {
+            bonus += passed_sixth_covered_step;
+            if (S::own_covers(front2)) bonus += passed_sixth_covered_step;
+        }
+    } else if (r == 7) {
+        bonus += passed_seventh;
+        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) bonus += passed_seventh_free;
+        if (S::own_covers(front)) bonus += passed_seventh_covered;
     }
+    return bonus;
+}
+
+// In the ending the kings race: the enemy king should be far from the square two ahead,
+// the own king near the square ahead.
+template <int c>
+std::int32_t king_race(int rank, int file, int r, int phase) {
+    using S = Side<c>;
+    if (phase >= king_race_phase) return 0;
+    const int b = r * (max_phase - phase);
+    const int own_king = S::own_king();
+    const int enemy_king = S::enemy_king();
+    return b * std::abs(file - position.file_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor +
+           b * std::abs(rank + 2 * c - position.rank_of[static_cast<std::size_t>(enemy_king)]) / king_race_divisor -
+           b * std::abs(file - position.file_of[static_cast<std::size_t>(own_king)]) / king_race_divisor -
+           b * std::abs(rank + c - position.rank_of[static_cast<std::size_t>(own_king)]) / king_race_divisor;
+}
+
+// Passed. Each further passer of the side is worth a third of the one before.
+template <int c>
+std::int32_t passed_bonus(int square, int rank, int file, int r, int phase, bool pawn_defended) {
+    using S = Side<c>;
+    const int front = square + S::ahead;
+    std::int32_t bonus =
+        eval_acc.passed_pawn_base + (passed_rank_bonus - passed_rank_fade * phase) * r / rank_bonus_divisor;
+    eval_acc.passed_pawn_base /= further_passer_divisor;
+    bonus += passed_rank_extra<c>(square, r);
+    if (r >= 4 && (S::cell(square + 9 * c) == BISHOP * c || S::cell(square + 11 * c) == BISHOP * c))
+        bonus += passed_bishop_ahead;
+    if (pawn_defended || S::own_pawn_covers(front))
+        bonus += (passed_supported_bonus - passed_supported_fade * phase) * r / rank_bonus_divisor;
+    bonus += king_race<c>(rank, file, r, phase);
+    // A blockader the own pawns cannot drive away.
+    if (S::cell(front) * c < -1 && !S::own_pawn_covers(front))
+        bonus -= (blockader_bonus - blockader_fade * phase) * r / rank_bonus_divisor;
+    return bonus;
+}
+
+// The pawn's score for its own side (positive is good for the pawn's owner); its mark for
+// the rooks: 'F' passed, 'R' weak, 'I' isolated, 'N' none of them.
+template <int c>
+std::int32_t pawn_score(int square, int rank, int file) {
+    using S = Side<c>;
+    const int phase = eval_state.phase;
+    const int r = S::relative_rank(rank);
+    char& mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+    mark = 'N';
+
+    std::int32_t score = blocked_at_home<c>(square, r, file, phase);
+    score += storm<c>(r, file, phase);
+    score += phase * table_value(pawn_square_table, r, file) / pawn_square_divisor;
+    score += alone_on_fifth<c>(square, r, phase);
+    score -= defence_cost<c>(square, r);
+    const bool pawn_defended = S::own_pawn_covers(square);
+    score -= pawn_hit_cost<c>(square, r, pawn_defended);
 
     // The frame counts this pawn on its file; never divide by zero for a caller that did not.
-    const auto& own_files = S::own_files();
-    const int m = std::max<int>(own_files[static_cast<std::size_t>(file)], 1);
-    if (own_files[static_cast<std::size_t>(file - 1)] == 0 && own_files[static_cast<std::size_t>(file + 1)] == 0) {
-        v -= 20 / m;
-        if (m > 1) v -= 3;
+    const int on_file = std::max<int>(S::own_files()[static_cast<std::size_t>(file)], 1);
+    if (isolated<c>(file)) {
+        score -= isolated_cost(on_file);
         mark = 'I';
     }
-    if (m > 1) v -= m == 2 ? 7 : 15 / m;
+    score -= doubled_cost(on_file);
 
-    // Weak: no own pawn guards it, the square it goes to or the one it came from.
-    const bool supported = pawn_defended || S::own_pawn_covers(s + ahead) || S::own_pawn_covers(s - ahead) ||
-                           (r == 2 && S::own_pawn_covers(s + 2 * ahead));
     const bool enemy_on_file = S::enemy_files()[static_cast<std::size_t>(file)] > 0;
-    if (!supported) {
-        v -= 10;
-        if (S::enemy_pawn_attacks(s + ahead) ||
-            (S::enemy_pawn_attacks(s + 2 * ahead) && !S::own_pawn_covers(s + 2 * ahead)))
-            v -= enemy_on_file ? 15 : 25;
+    if (!supported<c>(square, r, pawn_defended)) {
+        score -= weakness_cost<c>(square, enemy_on_file);
         mark = 'R';
     }
 
-    const auto done = [&](std::int32_t value) {
-        pawn_marks.mark[static_cast<std::size_t>(s)] = mark;
-        return value;
-    };
-    if (enemy_on_file) return done(v);
-    for (int square = s, rr = r; rr <= 7; square += ahead, ++rr)
-        if (S::enemy_pawn_attacks(square)) return done(v);
-
-    // Passed. Each further passer of the side is worth a third of the one before.
+    if (!passed<c>(square, r, enemy_on_file)) return score;
     mark = 'F';
-    std::int32_t w = v + eval_acc.passed_pawn_base + (450 - 45 * ph) * r / 10;
-    eval_acc.passed_pawn_base /= 3;
-    const int front = s + ahead;
-    const int front2 = s + 2 * ahead;
-    if (r == 5) {
-        w += 30;
-    } else if (r == 6) {
-        w += 56;
-        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) {
-            w += 28;
-            if (S::cell(front2) == EMPTY && !S::enemy_attacks(front2)) w += 28;
-        }
-        if (S::own_covers(front)) {
-            w += 20;
-            if (S::own_covers(front2)) w += 20;
-        }
-    } else if (r == 7) {
-        w += 56;
-        if (S::cell(front) == EMPTY && !S::enemy_attacks(front)) w += 90;
-        if (S::own_covers(front)) w += 50;
-    }
-
-    if (r >= 4 && (S::cell(s + 9 * c) == BISHOP * c || S::cell(s + 11 * c) == BISHOP * c)) w += 30;
-    if (pawn_defended || S::own_pawn_covers(front)) w += (50 - 5 * ph) * r / 10;
-
-    // In the ending the kings race: the enemy king should be far from the square two
-    // ahead, the own king near the square ahead.
-    if (ph < 6) {
-        const int b = r * (10 - ph);
-        const int own_king = S::own_king();
-        const int enemy_king = S::enemy_king();
-        w += b * std::abs(file - position.file_of[static_cast<std::size_t>(enemy_king)]) / 10 +
-             b * std::abs(rank + 2 * c - position.rank_of[static_cast<std::size_t>(enemy_king)]) / 10 -
-             b * std::abs(file - position.file_of[static_cast<std::size_t>(own_king)]) / 10 -
-             b * std::abs(rank + c - position.rank_of[static_cast<std::size_t>(own_king)]) / 10;
-    }
-
-    // A blockader the own pawns cannot drive away.
-    if (S::cell(front) * c < -1 && !S::own_pawn_covers(front)) w -= (200 - 20 * ph) * r / 10;
-    return done(w);
+    return score + passed_bonus<c>(square, rank, file, r, phase, pawn_defended);
 }
 
-// The rook's file score for its own side (positive is good for the rook's owner).
+// ---------------------------------------------------------------------------------------
+// One rook: its rank, then a walk along its file forward and one back, each stopping at
+// the first pawn; a file the walks find free of pawns is open.
+// ---------------------------------------------------------------------------------------
+
 template <int c>
-std::int32_t rook_score(int s) {
+class RookFile {
+public:
     using S = Side<c>;
-    const int ph = eval_state.phase;
-    const int f = position.file_of[static_cast<std::size_t>(s)];
-    const int r = S::relative_rank(position.rank_of[static_cast<std::size_t>(s)]);
-    const int enemy_pawns = position.list_of(S::enemy_pawn).count;
-    const bool enemy_king_home =
-        S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8;
-    std::int32_t sum = 0;
 
-    sum -= ph <= 3 ? 10 : std::abs(4 - f) + 3;
+    explicit RookFile(int square)
+        : rook_(square),
+          file_(position.file_of[static_cast<std::size_t>(square)]),
+          r_(S::relative_rank(position.rank_of[static_cast<std::size_t>(square)])),
+          phase_(eval_state.phase),
+          enemy_pawns_(position.list_of(S::enemy_pawn).count),
+          enemy_king_home_(S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8) {}
 
-    if (r == 7) {
-        sum += (ph + 3) * (enemy_pawns + 55) / 20;
-        if (enemy_king_home) sum += 10;
-    } else if (r == 6 || r == 8) {
-        sum += (ph - 5 + r) * (enemy_pawns + 35) / 20;
-    }
-
-    // Own rooks and queens behind; openness counts 5 when the file is clear to the edge.
-    int support_behind = 0;
-    int openness = 0;
-    for (int square = s - S::ahead;; square -= S::ahead) {
-        const int cell = S::cell(square);
-        if (cell == EMPTY) continue;
-        if (cell == OFF_BOARD) { openness = 5; break; }
-        if (cell * c == ROOK) { support_behind += 1; continue; }
-        if (cell * c == QUEEN) { support_behind += 5; continue; }
-        break;
-    }
-
-    int entries = 0;  // entry squares rewarded so far, over both passes
-    int support_prev = support_behind;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool forward = pass == 0;
-        const int step = forward ? S::ahead : -S::ahead;
-        int passed = 0;   // pieces walked past
-        int support = 0;  // own rooks (1) and queens (5) met before any other piece
-
-        // A square on the enemy's three ranks the rook can reach and hold.
-        const auto entry_square = [&](int square, int extra) {
-            const int enemy = S::enemy_least(square);
-            const int own = S::own_least(square);
-            const bool holds = enemy == 8 ||
-                               ((enemy == QUEEN || enemy == KING) && (own != 8 || support_prev >= 1)) ||
-                               (enemy == ROOK && ((own >= PAWN && own <= BISHOP) || support_prev >= 1));
-            if (!holds) return;
-            const int sr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-            int b = sr == 7 ? 18 : 8;
-            if (sr >= 7 && enemy_king_home) b += 5;
-            b += extra;
-            ++entries;
-            sum += (enemy_pawns + b) * ph / (10 * entries);
-        };
-        const auto pieces_before = [&] { return (support > 4 ? support - 4 : support) + passed; };
-
-        for (int square = s + step;; square += step) {
-            const int cell = S::cell(square);
-            if (cell == OFF_BOARD) {
-                ++openness;
+    std::int32_t score() {
+        rank_terms();
+        look_behind();
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool forward = pass == 0;
+            walk(forward);
+            if (openness_ == clear_both_ways) {
+                file_bonus();
                 break;
             }
-            const bool open_so_far = passed == 0 && support == 0 &&
-                                     S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]) >= 6;
+            if (openness_ == clear_behind) openness_ = 0;
+            if (!forward && openness_ >= both_ends_reached) file_bonus();
+            support_prev_ = support_;
+        }
+        return sum_;
+    }
+
+private:
+    const int rook_;
+    const int file_;
+    const int r_;  // the rook's relative rank
+    const int phase_;
+    const int enemy_pawns_;
+    const bool enemy_king_home_;
+    std::int32_t sum_ = 0;
+    int openness_ = 0;
+    int entries_ = 0;       // entry squares rewarded so far, over both passes
+    int support_prev_ = 0;  // the support behind the rook, then that of the forward walk
+    // The walk under way: its direction, the pieces walked past and the own rooks and
+    // queens met before any other piece.
+    bool forward_ = true;
+    int passed_ = 0;
+    int support_ = 0;
+
+    int relative_rank_of(int square) const {
+        return S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
+    }
+    int pieces_before() const {
+        return (support_ > queen_support_excess ? support_ - queen_support_excess : support_) + passed_;
+    }
+
+    // The file's cost, and the enemy's last ranks with its pawns on them.
+    void rank_terms() {
+        sum_ -= phase_ <= rook_ending_phase ? rook_ending_cost : std::abs(rook_centre_file - file_) + rook_file_cost;
+        if (r_ == 7) {
+            sum_ += (phase_ + seventh_phase_offset) * (enemy_pawns_ + seventh_pawn_offset) / rook_rank_divisor;
+            if (enemy_king_home_) sum_ += seventh_king_home;
+        } else if (r_ == 6 || r_ == 8) {
+            sum_ += (phase_ - sixth_phase_offset + r_) * (enemy_pawns_ + sixth_pawn_offset) / rook_rank_divisor;
+        }
+    }
+
+    // Own rooks and queens behind; the file may be clear to the edge behind the rook.
+    void look_behind() {
+        int support = 0;
+        for (int square = rook_ - S::ahead;; square -= S::ahead) {
+            const int cell = S::cell(square);
+            if (cell == EMPTY) continue;
+            if (cell == OFF_BOARD) { openness_ = clear_behind; break; }
+            if (cell * c == ROOK) { support += rook_support; continue; }
+            if (cell * c == QUEEN) { support += queen_support; continue; }
+            break;
+        }
+        support_prev_ = support;
+    }
+
+    // A square on the enemy's three ranks the rook can reach and hold.
+    void entry_square(int square, int extra) {
+        const int enemy = S::enemy_least(square);
+        const int own = S::own_least(square);
+        const bool holds = enemy == no_attacker ||
+                           ((enemy == QUEEN || enemy == KING) && (own != no_attacker || support_prev_ >= 1)) ||
+                           (enemy == ROOK && ((own >= PAWN && own <= BISHOP) || support_prev_ >= 1));
+        if (!holds) return;
+        const int sr = relative_rank_of(square);
+        int b = sr == 7 ? entry_seventh : entry_other;
+        if (sr >= 7 && enemy_king_home_) b += entry_king_home;
+        b += extra;
+        ++entries_;
+        sum_ += (enemy_pawns_ + b) * phase_ / (max_phase * entries_);
+    }
+
+    void walk(bool forward) {
+        forward_ = forward;
+        passed_ = 0;
+        support_ = 0;
+        const int step = forward ? S::ahead : -S::ahead;
+        for (int square = rook_ + step;; square += step) {
+            const int cell = S::cell(square);
+            if (cell == OFF_BOARD) {
+                ++openness_;
+                return;
+            }
+            const bool open_so_far = passed_ == 0 && support_ == 0 && relative_rank_of(square) >= 6;
             if (cell == EMPTY) {
                 if (open_so_far) entry_square(square, 0);
                 continue;
             }
             const int piece = cell * c;
-            if (piece < 0 && open_so_far) entry_square(square, 4);
-
+            if (piece < 0 && open_so_far) entry_square(square, entry_on_enemy_piece);
             if (piece == PAWN) {
-                int t = pieces_before();
-                const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
-                const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-                if (mark == 'F') {
-                    if (t == 1) t = 2;
-                    sum += (forward ? 5 : -5) + 20 + pr * (50 - 5 * ph) / (10 * (t + 1));
-                    break;
-                }
-                if (mark == 'R') sum += 3;
-                if (forward) {
-                    // Black's count of pieces in between works for it, where White's works against.
-                    if constexpr (c == WHITE) sum += 2 * std::abs(pr - r) - t - 6;
-                    else sum += 2 * std::abs(pr - r) + t - 6;
-                }
-                if constexpr (c == BLACK) {
-                    // A Black pawn whose path is free (White has no such term).
-                    if (S::cell(square - 10) == EMPTY && (pr > 7 || S::cell(square - 20) == EMPTY))
-                        sum += (7 - std::abs(4 - f)) - t;
-                }
-                // The first square ahead of the pawn that an enemy pawn guards: the lever
-                // the rook supports.
-                int k = 0, occupied = 0;
-                for (int x = square + S::ahead;; x += S::ahead) {
-                    const int ahead_cell = S::cell(x);
-                    if (ahead_cell == OFF_BOARD || ahead_cell == PAWN || ahead_cell == -PAWN) break;
-                    ++k;
-                    if (ahead_cell != EMPTY) ++occupied;
-                    if (!S::enemy_pawn_attacks(x)) continue;
-                    const bool left = S::cell(x + 9 * c) == S::enemy_pawn;
-                    const bool right = S::cell(x + 11 * c) == S::enemy_pawn;
-                    if (!(left && right && !S::own_pawn_covers(x))) {
-                        const int xr = S::relative_rank(position.rank_of[static_cast<std::size_t>(x)]);
-                        sum += (xr < 3 && k == 2 ? 16 : 15) - k - 4 * occupied;
-                        if (left && S::cell(x - c) != EMPTY) sum += 2;
-                        if (right && S::cell(x + c) != EMPTY) sum += 2;
-                    }
-                    break;
-                }
-                break;
+                own_pawn(square);
+                return;
             }
             if (piece == -PAWN) {
-                int t = pieces_before();
-                const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
-                const int pr = S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
-                if (mark == 'F') {
-                    if (t == 1) t = 2;
-                    sum += 20 - (forward ? 5 : -5) + (9 - pr) * (50 - 5 * ph) / (10 * (t + 1));
-                    break;
-                }
-                if (mark == 'R' || mark == 'I') sum += 3;
-                if (forward) sum += 3 * (pr - t);
-                const int guard = S::enemy_least(square);
-                if (guard == 8) sum += 6 - t;
-                else if (guard != PAWN) sum += 3 - t;
-                break;
+                enemy_pawn(square);
+                return;
             }
             if (piece > 0) {
-                if (passed == 0 && piece == ROOK) support += 1;
-                else if (passed == 0 && piece == QUEEN) support += 5;
-                else ++passed;
+                if (passed_ == 0 && piece == ROOK) support_ += rook_support;
+                else if (passed_ == 0 && piece == QUEEN) support_ += queen_support;
+                else ++passed_;
                 continue;
             }
             if (piece == -QUEEN || piece == -KING) {
-                sum += 8;
-            } else if ((piece == -KNIGHT || piece == -BISHOP) && passed == 0 && support == 0 &&
+                sum_ += rook_faces_queen_or_king;
+            } else if ((piece == -KNIGHT || piece == -BISHOP) && passed_ == 0 && support_ == 0 &&
                        !S::enemy_pawn_attacks(square)) {  // no enemy pawn guards it
-                sum += 5;
+                sum_ += rook_faces_loose_minor;
             }
-            ++passed;
+            ++passed_;
         }
-
-        // A file without pawns: open, or half of it clear and the rest only pieces.
-        const auto file_bonus = [&] {
-            sum += (50 - 4 * passed) * ph / 10;
-            if (support_prev >= 1 && support_prev <= 5) sum += 3;
-            else if (support_prev == 6) sum += 8;
-            else if (support_prev > 6) sum += 6;
-        };
-        if (openness == 6) {
-            file_bonus();
-            break;
-        }
-        if (openness == 5) openness = 0;
-        if (!forward && openness >= 2) file_bonus();
-        support_prev = support;
     }
-    return sum;
+
+    // A passer on the file, ahead of the rook or behind it.
+    std::int32_t passer_on_file_bonus(int pawn_rank, int between) const {
+        return pawn_rank * (passer_rank_bonus - passer_rank_fade * phase_) / (rank_bonus_divisor * (between + 1));
+    }
+
+    void own_pawn(int square) {
+        int between = pieces_before();
+        const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+        const int pr = relative_rank_of(square);
+        if (mark == 'F') {
+            if (between == 1) between = 2;
+            sum_ += (forward_ ? passer_ahead : -passer_ahead) + passer_on_file + passer_on_file_bonus(pr, between);
+            return;
+        }
+        if (mark == 'R') sum_ += weak_pawn_on_file;
+        if (forward_) {
+            // Black's count of pieces in between works for it, where White's works against.
+            const int distance = own_pawn_distance_weight * std::abs(pr - r_);
+            if constexpr (c == WHITE) sum_ += distance - between - own_pawn_ahead_cost;
+            else sum_ += distance + between - own_pawn_ahead_cost;
+        }
+        if constexpr (c == BLACK) {
+            // A Black pawn whose path is free (White has no such term).
+            if (S::cell(square - 10) == EMPTY && (pr > 7 || S::cell(square - 20) == EMPTY))
+                sum_ += (free_path_bonus - std::abs(rook_centre_file - file_)) - between;
+        }
+        lever(square);
+    }
+
+    // The first square ahead of the own pawn that an enemy pawn guards: the lever the rook
+    // supports.
+    void lever(int pawn_square) {
+        int steps = 0, occupied = 0;
+        for (int x = pawn_square + S::ahead;; x += S::ahead) {
+            const int ahead_cell = S::cell(x);
+            if (ahead_cell == OFF_BOARD || ahead_cell == PAWN || ahead_cell == -PAWN) return;
+            ++steps;
+            if (ahead_cell != EMPTY) ++occupied;
+            if (!S::enemy_pawn_attacks(x)) continue;
+            const bool left = S::cell(x + 9 * c) == S::enemy_pawn;
+            const bool right = S::cell(x + 11 * c) == S::enemy_pawn;
+            if (!(left && right && !S::own_pawn_covers(x))) {
+                const int xr = relative_rank_of(x);
+                sum_ += (xr < 3 && steps == 2 ? lever_near_bonus : lever_bonus) - steps - lever_blocked_cost * occupied;
+                if (left && S::cell(x - c) != EMPTY) sum_ += lever_side_support;
+                if (right && S::cell(x + c) != EMPTY) sum_ += lever_side_support;
+            }
+            return;
+        }
+    }
+
+    void enemy_pawn(int square) {
+        int between = pieces_before();
+        const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+        const int pr = relative_rank_of(square);
+        if (mark == 'F') {
+            if (between == 1) between = 2;
+            sum_ += passer_on_file - (forward_ ? passer_ahead : -passer_ahead) + passer_on_file_bonus(9 - pr, between);
+            return;
+        }
+        if (mark == 'R' || mark == 'I') sum_ += weak_pawn_on_file;
+        if (forward_) sum_ += enemy_pawn_rank_weight * (pr - between);
+        const int guard = S::enemy_least(square);
+        if (guard == no_attacker) sum_ += unguarded_enemy_pawn - between;
+        else if (guard != PAWN) sum_ += piece_guarded_enemy_pawn - between;
+    }
+
+    // A file without pawns: open, or half of it clear and the rest only pieces.
+    void file_bonus() {
+        sum_ += (open_file_bonus - open_file_per_piece * passed_) * phase_ / max_phase;
+        if (support_prev_ >= rook_support && support_prev_ <= queen_support) sum_ += open_file_support;
+        else if (support_prev_ == queen_support + rook_support) sum_ += open_file_queen_and_rook;
+        else if (support_prev_ > queen_support + rook_support) sum_ += open_file_heavy_support;
+    }
+};
+
+// The rook's file score for its own side (positive is good for the rook's owner).
+template <int c>
+std::int32_t rook_score(int square) {
+    return RookFile<c>(square).score();
 }
 
 }  // namespace
