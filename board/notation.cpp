@@ -109,16 +109,6 @@ const char* check_placement(const Setup& setup) {
     return nullptr;
 }
 
-bool is_castling_field(std::string_view word) {
-    if (word == "-") return true;
-    for (const char ch : word) {
-        const bool letter = ch == 'K' || ch == 'Q' || ch == 'k' || ch == 'q';
-        const bool file_letter = (ch >= 'A' && ch <= 'H') || (ch >= 'a' && ch <= 'h');
-        if (!letter && !(fischer_castling() && file_letter)) return false;
-    }
-    return !word.empty();
-}
-
 std::string_view next_word(std::string_view text, std::size_t& t) {
     while (t < text.size() && is_blank(text[t])) ++t;
     const std::size_t start = t;
@@ -309,6 +299,16 @@ void commit(const Setup& setup, std::string_view text) {
 }
 
 }  // namespace
+
+bool is_castling_field(std::string_view word) {
+    if (word == "-") return true;
+    for (const char ch : word) {
+        const bool letter = ch == 'K' || ch == 'Q' || ch == 'k' || ch == 'q';
+        const bool file_letter = (ch >= 'A' && ch <= 'H') || (ch >= 'a' && ch <= 'h');
+        if (!letter && !(fischer_castling() && file_letter)) return false;
+    }
+    return !word.empty();
+}
 
 const char* set_position_from_text(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);

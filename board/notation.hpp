@@ -52,6 +52,10 @@ int promotion_slot(int code);
 int destination(int from, int to, int side);
 
 // Coordinate move text, promotions with the piece's lower-case letter: e2e4, e7e8q;
+// A castling field of a position text: "-", or the letters KQkq (in fischerandom also
+// the files A-H and a-h of the rooks).
+bool is_castling_field(std::string_view word);
+
 // Fischer random castling, listed as the royal piece taking its rook, as O-O or O-O-O.
 struct MoveText { std::array<char, 6> text{}; std::string_view view() const { return text.data(); } };
 MoveText move_text(int from, int to, int side);

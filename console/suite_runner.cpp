@@ -49,16 +49,6 @@ Words first_words(std::string_view line) {
     return w;
 }
 
-bool castling_like(std::string_view word) {
-    if (word == "-") return true;
-    for (const char c : word) {
-        const bool letter = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
-        const bool file_letter = (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
-        if (!letter && !(rules.variant_code == 13 && file_letter)) return false;
-    }
-    return !word.empty();
-}
-
 bool en_passant_like(std::string_view word) {
     return word == "-" || (word.size() == 2 && parse_square(word[0], word[1]).has_value());
 }
@@ -291,7 +281,7 @@ const char* load_suite_line(std::string_view line) {
     SuiteSolution& solution = suite_run.solution;
     solution = SuiteSolution{};
     const Words w = first_words(line);
-    const bool epd = w.count == 4 && castling_like(w.word[2]) && en_passant_like(w.word[3]);
+    const bool epd = w.count == 4 && is_castling_field(w.word[2]) && en_passant_like(w.word[3]);
     if (const char* refusal = set_position_from_text(line)) return refusal;
     SuiteSolution found;
     if (epd) {

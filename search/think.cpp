@@ -83,7 +83,7 @@ bool input_stops() {
 }  // namespace
 
 bool engine_mates() {
-    return position.engine_side == WHITE ? search_state.ply_score[0] > mate_bound : search_state.ply_score[0] < -mate_bound;
+    return position.engine_side == WHITE ? s.ply_score[0] > mate_bound : s.ply_score[0] < -mate_bound;
 }
 
 void new_best_root_move() {
@@ -117,8 +117,9 @@ void new_best_root_move() {
 int count_home_rank() {
     const Board& board = position.board;
     const int code = rules.variant_code;
+    using namespace variant_codes;
     int h = 0;
-    if (code == 13 || code == 14 || code == 15) {
+    if (code == fischerandom || code == nocastle || code == wildcastle) {
         for (int square = A8; square <= H8; ++square) {
             const int piece = board[square];
             if (piece <= -KNIGHT && piece >= -QUEEN) ++h;
