@@ -300,14 +300,18 @@ std::int32_t static_exchange(int square) {
 
 namespace {
 
+// What the quiet test lets a piece lose: a cheaper attacker worth no more than this less
+// than the piece, and an exchange that wins no more than this.
+constexpr std::int32_t hanging_margin = 80;
+
 // The piece on the square of the colour is attacked by the enemy's cheapest `attacker`
 // and defended when `defended`.
 std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
     const std::int32_t attacker = rules.piece_value[std::abs(attacker_code)];
     const std::int32_t piece = rules.piece_value[std::abs(position.board[square])];
-    if (defended && attacker - piece >= -80) {
+    if (defended && attacker - piece >= -hanging_margin) {
         const std::int32_t exchange = static_exchange(square);
-        if (exchange > 80) quiet_state.quiet_position = 0;
+        if (exchange > hanging_margin) quiet_state.quiet_position = 0;
         return exchange;
     }
     quiet_state.quiet_position = 0;

@@ -10,6 +10,12 @@
 
 namespace {
 
+// Half-moves without a capture or pawn move that draw by the 50-move rule.
+constexpr int fifty_move_plies = 100;
+// The known draws of the theory are claimed only deeper than this ply, so that the search
+// near the root still plays these endings out.
+constexpr int theory_draw_ply = 3;
+
 bool fairy_game() { return rules.fairy_rules != 0; }
 
 // a1 is dark: a square is dark when its file and rank have the same parity.
@@ -169,8 +175,7 @@ bool material_draw(int ply, bool captured) {
             if (position.list_of(-PAWN).squares[0] == royal + 10 && royal >= 31) return true;
         }
     }
-    // Only a few plies down, so that the search near the root still plays these endings out.
-    if (ply > 3) {
+    if (ply > theory_draw_ply) {
         if (bare_royal(BLACK, ply) && !has_queen_or_rook(WHITE) && wrong_bishop_draw_for_white()) return true;
         if (bare_royal(WHITE, ply) && wrong_bishop_draw_for_black()) return true;
     }
@@ -193,7 +198,7 @@ NodeDecision recognise_draw_or_win() {
     } else if (material_draw(ply, captured)) {
         return draw;
     }
-    if (position.ply_state(ply).halfmove_clock >= 100) return opponent_is_mated() ? std::nullopt : NodeDecision{draw};
+    if (position.ply_state(ply).halfmove_clock >= fifty_move_plies) return opponent_is_mated() ? std::nullopt : NodeDecision{draw};
     if (repeated(ply)) return draw;
     return std::nullopt;
 }

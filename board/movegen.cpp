@@ -26,6 +26,9 @@ static_assert(descriptor_slot_of(KING) == royal_descriptor && descriptor_slot_of
 
 constexpr int slide_range = 7;
 
+// Both sides' material without the royal pieces below which a free pawn is pre-scored.
+constexpr std::int32_t thin_material = 3500;
+
 // The walk's context, fixed for one pass.
 struct Pass {
     int side;
@@ -52,7 +55,7 @@ void append_scored_move(int from, int to) {
     if (generator.filter_moves == 1) {
         const int score = prescore_move(from, to);
         move_lists.move_score[move_lists.move_count[pass.ply]] = score;
-        if (score < 1) {
+        if (score <= prescore_quiet) {
             ++generator.dropped_quiet_moves;
             return;
         }
@@ -419,12 +422,12 @@ int prescore_move(int from, int to) {
     const std::int32_t black_material = position.material_black[ply];
 
     if (slot == PAWN) {
-        if (c == WHITE ? to >= 81 : to < 39) return 5;
+        if (c == WHITE ? to >= 81 : to < 39) return prescore_seventh_rank;
         const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
-        if (passed_zone && white_material + black_material - 2 * royal_value < 3500) {
+        if (passed_zone && white_material + black_material - 2 * royal_value < thin_material) {
             bool free = true;
             for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
-            if (free) return 4;
+            if (free) return prescore_free_pawn;
         }
     }
     if (ply <= search_line.horizon + settings.selective_depth) {
@@ -432,9 +435,9 @@ int prescore_move(int from, int to) {
             const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
             const bool right = board[to + 11 * c] * c < -PAWN;
             if (settings.magic_number == magic_pawn_threat_prescore) {
-                if (left || right) return 2;
+                if (left || right) return prescore_pawn_attack;
             } else if (left && right) {
-                return 3;
+                return prescore_pawn_fork;
             }
         }
         if (board[to] != EMPTY) {
@@ -442,10 +445,10 @@ int prescore_move(int from, int to) {
             const std::int32_t score = search_line.ply_score[ply];
             if (c == WHITE ? score < value + white_material - black_material + futility_margin
                            : white_material - value - black_material - futility_margin < score)
-                return 20;
+                return prescore_capture;
         }
     }
-    return gives_check(from, to) ? 50 : 0;
+    return gives_check(from, to) ? prescore_check : prescore_quiet;
 }
 
 bool gives_check(int from, int to) {

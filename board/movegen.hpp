@@ -44,7 +44,15 @@ extern const std::array<std::int8_t, 120> grid_cell;
 void generate_moves();
 // The walk of one non-pawn piece (also the royal piece) from a square.
 void generate_piece_moves(const MoveDescriptor& descriptor, int from);
-// 0, 2, 3, 4, 5, 20 or 50: how forcing a candidate move looks before it is made.
+// How forcing a candidate move looks before it is made: one of the pre-scores below. In
+// filter mode only the moves above prescore_quiet enter the list.
+inline constexpr int prescore_quiet = 0;
+inline constexpr int prescore_pawn_attack = 2;  // a pawn move that attacks a piece, under its experiment switch
+inline constexpr int prescore_pawn_fork = 3;    // a pawn move that attacks two pieces
+inline constexpr int prescore_free_pawn = 4;    // a pawn into the enemy half, no enemy pawn ahead, in a thin ending
+inline constexpr int prescore_seventh_rank = 5; // a pawn onto its seventh rank
+inline constexpr int prescore_capture = 20;     // a capture that may lift the score to the bound
+inline constexpr int prescore_check = 50;
 int prescore_move(int from, int to);
 // Whether the move, on the board before it, attacks the enemy royal piece from its
 // destination (the check rule of the pre-score).

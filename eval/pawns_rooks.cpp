@@ -540,17 +540,18 @@ private:
         }
     }
 
-    // A passer on the file, ahead of the rook or behind it.
+    // A passer on the file, ahead of the rook or behind it, by its rank counted from its
+    // own side; one piece in between counts as two.
     std::int32_t passer_on_file_bonus(int pawn_rank, int between) const {
+        if (between == 1) between = 2;
         return pawn_rank * (passer_rank_bonus - passer_rank_fade * phase_) / (rank_bonus_divisor * (between + 1));
     }
 
     void own_pawn(int square) {
-        int between = pieces_before();
+        const int between = pieces_before();
         const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
         const int pr = relative_rank_of(square);
         if (mark == 'F') {
-            if (between == 1) between = 2;
             sum_ += (forward_ ? passer_ahead : -passer_ahead) + passer_on_file + passer_on_file_bonus(pr, between);
             return;
         }
@@ -592,11 +593,10 @@ private:
     }
 
     void enemy_pawn(int square) {
-        int between = pieces_before();
+        const int between = pieces_before();
         const char mark = pawn_marks.mark[static_cast<std::size_t>(square)];
         const int pr = relative_rank_of(square);
         if (mark == 'F') {
-            if (between == 1) between = 2;
             sum_ += passer_on_file - (forward_ ? passer_ahead : -passer_ahead) + passer_on_file_bonus(9 - pr, between);
             return;
         }
