@@ -38,7 +38,6 @@ constexpr std::int32_t promoting_pawn_value = 300;  // what a pawn about to prom
 constexpr std::array<std::int32_t, 8> promotion_bonus = {0, 0, 0, 90, 50, 50, 150, 0};
 constexpr std::int32_t check_bonus = 350;
 constexpr std::int32_t forcing_check_bonus = 750;  // a check among the few moves of a filtered node
-constexpr int prescore_of_check = 50;
 constexpr std::int32_t castling_bonus = 30;
 constexpr std::int32_t development_bonus = 10;     // leaving the home rank while the pieces are on
 constexpr int opening_phase = 7;                   // the phase above which that bonus counts
@@ -202,7 +201,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         // A promotion has no pre-score of its own, and its check would be the new piece's.
         if (!promotion) {
             if (x.filtered) {
-                if (move_lists.move_score[k] == prescore_of_check) u += forcing_check_bonus;
+                if (move_lists.move_score[k] == prescore_check) u += forcing_check_bonus;
             } else if (gives_check(f, t)) {
                 u += check_bonus;
             }

@@ -41,7 +41,7 @@ bool plain_gives_check(int from, int to) {
         while (board[square] == EMPTY) square += step;
         if (square == royal) return true;
     }
-    const bool queen_leaps = rules.fairy_rules != 0 && (rules.variant_code == 3 || rules.variant_code == 4);
+    const bool queen_leaps = queen_leaps_like_knight();
     return slot == QUEEN && queen_leaps && leaps_onto_royal(rules.descriptor[knight_descriptor]);
 }
 
