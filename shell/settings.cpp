@@ -172,7 +172,7 @@ constexpr bool table_matches_struct() {
 }
 static_assert(table_matches_struct());
 
-constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; }
 
 // Reads a number the way atoi does, but saturates to the int32 range instead of overflowing.
 std::int32_t parse_value(std::string_view text) {
@@ -261,12 +261,12 @@ struct Word {
 // Reads the next blank-separated word; false when the file ends before one starts.
 template <std::size_t Room>
 bool read_word(std::FILE* file, Word<Room>& word) {
-    int c = std::getc(file);
-    while (c != EOF && is_blank(c)) c = std::getc(file);
-    if (c == EOF) return false;
+    int ch = std::getc(file);
+    while (ch != EOF && is_blank(ch)) ch = std::getc(file);
+    if (ch == EOF) return false;
     word.length = 0;
-    for (; c != EOF && !is_blank(c); c = std::getc(file))
-        if (word.length < Room) word.text[word.length++] = static_cast<char>(c);
+    for (; ch != EOF && !is_blank(ch); ch = std::getc(file))
+        if (word.length < Room) word.text[word.length++] = static_cast<char>(ch);
     return true;
 }
 
@@ -280,8 +280,8 @@ void read_settings(const char* file_name) {
         std::printf("\n%s found. Loading values....   \n\n", file_name);
         Word<119> key;
         Word<3999> value;
-        for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
-            if (c != '*') continue;  // titles and comments between the pairs
+        for (int ch = std::getc(file); ch != EOF; ch = std::getc(file)) {
+            if (ch != '*') continue;  // titles and comments between the pairs
             if (!read_word(file, key)) break;
             bool ended = false;
             while (!(ended = !read_word(file, value)) && value.length > 0 && value.text[0] == '*') {

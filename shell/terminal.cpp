@@ -141,14 +141,14 @@ ReadResult read_line(InputLine& line) {
     line.length = 0;
     bool too_long = false;
     for (;;) {
-        const int c = next_byte();
-        if (c < 0) {
+        const int ch = next_byte();
+        if (ch < 0) {
             // A last line without its newline still counts; then the input has ended.
             if (line.length == 0 && !too_long) return ReadResult::end_of_input;
             break;
         }
-        if (c == '\n') break;
-        if (line.length + 1 < line_capacity) line.text[line.length++] = static_cast<char>(c);
+        if (ch == '\n') break;
+        if (line.length + 1 < line_capacity) line.text[line.length++] = static_cast<char>(ch);
         else too_long = true;
     }
     if (line.length > 0 && line.text[line.length - 1] == '\r') --line.length;
