@@ -196,7 +196,7 @@ void backup_step() {
     if (s.pseudo_move == 0) hash_store(HashNode{child, s.depth, traced}, s.best_from[child], s.best_to[child], score, kind);
     s.backup_score = no_backup_score;
     if (child == 0) {
-        front_end.report_internal_error("UNDO-MOVE", 0);
+        front_end.internal_error("UNDO-MOVE", 0);
         return;
     }
     p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);

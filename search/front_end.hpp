@@ -11,30 +11,30 @@
 enum class WaitingInput { none, play_now, abandon };
 
 struct FrontEnd {
-    // The clock, in centiseconds; elapsed times count from the start of the think.
-    std::int64_t (*now_centiseconds)() = nullptr;
-    bool (*compute_move_budget)() = nullptr;   // true when a time budget applies to this think
-    bool (*time_checks_active)() = nullptr;    // whether the search reads the clock at all
-    std::int32_t (*depth_cap)() = nullptr;     // an interface's depth limit, 0 when none
-    std::int64_t (*budget_share)(std::int64_t elapsed_cs) = nullptr;  // percent of the budget used
-    bool (*past_hard_limit)(std::int64_t elapsed_cs) = nullptr;
-    bool (*root_time_check)(std::int64_t elapsed_cs, bool before_first_root_move) = nullptr;
-    bool (*checkpoint_time_check)(std::int64_t elapsed_cs) = nullptr;
-    double (*checkpoint_spacing)() = nullptr;  // nodes between two clock readings
+    // The clock and the move budget; elapsed times are centiseconds since the think began.
+    std::int64_t (*clock_cs)() = nullptr;
+    bool (*start_move_budget)() = nullptr;             // true when a time budget applies to the think
+    bool (*clock_in_use)() = nullptr;                  // whether the search reads the clock at all
+    std::int32_t (*interface_depth_cap)() = nullptr;   // 0 when the interface set none
+    std::int64_t (*budget_used_percent)(std::int64_t elapsed_cs) = nullptr;
+    bool (*hard_limit_passed)(std::int64_t elapsed_cs) = nullptr;
+    bool (*stop_before_root_move)(std::int64_t elapsed_cs, bool before_first_root_move) = nullptr;
+    bool (*abandon_root_move)(std::int64_t elapsed_cs) = nullptr;  // at a node checkpoint
+    double (*nodes_between_clock_readings)() = nullptr;
 
     // The input.
-    WaitingInput (*waiting_input_verdict)() = nullptr;
-    bool (*analysing)() = nullptr;             // an analysis runs: no clock, no early cuts
+    WaitingInput (*input_verdict)() = nullptr;
+    bool (*analysing)() = nullptr;                     // an analysis runs: no clock, no early cuts
 
-    // The reports.
-    void (*reset_think_reports)() = nullptr;   // at the start of every think
-    void (*print_depth_header)() = nullptr;    // at the start of every iteration
-    void (*root_report)() = nullptr;           // the root has a new best move
-    void (*report_internal_error)(const char* what, int value) = nullptr;
-    void (*report_table_error)(const char* text) = nullptr;  // the table's self-test failed
-    void (*end_of_move_report)() = nullptr;    // at the end of every think that is not abandoned
+    // The reports: what the search tells as it goes.
+    void (*think_started)() = nullptr;
+    void (*iteration_started)() = nullptr;             // s.depth holds its depth
+    void (*new_best_move)() = nullptr;                 // the root's, noted in root_notes
+    void (*internal_error)(const char* what, int value) = nullptr;  // the node is discarded
+    void (*table_error)(const char* text) = nullptr;   // the table's self-test failed
+    void (*think_ended)() = nullptr;                   // every think that is not abandoned
     // A move of `side` inside a report (`game_move` 0) or as the engine's move (1).
-    void (*print_move)(int from, int to, int side, int game_move) = nullptr;
-    bool (*solution_reached)() = nullptr;      // a test position's move is found: leave it
+    void (*show_move)(int from, int to, int side, int game_move) = nullptr;
+    bool (*test_move_found)() = nullptr;               // a suite position may be left now
 };
 extern FrontEnd front_end;

@@ -430,7 +430,7 @@ bool checkpoint_stops() {
         }
     }
     if (position.ply != 1 || s.nodes <= think_flags.next_checkpoint) return false;
-    think_flags.next_checkpoint = s.nodes + front_end.checkpoint_spacing();
+    think_flags.next_checkpoint = s.nodes + front_end.nodes_between_clock_readings();
     if (s.depth > 2 && budget_share_exceeded()) {
         backup_step();  // abandon the root move under search; the root test decides
     }
@@ -456,7 +456,7 @@ void run_iteration() {
     p.parent_ply = -1;
     move_lists.move_index[0] = 0;
     move_lists.move_from[0][move_lists.move_count[0]] = end_of_moves;
-    front_end.print_depth_header();
+    front_end.iteration_started();
 
     for (;;) {
         const int ply = p.ply;
@@ -479,7 +479,7 @@ void run_iteration() {
         const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
         if (!on_board(from)) {
             // A corrupt list entry is never played: it is reported once and passed over.
-            front_end.report_internal_error("fr-is-wrong", from);
+            front_end.internal_error("fr-is-wrong", from);
             ++move_lists.move_index[ply];
             continue;
         }

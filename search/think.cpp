@@ -24,7 +24,7 @@ namespace {
 
 SearchState& s = search_state;
 
-std::int64_t think_elapsed() { return front_end.now_centiseconds() - think_flags.start_time_cs; }
+std::int64_t think_elapsed() { return front_end.clock_cs() - think_flags.start_time_cs; }
 
 void reset_for_think() {
     s.best_from.fill(unset_move_square);
@@ -41,10 +41,10 @@ void reset_for_think() {
     think_flags = ThinkFlags{};
     think_flags.probe_marker = probe;
     think_flags.poll_input = poll;
-    think_flags.start_time_cs = front_end.now_centiseconds();
+    think_flags.start_time_cs = front_end.clock_cs();
     root_notes.remembered_mate_score = no_remembered_mate;
     root_notes.mate_found_iteration = -1;
-    front_end.reset_think_reports();
+    front_end.think_started();
 }
 
 int always_cut_for_think() {
@@ -65,7 +65,7 @@ bool stop_requested() {
 // Acts on what the interface has sent meanwhile; true when the search must end.
 bool input_stops() {
     if (think_flags.poll_input == 0) return false;
-    switch (front_end.waiting_input_verdict()) {
+    switch (front_end.input_verdict()) {
     case WaitingInput::none:
         return false;
     case WaitingInput::play_now:
@@ -90,7 +90,7 @@ void new_best_root_move() {
     RootNotes& notes = root_notes;
     const int index = root_move_index(s.best_from[0], s.best_to[0]);
     if (index < 0) {
-        front_end.report_internal_error("find-move-index", s.best_from[0]);
+        front_end.internal_error("find-move-index", s.best_from[0]);
         return;
     }
     move_lists.prevalue[0][move_lists.move_index[0]] = s.ply_score[1];
@@ -108,7 +108,7 @@ void new_best_root_move() {
         notes.remembered_mate_from = s.best_from[0];
         notes.remembered_mate_to = s.best_to[0];
     }
-    front_end.root_report();
+    front_end.new_best_move();
     // Kept one point short of the mate: the root list is not cut off at a mate in one,
     // and an equally short mate found later is still a new best move.
     if (remember_mate) s.ply_score[0] += score <= 0 ? 1 : -1;
@@ -134,7 +134,7 @@ int count_home_rank() {
 bool root_must_stop(bool before_first_root_move) {
     if (input_stops()) return true;
     if (!think_result.time_checks) return false;
-    if (front_end.root_time_check(think_elapsed(), before_first_root_move)) {
+    if (front_end.stop_before_root_move(think_elapsed(), before_first_root_move)) {
         think_flags.time_up_flag = 1;
         return true;
     }
@@ -143,14 +143,14 @@ bool root_must_stop(bool before_first_root_move) {
 
 bool think_must_stop_now() {
     if (s.depth > 2 && input_stops()) return true;
-    if (think_result.time_checks && front_end.past_hard_limit(think_elapsed())) {
+    if (think_result.time_checks && front_end.hard_limit_passed(think_elapsed())) {
         think_flags.time_up_flag = 1;
         return true;
     }
     return false;
 }
 
-bool budget_share_exceeded() { return think_result.time_checks && front_end.checkpoint_time_check(think_elapsed()); }
+bool budget_share_exceeded() { return think_result.time_checks && front_end.abandon_root_move(think_elapsed()); }
 
 void think() {
     Position& p = position;
@@ -165,9 +165,9 @@ void think() {
     const bool probe = think_flags.probe_marker != 0;
     // Analysis and the probe run without a clock; only input or their depth ends them.
     const bool timed = !probe && !front_end.analysing();
-    const bool budget = timed && front_end.compute_move_budget();
-    think_result.time_checks = timed && front_end.time_checks_active();
-    const int cap = probe ? 0 : front_end.depth_cap();
+    const bool budget = timed && front_end.start_move_budget();
+    think_result.time_checks = timed && front_end.clock_in_use();
+    const int cap = probe ? 0 : front_end.interface_depth_cap();
     int max_depth = budget ? max_ply : settings.brute_force_depth;
     if (cap > 0) max_depth = std::min(budget ? max_ply : cap, cap);
     max_depth = std::clamp(max_depth, 1, max_ply);
@@ -199,14 +199,14 @@ void think() {
             if (best > 0) swap_moves(0, 0, best);
         }
         think_flags.extension_mark = 0;
-        if (depth == 1) think_flags.u1 = think_result.time_checks ? front_end.budget_share(think_elapsed()) : 0;
+        if (depth == 1) think_flags.u1 = think_result.time_checks ? front_end.budget_used_percent(think_elapsed()) : 0;
         s.depth = depth;
         run_iteration();
         think_result.reached_depth = depth;
         s.previous_iteration_score = s.ply_score[0];
         // A suite run may leave a position as soon as its move is found; the first
         // iteration's choice is too shallow to count.
-        if (depth > 1 && front_end.solution_reached()) think_flags.solution_found_flag = 1;
+        if (depth > 1 && front_end.test_move_found()) think_flags.solution_found_flag = 1;
         if (++depth > max_depth) break;
     }
     if (move_lists.move_count[0] > 0 && !on_board(s.best_from[0])) {
@@ -224,7 +224,7 @@ void think() {
         s.best_from[0] = root_notes.remembered_mate_from;
         s.best_to[0] = root_notes.remembered_mate_to;
     }
-    front_end.end_of_move_report();
+    front_end.think_ended();
     if (think_flags.probe_marker == 0) root_notes.score_previous_move = s.ply_score[0];
 }
 
@@ -249,7 +249,7 @@ namespace {
 // A move of the line; a promotion's letter takes the place of the blank after a move, so
 // a blank of its own keeps it apart from the next move.
 void print_line_move(int from, int to) {
-    front_end.print_move(from, to, position.side_to_move, 0);
+    front_end.show_move(from, to, position.side_to_move, 0);
     if (is_promotion_code(to)) std::fputs(" ", stdout);
 }
 

@@ -252,11 +252,11 @@ void check_hashtables() {
     }
     for (std::uint32_t b = 1; b <= 98; ++b) {
         hash_read(b);
-        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.report_table_error("Error hash1 ");
+        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.table_error("Error hash1 ");
     }
     for (std::uint32_t b = top - 100; b <= top - 1; ++b) {
         hash_read(b);
-        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.report_table_error("Error hash2 ");
+        if (!(hash_table.probe_buffer == check_pattern(b))) front_end.table_error("Error hash2 ");
     }
     std::fputs("\n End of check-hashtables\n", stdout);
 }
