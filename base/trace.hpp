@@ -14,6 +14,10 @@ extern SearchTrace search_trace;
 // The open search trace, or nullptr.
 inline std::FILE* search_trace_file() { return search_trace.file; }
 
+// The open search trace while a depth is asked for, or nullptr: where the reports of a
+// think write their trace lines.
+inline std::FILE* active_search_trace() { return search_trace.depth > 0 ? search_trace.file : nullptr; }
+
 // Whether the search trace covers this ply. The depth asked for is read first, so a
 // search without a trace pays one well-predicted test per site.
 inline bool search_trace_on(int ply) {

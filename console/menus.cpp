@@ -25,7 +25,6 @@
 
 namespace {
 
-
 constexpr std::array<char, 9> english_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D', 'K', '\0'};
 

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -44,7 +43,7 @@ StampText stamp_text() {
     return stamp;
 }
 
-bool search_trace_wanted() { return search_trace.depth > 0 && search_trace.file != nullptr; }
+bool search_trace_wanted() { return active_search_trace() != nullptr; }
 
 // One ply of the search line: the piece, the from-square, "-" or "x", the to-square and
 // the mark (promotion letter; else " " for the ply's best move so far and "s" for one
@@ -74,9 +73,6 @@ void print_line_move(int ply) {
 
 // Internal errors wait for a key only at the console: an interface gets no such prompt.
 bool console_pauses() { return shell.protocol_flag == 0; }
-
-// The root's side: the side to move at ply 0 of the search.
-int root_side() { return s.initial_score[0] < 0 ? WHITE : BLACK; }
 
 int root_phase() {
     const int both = position.material_white[0] + position.material_black[0] - 2 * royal_value;

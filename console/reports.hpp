@@ -41,7 +41,6 @@ void print_score_text(std::int32_t score);
 // and outside endless play.
 bool game_trace_wanted();
 
-
 // The root score as the engine sees it: negated when the engine plays Black.
 std::int32_t engine_view_score(std::int32_t score);
 

@@ -254,7 +254,7 @@ void report_verdict() {
     const Verdict verdict = judge_best_move();
     suite_run.last_verdict = verdict;
     if (verdict == Verdict::none) return;
-    std::FILE* trace = search_trace.depth > 0 ? search_trace_file() : nullptr;
+    std::FILE* trace = active_search_trace();
     if (verdict == Verdict::right) {
         std::fputs("\nRight move, VELMORA!\n", stdout);
         if (trace) std::fputs("\nCorrect solution!\n\n", trace);

@@ -82,6 +82,8 @@ bool input_stops() {
 
 }  // namespace
 
+int root_side() { return s.initial_score[0] < 0 ? WHITE : BLACK; }
+
 bool engine_mates() {
     return position.engine_side == WHITE ? s.ply_score[0] > mate_bound : s.ply_score[0] < -mate_bound;
 }
@@ -95,7 +97,7 @@ void new_best_root_move() {
     }
     move_lists.prevalue[0][move_lists.move_index[0]] = s.ply_score[1];
     const std::int32_t score = s.ply_score[0];
-    const int side = s.initial_score[0] < 0 ? WHITE : BLACK;  // the root's side to move
+    const int side = root_side();
     const bool much_better =
         side == WHITE ? score >= notes.score_previous_move + 20 : score <= notes.score_previous_move - 20;
     think_flags.extension_mark = much_better ? index + 1 : 0;
@@ -301,7 +303,7 @@ void print_mainline() {
 void mainline_report() {
     // The walk's own moves are made without a search; the frame tells them apart from
     // the search's lines around them in the trace.
-    std::FILE* const trace = search_trace.depth > 0 ? search_trace_file() : nullptr;
+    std::FILE* const trace = active_search_trace();
     if (trace != nullptr) std::fputs(" mainline", trace);
     print_mainline();
     if (trace != nullptr) std::fputs(" mainlineExit", trace);

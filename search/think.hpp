@@ -57,6 +57,9 @@ bool root_must_stop(bool before_first_root_move);
 bool think_must_stop_now();
 bool budget_share_exceeded();
 
+// The side to move at ply 0 of the search, read from its initial scores.
+int root_side();
+
 // Whether the root score is a mate for the engine.
 bool engine_mates();
 
