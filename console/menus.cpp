@@ -34,11 +34,11 @@ std::int8_t search_depth(int value) { return static_cast<std::int8_t>(std::clamp
 void print_level_line() {
     const TimeControl& tc = time_control;
     std::fputs("\n\n 0  Level: ", stdout);
-    if (tc.seconds_per_move >= 1) std::printf(" %d seconds pr. move", tc.seconds_per_move);
+    if (tc.seconds_per_move_cs >= 100) std::printf(" %d seconds pr. move", tc.seconds_per_move_cs / 100);
     if (tc.sudden_death_base_cs >= 1) std::printf(" Game in %d minutes", tc.sudden_death_base_cs / 6000);
     if (tc.control_moves >= 1) std::printf(" %d moves in %d minutes", tc.control_moves, tc.control_base_cs / 6000);
     if (tc.half_depth >= 1) std::printf(" Mate in %d moves", tc.half_depth);
-    const bool timed = tc.seconds_per_move >= 1 || tc.sudden_death_base_cs >= 1 || tc.control_moves >= 1 ||
+    const bool timed = tc.seconds_per_move_cs >= 100 || tc.sudden_death_base_cs >= 1 || tc.control_moves >= 1 ||
                        tc.half_depth >= 1 || tc.increment_base_cs >= 1;
     if (!timed) {
         std::fputs("fixed depth - see next line", stdout);
@@ -101,7 +101,9 @@ void level_menu() {
     if (!choice) return;
     switch (*choice) {
     case 1:
-        command_st(ask_number("\nseconds pr. move\n? "));
+        // The clock holds st in centiseconds; a day per move is more than any game needs.
+        if (const std::optional<int> seconds = ask_number("\nseconds pr. move\n? "))
+            command_st(std::clamp(*seconds, 0, 86400) * 100);
         break;
     case 2:
         // The clock holds the game's time, so that the budget has something to share.

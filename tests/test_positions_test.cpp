@@ -80,7 +80,7 @@ protected:
         reset_engine_state();
         prepare_search();
         time_control = TimeControl{};
-        time_control.seconds_per_move = 0;
+        time_control.seconds_per_move_cs = 0;
         settings.open_random_moves_weight = 0;
     }
     void TearDown() override {
