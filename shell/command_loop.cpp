@@ -359,7 +359,7 @@ Flow cmd_help(const Words&) {
 // The game position as a diagram, whatever the mode: under the protocol it goes as comments.
 Flow cmd_board(const Words&) {
     show_position();
-    return Flow::next_line;
+    return Flow::cycle;  // the console's prompt follows
 }
 
 Flow cmd_analyze(const Words&) {
