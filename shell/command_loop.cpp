@@ -695,7 +695,31 @@ WaitingInput waiting_input_verdict() {
 
 int find_root_move(int from, int to) { return root_moves_known ? root_move_index(from, to) : -1; }
 
-int run_command_loop() {
+namespace {
+
+// The start of a cycle: list the legal moves, test the game end, set the clock reference,
+// and in analyze mode analyse until a line arrives. False when the console's next game
+// was set up and the cycle must start again.
+bool start_cycle() {
+    negate_engine_side();
+    one_ply_probe();
+    negate_engine_side();
+    // An analysis is no game: a finished position is analysed, not ended (and at the
+    // console it would stay finished however often the next game were set up).
+    if (root_moves_known && !game.game_over && shell.analyze_flag == 0) {
+        const GameEnd end = move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
+        if (end != GameEnd::none) {
+            end_game(end);
+            if (!game.game_over) return false;  // the console's next game is set up
+        }
+    }
+    clocks.clock_reference_cs = now_centiseconds();
+    install_interrupt_handler();
+    if (shell.analyze_flag != 0 && !waiting_line(0)) analyse();
+    return true;
+}
+
+void enter_command_loop() {
     shell.analyze_flag = 0;
     shell.in_loop_flag = 1;
     saved_screen_info = report_state.screen_info;
@@ -703,25 +727,18 @@ int run_command_loop() {
     open_game_trace();
     shell.force_flag = 0;
     negate_engine_side();
+}
+
+bool command_loop_entered = false;
+
+}  // namespace
+
+int run_command_loop() {
+    enter_command_loop();
     InputLine line;
     for (;;) {
         // One cycle: list the legal moves, test the game end, prompt, then read lines.
-        negate_engine_side();
-        one_ply_probe();
-        negate_engine_side();
-        // An analysis is no game: a finished position is analysed, not ended (and at the
-        // console it would stay finished however often the next game were set up).
-        if (root_moves_known && !game.game_over && shell.analyze_flag == 0) {
-            const GameEnd end =
-                move_lists.move_from[0][0] == end_of_moves ? game_end_without_moves() : game_end_by_rule();
-            if (end != GameEnd::none) {
-                end_game(end);
-                if (!game.game_over) continue;  // the console's next game is set up
-            }
-        }
-        clocks.clock_reference_cs = now_centiseconds();
-        install_interrupt_handler();
-        if (shell.analyze_flag != 0 && !waiting_line(0)) analyse();
+        if (!start_cycle()) continue;
         if (!shell.protocol_flag) std::fputs("> ", stdout);
         Flow flow = Flow::next_line;
         while (flow == Flow::next_line) {
@@ -737,4 +754,19 @@ int run_command_loop() {
         }
         if (flow == Flow::exit) return 0;
     }
+}
+
+bool run_command_line(std::string_view line) {
+    if (!command_loop_entered) {
+        command_loop_entered = true;
+        enter_command_loop();
+        while (!start_cycle()) {}
+    }
+    const Words words = split_words(line);
+    if (words.count == 0) return true;
+    const Flow flow = dispatch(words);
+    if (flow == Flow::exit) return false;
+    if (flow == Flow::cycle)
+        while (!start_cycle()) {}
+    return true;
 }

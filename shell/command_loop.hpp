@@ -24,6 +24,12 @@ extern ShellFlags shell;
 // Runs until standard input ends (returns 1) or `exit`/`quit` (returns 0).
 int run_command_loop();
 
+// The loop driven one line at a time (for a fuzzer or a test), without the prompt: the
+// first call enters the loop as run_command_loop does, each call acts on the line (a
+// line without its newline) and runs the cycle the command asks for. False once the line
+// asked to end the process (`exit`, `quit`); the caller then ends it.
+bool run_command_line(std::string_view line);
+
 // The first number of a text as "%d" reads it: blanks, a sign, digits up to the first
 // other character. Nothing when there are no digits or the number does not fit;
 // otherwise `used` receives the number of characters read.
