@@ -325,8 +325,14 @@ std::optional<int> checked_number(const Words& words, Number read) {
 }
 
 Flow cmd_sd(const Words& words) {
-    if (const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); }))
+    const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); });
+    if (depth && *depth < 1) {
+        // A search of no depth would have no end at the console and no move for an interface.
+        std::printf("%sError (depth below 1): %.*s\n", shell.protocol_flag ? "" : "\n",
+                    static_cast<int>(words.line.size()), words.line.data());
+    } else if (depth) {
         command_sd(depth);
+    }
     return Flow::next_line;
 }
 
