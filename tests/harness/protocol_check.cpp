@@ -292,9 +292,6 @@ public:
         engine_ = std::make_unique<ChildProcess>("velmora", velmora, std::vector<std::string>{}, directory);
         if (!engine_->started()) throw Abort("cannot start " + velmora.string());
     }
-    ~Client() { engine_->stop({}, std::chrono::milliseconds(0)); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
     // xboard, protover 2, and each feature accepted as xboard accepts them; ping, debug
     // and done are required.
@@ -318,7 +315,6 @@ public:
         think_ = {true, analysis, root, Clock::now(), std::nullopt};
         after_move_ = false;
     }
-    const Think& think() const { return think_; }
 
     // The client sends a command that deserves an error or a refusal: one such answer
     // is no failure, until forget_refusal.
@@ -717,7 +713,7 @@ void scenario_analysis(Client& client, Judge&) {
     std::optional<Classified> last;
     bool mate_seen = false;
     for (;;) {
-        const Clock::time_point deadline = mate_seen ? Clock::now() + silence : give_up;
+        const Clock::time_point deadline = mate_seen ? std::min(Clock::now() + silence, give_up) : give_up;
         const std::optional<Classified> c = client.next(deadline);
         if (!c) break;
         if (c->kind == Kind::thinking) {
