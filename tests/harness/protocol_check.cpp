@@ -209,7 +209,7 @@ char piece_on(const std::string& fen, const std::string& square) {
 // ---------------------------------------------------------------- the record
 
 // Counts every line by kind and every failure by scenario and fault, with the first few
-// lines of each fault, for the summary.
+// distinct lines of each fault, for the summary.
 struct Record {
     struct Fault {
         int count = 0;
@@ -228,7 +228,8 @@ struct Record {
         ++f.count;
         ++failures;
         if (f.lines.size() >= examples || (!line && note.empty())) return;
-        f.lines.push_back(line ? "\"" + *line + "\"" + (note.empty() ? "" : "  " + note) : note);
+        std::string example = line ? "\"" + *line + "\"" + (note.empty() ? "" : "  " + note) : note;
+        if (std::find(f.lines.begin(), f.lines.end(), example) == f.lines.end()) f.lines.push_back(std::move(example));
     }
 };
 
@@ -599,9 +600,10 @@ void scenario_games(Client& client, Judge& judge) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(1000 + g));
         Game game(judge, Spot{});
         Clocks clocks{base_seconds, base_seconds, {}};
-        client.send("new");
-        client.send("post");
-        client.send("level 0 0:10 0");
+        // A game's start as xboard sends it; each of these is a command the engine takes.
+        for (const char* command : {"new", "random", "ics -", "level 0 0:10 0", "post", "hard", "easy", "computer",
+                                    "name strict-client"})
+            client.send(command);
         client.sync();
         bool engine_to_move = engine_white;
         std::string request = "go";  // what the engine is sent when its turn comes
