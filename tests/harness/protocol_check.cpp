@@ -551,19 +551,21 @@ private:
     Ending ending_;
 };
 
-// Reads the engine's answer to a move or a go: its move (played on `game`) or its
-// resignation; a result meanwhile is a failure. True when it moved.
-bool await_engine_move(Client& client, Game& game, Clock::time_point deadline) {
+enum class Answer { moved, resigned, claimed };
+
+// Reads the engine's answer to a move or a go: its move (played on `game`), its
+// resignation, or a result claimed while the game goes on (a failure).
+Answer await_engine_move(Client& client, Game& game, Clock::time_point deadline) {
     const Classified answer = client.read_until(
         [](const Classified& c) { return c.kind == Kind::move || c.kind == Kind::resign || c.kind == Kind::result; },
         deadline, "thinking on " + game.view().fen);
     if (answer.kind == Kind::result) {
         client.fail("a result while the referee sees the game go on", answer.text, "(in " + game.view().fen + ")");
-        return false;
+        return Answer::claimed;
     }
-    if (answer.kind == Kind::resign) return false;
+    if (answer.kind == Kind::resign) return Answer::resigned;
     game.play(answer.text.substr(5));
-    return true;
+    return Answer::moved;
 }
 
 // After the last move: the result velmora claims must be one the referee accepts, and
@@ -607,7 +609,7 @@ void scenario_games(Client& client, Judge& judge) {
         client.sync();
         bool engine_to_move = engine_white;
         std::string request = "go";  // what the engine is sent when its turn comes
-        bool resigned = false;
+        Answer answer = Answer::moved;
         while (!game.ending().over && game.plies() < ply_cap) {
             if (!engine_to_move) {
                 request = pick_move(game, random, [](const std::string&) { return true; });
@@ -620,22 +622,19 @@ void scenario_games(Client& client, Judge& judge) {
             const Clock::time_point deadline = clocks.start();
             client.send(request);
             const std::string fen = game.view().fen;
-            const bool moved = await_engine_move(client, game, deadline);
+            answer = await_engine_move(client, game, deadline);
             clocks.charge(client, fen);
-            if (!moved) {
-                resigned = true;
-                break;
-            }
+            if (answer != Answer::moved) break;
             engine_to_move = false;
             if (!game.ending().over) client.sync();  // a late thinking line shows before the pong
         }
         // A game the random mover ended: velmora must see the end as well.
-        if (game.ending().over && engine_to_move) {
+        if (game.ending().over && engine_to_move && answer == Answer::moved) {
             clocks.send_to(client);
             client.send(request);
         }
         std::string outcome = "1/2-1/2 {adjudicated}";
-        if (resigned)
+        if (answer == Answer::resigned)
             outcome = engine_white ? "0-1 {White resigns}" : "1-0 {Black resigns}";
         else if (game.ending().over)
             outcome = game.ending().results.front();
@@ -674,9 +673,10 @@ void scenario_resign(Client& client, Judge& judge) {
         const Clock::time_point deadline = clocks.start();
         client.send(request);
         const std::string before = game.view().fen;
-        const bool moved = await_engine_move(client, game, deadline);
+        const Answer answer = await_engine_move(client, game, deadline);
         clocks.charge(client, before);
-        if (!moved) {
+        if (answer == Answer::claimed) break;
+        if (answer == Answer::resigned) {
             std::printf("  velmora resigned on its move %d\n", moves + 1);
             break;
         }
