@@ -874,7 +874,7 @@ int main(int argc, char** argv) {
                 record.banner_lines);
     if (record.failures > 0) {
         for (const auto& [where, fault] : record.faults) {
-            std::printf("FAILED: %s: %s (%d)\n", where.first.c_str(), where.second.c_str(), fault.count);
+            std::printf("FAILED: %s (%d): %s\n", where.first.c_str(), fault.count, where.second.c_str());
             for (const std::string& line : fault.lines) std::printf("    %s\n", line.c_str());
         }
         std::printf("FAILED: %d failures; the engine's directories are kept in %s\n", record.failures, root.c_str());
