@@ -9,8 +9,11 @@
 // The next answer line, without its newline; an overlong line counts as empty.
 std::string_view read_answer_line();
 
-// The first character of the next line (the rest is discarded), upper-cased: menu keys
-// are the same in either case. An empty line gives '\n'.
+// A menu's answer: the one character of the next line, blanks around it allowed,
+// upper-cased (menu keys are the same in either case). An empty line gives '\n'. A longer
+// answer (a word, a move) is no key: the user is told that nothing changed, and
+// `no_key`, which no menu acts on, is returned.
+inline constexpr char no_key = '\0';
 char read_key();
 
 // The number at the start of the next line, read as "%d" reads it; nothing when the

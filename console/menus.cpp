@@ -34,11 +34,11 @@ std::int8_t search_depth(int value) { return static_cast<std::int8_t>(std::clamp
 void print_level_line() {
     const TimeControl& tc = time_control;
     std::fputs("\n\n 0  Level: ", stdout);
-    if (tc.seconds_per_move >= 1) std::printf(" %d seconds pr. move", tc.seconds_per_move);
+    if (tc.seconds_per_move_cs >= 100) std::printf(" %d seconds pr. move", tc.seconds_per_move_cs / 100);
     if (tc.sudden_death_base_cs >= 1) std::printf(" Game in %d minutes", tc.sudden_death_base_cs / 6000);
     if (tc.control_moves >= 1) std::printf(" %d moves in %d minutes", tc.control_moves, tc.control_base_cs / 6000);
     if (tc.half_depth >= 1) std::printf(" Mate in %d moves", tc.half_depth);
-    const bool timed = tc.seconds_per_move >= 1 || tc.sudden_death_base_cs >= 1 || tc.control_moves >= 1 ||
+    const bool timed = tc.seconds_per_move_cs >= 100 || tc.sudden_death_base_cs >= 1 || tc.control_moves >= 1 ||
                        tc.half_depth >= 1 || tc.increment_base_cs >= 1;
     if (!timed) {
         std::fputs("fixed depth - see next line", stdout);
@@ -49,7 +49,7 @@ void print_level_line() {
 
 void print_main_menu() {
     print_level_line();
-    std::fputs("\n 1  Quit", stdout);
+    std::fputs(quit_menu_line, stdout);
     std::fputs("\n 2  Compute a single move in the current testposition", stdout);
     std::fputs("\n 3  Menu: positions", stdout);
     std::fputs("\n 4  Menu: Special options", stdout);
@@ -73,6 +73,7 @@ void print_main_menu() {
     std::printf("    King corner: %d", settings.king_in_corner);
     std::printf("    P near K: %d", settings.pieces_near_enemy_king);
     std::printf("    Rook: %d", settings.rooks_placement);
+    std::fputs("\n !  Return to the game", stdout);
     std::fputs("\n\n? ", stdout);
 }
 
@@ -89,36 +90,45 @@ void compute_test_move() {
 
 }  // namespace
 
+[[noreturn]] void quit_from_menu() {
+    std::fputs("\nQuitting Velmora.\n", stdout);
+    exit_engine(0);
+}
+
 void level_menu() {
     std::fputs("\n 1. x seconds pr. move", stdout);
     std::fputs("\n 2. game in x minutes", stdout);
     std::fputs("\n 3. y moves in x minutes", stdout);
     std::fputs("\n 4. fixed depth", stdout);
-    std::fputs("\n 5. mate in x moves\n\n? ", stdout);
+    std::fputs("\n 5. mate in x moves", stdout);
+    std::fputs("\n X. Back to the main menu\n\n? ", stdout);
+    const char choice = read_key();
+    // Each level starts from none; leaving without a choice keeps the one in force.
+    if (choice < '1' || choice > '5') return;
     clear_time_controls();
     root_notes.mate_level = 0;
-    const std::optional<int> choice = read_number();
-    if (!choice) return;
-    switch (*choice) {
-    case 1:
-        command_st(ask_number("\nseconds pr. move\n? "));
+    switch (choice) {
+    case '1':
+        // The clock holds st in centiseconds; a day per move is more than any game needs.
+        if (const std::optional<int> seconds = ask_number("\nseconds pr. move\n? "))
+            command_st(std::clamp(*seconds, 0, 86400) * 100);
         break;
-    case 2:
+    case '2':
         // The clock holds the game's time, so that the budget has something to share.
         if (const std::optional<int> minutes = ask_number("\nminutes pr. game\n? ")) command_level(0, *minutes, 0);
         break;
-    case 3: {
+    case '3': {
         const std::optional<int> moves = ask_number("\nnumber of moves\n? ");
         const std::optional<int> minutes = ask_number("\nin minutes\n? ");
         if (moves && minutes) command_level(*moves, *minutes, 0);
         break;
     }
-    case 4:
+    case '4':
         if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) settings.brute_force_depth = search_depth(*n);
         // The selective depth keeps the settings file's 8 bits; the search clamps it.
         ask("selektive depth\n? ", settings.selective_depth);
         break;
-    case 5:
+    case '5':
         if (const std::optional<int> n = ask_number("\nnumber of moves\n? ")) {
             // A mate beyond 24 moves would need more plies than the search has.
             const int moves = std::min(std::abs(std::clamp(*n, -24, 24)), 24);
@@ -129,8 +139,6 @@ void level_menu() {
             settings.selective_depth = 1;
             settings.brute_force_depth = search_depth(2 * moves - 1);
         }
-        break;
-    default:
         break;
     }
 }
@@ -198,7 +206,7 @@ void main_menu() {
         const char key = read_key();
         switch (key) {
         case '0': level_menu(); break;
-        case '1': exit_engine(0);
+        case '1': quit_from_menu();
         case '2': compute_test_move(); break;
         case '3': positions_menu(); break;
         case '4': special_options_menu(); break;

@@ -158,6 +158,8 @@ void root_report() {
         const double nodes = s.nodes;
         const std::int64_t centiseconds = now_centiseconds() - clocks.clock_reference_cs;
         const std::int32_t view = engine_view_score(score);
+        // An interface gets the thinking line of its protocol; the report follows it as a comment.
+        if (r.screen_info != 1 && shell.protocol_flag != 0) send_thinking_line(s.depth, view, centiseconds, nodes);
         if (r.screen_info != 1) std::printf("\n%d %d %lld %.0f ", s.depth, view, static_cast<long long>(centiseconds), nodes);
         print_move(s.best_from[0], s.best_to[0], side, 0);
         std::printf(" %d", view);
@@ -219,6 +221,25 @@ void show_board() {
             std::printf(" %c", c);
         }
     }
+}
+
+void show_position() {
+    const Position& p = position;
+    for (int rank = 8; rank >= 1; --rank) {
+        std::printf("\n %d ", rank);
+        for (int file = 1; file <= 8; ++file) {
+            const int piece = p.board[make_square(file, rank)];
+            char c = '.';
+            if (piece != EMPTY) {
+                const int slot = std::abs(piece);
+                c = rules.piece_letter[static_cast<std::size_t>(slot == PAWN ? 0 : slot)];
+                if (piece < 0) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            std::printf(" %c", c);
+        }
+    }
+    std::fputs("\n    a b c d e f g h", stdout);
+    std::fputs(p.side_to_move == WHITE ? "\n White to move\n" : "\n Black to move\n", stdout);
 }
 
 void print_ruler() { std::fputs("\n12345678901234567890123456789012345678901234567890", stdout); }

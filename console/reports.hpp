@@ -49,6 +49,11 @@ std::int32_t engine_view_score(std::int32_t score);
 // protocol.
 void show_board();
 
+// The game position for the `board` command: the eight ranks with their numbers, the
+// piece letters (Black in lower case, "." on an empty square), the file letters below,
+// and whose move it is. Under the protocol the lines go as comments.
+void show_position();
+
 // "\n12345678901234567890123456789012345678901234567890".
 void print_ruler();
 

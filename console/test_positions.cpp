@@ -2,6 +2,7 @@
 
 #include "board/notation.hpp"
 #include "console/console_input.hpp"
+#include "console/menus.hpp"
 #include "console/reports.hpp"
 #include "shell/startup.hpp"
 
@@ -58,7 +59,7 @@ constexpr std::array<BuiltinPosition, 11> main_menu_positions = {{
 
 void print_positions_menu() {
     std::fputs("\n\n", stdout);
-    std::fputs("\n 1  Quit", stdout);
+    std::fputs(quit_menu_line, stdout);
     for (const BuiltinPosition& p : positions_menu_table()) std::printf("\n %c  %s", p.key, p.menu_text);
     std::fputs("\n X  Back to the main menu", stdout);
     std::fputs("\n\n? ", stdout);
@@ -104,7 +105,7 @@ void positions_menu() {
     for (;;) {
         print_positions_menu();
         const char key = read_key();
-        if (key == '1') exit_engine(0);
+        if (key == '1') quit_from_menu();
         if (key == 'X') return;
         if (key == 'E') {
             load_typed_position();

@@ -5,12 +5,14 @@
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "board/san.hpp"
 #include "console/menus.hpp"
 #include "console/reports.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/game.hpp"
+#include "shell/protocol_stream.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 #include "shell/terminal.hpp"
@@ -100,7 +102,12 @@ EngineTurn engine_move() {
     }
     p.engine_side = p.side_to_move;
     if (settings.magic_number == magic_clear_table_per_move) clear_hashtables();
+    // At the console the engine's clock runs from here: the time the person took to type
+    // the command is the person's. An interface's clock ran from its move line.
+    if (shell.protocol_flag == 0) clocks.clock_reference_cs = now_centiseconds();
+    game.engine_move_under_way = true;
     think();
+    game.engine_move_under_way = false;
     if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
     charge_engine_clock();
     // No legal move: the next cycle ends the game. A resignation under the protocol ended it.
@@ -267,6 +274,7 @@ Flow cmd_protover(const Words&) {
     std::printf("feature colors=0 myname=\"Velmora %s by Meriwald\"\n", version_text);
     std::fputs("feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n", stdout);
     std::fputs("feature sigint=0 sigterm=0 ics=1\n", stdout);
+    std::fputs("feature ping=1 debug=1\n", stdout);
     std::fputs("feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n", stdout);
     std::fputs("feature done=1\n", stdout);
     return Flow::next_line;
@@ -304,18 +312,32 @@ Flow cmd_force(const Words&) {
     return Flow::next_line;
 }
 
+// A time command whose number does not read changes nothing and says so.
+template <typename Number>
+std::optional<int> checked_number(const Words& words, Number read) {
+    const std::optional<int> number = read(words[1]);
+    if (!number) {
+        const std::string_view line = words.line;
+        std::printf("%sError (bad number): %.*s\n", shell.protocol_flag ? "" : "\n", static_cast<int>(line.size()),
+                    line.data());
+    }
+    return number;
+}
+
 Flow cmd_sd(const Words& words) {
-    command_sd(scan_int(words[1]));
+    if (const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); }))
+        command_sd(depth);
     return Flow::next_line;
 }
 
 Flow cmd_st(const Words& words) {
-    command_st(scan_int(words[1]));
+    if (const std::optional<int> centiseconds = checked_number(words, scan_centiseconds)) command_st(centiseconds);
     return Flow::next_line;
 }
 
 Flow cmd_time(const Words& words) {
-    command_time(scan_int(words[1]));
+    if (const std::optional<int> centiseconds = checked_number(words, [](std::string_view w) { return scan_int(w); }))
+        command_time(centiseconds);
     return Flow::next_line;
 }
 
@@ -325,10 +347,19 @@ Flow cmd_level(const Words& words) {
     return Flow::next_line;
 }
 
-// The menus may load a test position: the loop lists its moves before the next line.
+// The menus may load a test position: the loop lists its moves before the next line,
+// and the game goes on from it as a new game of the log.
 Flow cmd_help(const Words&) {
+    const FenText before = position_to_text();
     main_menu();
+    if (position_to_text().view() != before.view()) start_record_here();
     return Flow::cycle;
+}
+
+// The game position as a diagram, whatever the mode: under the protocol it goes as comments.
+Flow cmd_board(const Words&) {
+    show_position();
+    return Flow::cycle;  // the console's prompt follows
 }
 
 Flow cmd_analyze(const Words&) {
@@ -366,6 +397,7 @@ Flow cmd_ics(const Words& words) {
 Flow cmd_xboard(const Words&) {
     std::fputs("\nfeature done=0\n", stdout);
     shell.protocol_flag = 1;
+    open_protocol_stream();
     position_text.read_solution = false;  // an interface's FEN carries no test solution
     return Flow::next_line;
 }
@@ -448,6 +480,8 @@ constexpr Command commands[] = {
     {"?", Mode::any, cmd_ignored},
     {".", Mode::any, cmd_ignored},
     {"xboard", Mode::any, cmd_xboard},
+    {"board", Mode::any, cmd_board},
+    {"d", Mode::any, cmd_board},
     {"", Mode::any, credit_opponent},
     {"sg", Mode::any, cmd_savegames},
     {"savegames", Mode::any, cmd_savegames},
@@ -461,8 +495,60 @@ constexpr Command commands[] = {
     {"everplay", Mode::any, cmd_endless},
 };
 
-// A word that is no command is the opponent's move.
-Flow read_move(std::string_view word) {
+// A move typed in short algebraic form ("Nf3", "exd5", "O-O", "e8=Q"), resolved against
+// the legal moves; it is logged as the coordinates an interface would have sent.
+std::optional<MoveInput> decode_san_word(std::string_view word) {
+    SanMove san;
+    if (resolve_san(word, san) != nullptr) return std::nullopt;
+    MoveInput input{san.from, san.to, {}};
+    const SquareText from = square_text(san.from);
+    const SquareText to = square_text(destination(san.from, san.to, position.side_to_move));
+    input.logged_word = {from.text[0], from.text[1], to.text[0], to.text[1], '\0', '\0'};
+    if (is_promotion_code(san.to)) input.logged_word[4] = 'Q';
+    return input;
+}
+
+// Whether a word reads as a move in short algebraic form, legal or not: a piece letter or
+// a file first, then squares, captures, promotion and check marks; or castling.
+bool looks_like_san(std::string_view word) {
+    if (word.starts_with("O-O") || word.starts_with("0-0")) return true;
+    if (word.size() < 2 || word.size() > 8) return false;
+    const char first = word[0];
+    const bool piece = std::string_view("KQRBNMUHACW").find(first) != std::string_view::npos;
+    if (!piece && (first < 'a' || first > 'h')) return false;
+    bool square = false;
+    for (const char ch : word.substr(1)) {
+        if (std::string_view("abcdefgh12345678xX=:+#!?QRBNMUHACW").find(ch) == std::string_view::npos) return false;
+        square = square || (ch >= '1' && ch <= '8');
+    }
+    return square;
+}
+
+// The answer to a word that is neither a command nor a legal move. A word that came
+// through a command (a refused draw offer, a ping) gets the blank lines alone, as before.
+void refuse_word(std::string_view typed, bool move_shaped, bool came_through_command) {
+    // The word is said back as text: a byte that is no printable character shows as '?'.
+    std::array<char, 40> shown{};
+    std::size_t length = 0;
+    for (const char ch : typed.substr(0, shown.size() - 1))
+        shown[length++] = ch >= ' ' && ch <= '~' ? ch : '?';
+    const std::string_view word(shown.data(), length);
+    const int size = static_cast<int>(word.size());
+    if (came_through_command) {
+        std::fputs("\n\n", stdout);
+    } else if (shell.protocol_flag) {
+        if (move_shaped) std::printf("Illegal move: %.*s\n", size, word.data());
+        else std::printf("Error (unknown command): %.*s\n", size, word.data());
+    } else if (move_shaped) {
+        std::printf("\nIllegal move: %.*s is not legal here (type board to see the position)\n", size, word.data());
+    } else {
+        std::printf("\nUnknown command: %.*s (type help for the menus)\n", size, word.data());
+    }
+}
+
+// A word that is no command is the opponent's move: in coordinates (e2e4, e7e8q), as
+// castling (O-O), or at last in short algebraic form.
+Flow read_move(std::string_view word, bool came_through_command) {
     std::optional<MoveInput> input = decode_move_word(word);
     if (!input) input = decode_castling_word(word);
     int index = input ? find_root_move(input->from, input->to) : -1;
@@ -471,16 +557,23 @@ Flow read_move(std::string_view word) {
         const int right = castling_right_of_king_move(input->from, input->to, position.side_to_move);
         if (right >= 0) index = find_root_move(input->from, castling_list_entry(right));
     }
+    const bool move_shaped = input.has_value();
+    if (index < 0 && !came_through_command) {
+        if (std::optional<MoveInput> san = decode_san_word(word)) {
+            one_ply_probe();  // the reader listed the moves in its own order
+            input = san;
+            index = find_root_move(input->from, input->to);
+        }
+    }
     if (index < 0) {
-        std::fputs("\n\n", stdout);
-        if (input && shell.protocol_flag)
-            std::printf("Illegal move: %.*s\n", static_cast<int>(word.size()), word.data());
+        refuse_word(word, move_shaped || looks_like_san(word), came_through_command);
         return Flow::cycle;
     }
     const char* logged = input->logged_word.data();
     std::array<char, 40> line{};
     std::snprintf(line.data(), line.size(), "\n Opponent move: %s\n", logged);
     trace_game(line.data());
+    mark_move_in_log();
     std::snprintf(line.data(), line.size(), " %s ", logged);
     log_to_game(line.data());
     if ((position.game_move_counter + 1) % 10 == 0) log_to_game("\n");
@@ -492,14 +585,16 @@ Flow read_move(std::string_view word) {
 
 Flow dispatch(const Words& words) {
     const std::string_view word = words[0];
+    bool came_through_command = false;
     for (const Command& command : commands) {
         if (command.mode == Mode::normal && shell.analyze_flag) continue;
         if (command.mode == Mode::analyze && !shell.analyze_flag) continue;
         if (!command.name.empty() && command.name != word) continue;
         const Flow flow = command.run(words);
         if (flow != Flow::fall_through) return flow;
+        if (!command.name.empty()) came_through_command = true;
     }
-    return read_move(word);
+    return read_move(word, came_through_command);
 }
 
 }  // namespace
@@ -520,6 +615,35 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used) {
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
     if (used) *used = t;
     return static_cast<int>(value);
+}
+
+std::optional<int> scan_centiseconds(std::string_view text) {
+    std::size_t t = 0;
+    while (t < text.size() && is_blank(text[t])) ++t;
+    bool negative = false;
+    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
+    long long whole = 0;
+    int digits = 0;
+    for (; t < text.size() && text[t] >= '0' && text[t] <= '9'; ++t, ++digits) {
+        whole = 10 * whole + (text[t] - '0');
+        if (whole > std::numeric_limits<int>::max() / 100 + 1) return std::nullopt;
+    }
+    long long thousandths = 1000 * whole;
+    bool beyond_zero = whole > 0;
+    if (t < text.size() && text[t] == '.') {
+        ++t;
+        // Thousandths decide the rounding; finer digits only whether the number is above 0.
+        for (int place = 100; t < text.size() && text[t] >= '0' && text[t] <= '9'; ++t, ++digits, place /= 10) {
+            thousandths += (text[t] - '0') * place;
+            beyond_zero = beyond_zero || text[t] != '0';
+        }
+    }
+    while (t < text.size() && is_blank(text[t])) ++t;
+    if (digits == 0 || t != text.size()) return std::nullopt;
+    long long value = (thousandths + 5) / 10;
+    if (value == 0 && beyond_zero) value = 1;
+    if (value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(negative ? -value : value);
 }
 
 void one_ply_probe() {

@@ -29,6 +29,11 @@ int run_command_loop();
 // otherwise `used` receives the number of characters read.
 std::optional<int> scan_int(std::string_view text, std::size_t* used = nullptr);
 
+// A decimal number of seconds ("5", "0.5", ".25", "1.") in centiseconds, rounded to the
+// nearest; a positive number too small for a centisecond counts as one. Nothing when the
+// text, after its blanks, is no such number up to its end or the number does not fit.
+std::optional<int> scan_centiseconds(std::string_view text);
+
 // Lists the game position's legal moves at ply 0 (the root list), every promotion
 // choice included, so that the interface's moves can be matched.
 void one_ply_probe();

@@ -25,7 +25,7 @@ void reset_for_fixed_search(Variant variant, int depth) {
     settings.open_random_moves_weight = 0;
     settings.brute_force_depth = static_cast<std::int8_t>(depth);
     time_control = TimeControl{};
-    time_control.seconds_per_move = 0;
+    time_control.seconds_per_move_cs = 0;
 }
 
 void start_cold() {

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 
+#include <unistd.h>
+
 Game game;
 GameRecord game_record;
 
@@ -140,7 +142,21 @@ void play_variant(Variant variant, bool announce) {
 
 void variant_setup_dispatch() { play_variant(switched_on_variant(), true); }
 
+namespace {
+
+// The log's header of a game; a game from a position of its own names the position.
+void log_game_header(bool with_position) {
+    log_to_game("\n\n[Event \"x\"]\n");
+    if (!with_position) return;
+    std::array<char, 128> line{};
+    std::snprintf(line.data(), line.size(), "[FEN \"%s\"]\n", position_to_text().text.data());
+    log_to_game(line.data());
+}
+
+}  // namespace
+
 void new_game_pass() {
+    const bool own_position = game.position_from_setboard != 0;
     if (!shell.analyze_flag) {
         // The last think's score, from the side the engine played, tells a mate from a
         // fresh game. Only a mate the engine gave is announced, and only at the console:
@@ -175,7 +191,7 @@ void new_game_pass() {
             format_time_line(line.data(), line.size());
             log_to_game(line.data());
         }
-        log_to_game("\n\n[Event \"x\"]\n");
+        log_game_header(own_position);
     }
     clocks.white_total_s = clocks.black_total_s = 0;
     time_control.first_move_flag = 0;
@@ -187,7 +203,32 @@ void record_game_setup() {
     game_record.setup_text = fen.text;
     game_record.count = 0;
     game_record.complete = true;
+    game.move_log_start = -1;
 }
+
+void start_record_here() {
+    if (game.game_log) {
+        log_to_game("\n");
+        log_game_header(true);
+    }
+    record_game_setup();
+}
+
+void mark_move_in_log() { game.move_log_start = game.game_log ? std::ftell(game.game_log) : -1; }
+
+namespace {
+
+// Cuts the log back to where the first taken-back move's text began.
+void cut_log_back(int first_removed) {
+    GameRecord& r = game_record;
+    if (!game.game_log || first_removed >= r.count) return;
+    const long start = r.log_start[static_cast<std::size_t>(first_removed)];
+    if (start < 0) return;
+    std::fflush(game.game_log);
+    if (::ftruncate(::fileno(game.game_log), start) == 0) std::fseek(game.game_log, start, SEEK_SET);
+}
+
+}  // namespace
 
 bool take_back_moves(int moves) {
     GameRecord& r = game_record;
@@ -195,6 +236,7 @@ bool take_back_moves(int moves) {
     const int keep = std::max(0, r.count - moves);
     const std::int8_t engine_side = position.engine_side;
     if (set_position_from_text(r.setup_text.data()) != nullptr) return false;
+    cut_log_back(keep);
     game.game_over = false;
     r.count = 0;
     for (int i = 0; i < keep; ++i) {
@@ -203,6 +245,7 @@ bool take_back_moves(int moves) {
         for (int k = 0; k < legal && index < 0; ++k)
             if (move_lists.move_from[0][k] == r.from[i] && move_lists.move_to[0][k] == r.to[i]) index = k;
         if (index < 0) return false;  // cannot happen: every recorded move was legal then
+        game.move_log_start = r.log_start[static_cast<std::size_t>(i)];  // the text stays in the log
         play_game_move(index);
     }
     position.engine_side = engine_side;
@@ -231,11 +274,20 @@ GameEnd game_end_without_moves() {
 
 void announce_game_end(GameEnd end) {
     if (shell.protocol_flag == 0) {
+        // The draws tell their rule as they always have; the other ends say the result.
         switch (end) {
+            case GameEnd::none: break;
             case GameEnd::insufficient_material: std::fputs("\ndraw by insuff. mat.\ngame is a draw\n", stdout); break;
             case GameEnd::repetition: std::fputs("\ndraw by 3 x repeat\ngame is a draw\n", stdout); break;
             case GameEnd::fifty_moves: std::fputs("draw by 50 move rule\ngame is a draw\n", stdout); break;
-            default: break;
+            case GameEnd::white_mates: std::fputs("\n1-0, White mates\n", stdout); break;
+            case GameEnd::black_mates: std::fputs("\n0-1, Black mates\n", stdout); break;
+            case GameEnd::stalemate:
+                if (!shatranj()) std::fputs("\n1/2-1/2, stalemate\n", stdout);
+                else std::fputs(position.side_to_move == WHITE ? "\n0-1, White is stalemated\n" : "\n1-0, Black is stalemated\n", stdout);
+                break;
+            case GameEnd::variant_win_white: std::fputs("\n1-0, White wins by the variant's rule\n", stdout); break;
+            case GameEnd::variant_win_black: std::fputs("\n0-1, Black wins by the variant's rule\n", stdout); break;
         }
         return;
     }
@@ -298,7 +350,10 @@ bool resign_or_offer_draw() {
     if (++game.resign_streak != 3) return false;
     std::fputs("Velmora resigns\ncomputer resigns\n", stdout);
     // The interface ends the game; a move played on our board alone would part the boards.
-    if (shell.protocol_flag != 0) game.game_over = true;
+    if (shell.protocol_flag != 0) {
+        std::fputs("resign\n", stdout);
+        game.game_over = true;
+    }
     return true;
 }
 
@@ -309,9 +364,9 @@ bool answer_draw_offer() {
         std::fputs("offer draw\n", stdout);
         return true;
     }
-    // Under the protocol a line with "offer" and "draw" in it would accept the offer.
-    if (shell.protocol_flag == 0)
-        std::fputs("draw offer declined!Velmora is still optimistic about it's chances\nto win!\n", stdout);
+    // Under the protocol the words go as comments, which accept nothing.
+    protocol_line_start();
+    std::fputs("draw offer declined!Velmora is still optimistic about it's chances\nto win!\n", stdout);
     return false;
 }
 
@@ -321,10 +376,12 @@ void play_game_move(int index) {
     if (record.count < game_record_capacity) {
         record.from[static_cast<std::size_t>(record.count)] = move_lists.move_from[0][index];
         record.to[static_cast<std::size_t>(record.count)] = move_lists.move_to[0][index];
+        record.log_start[static_cast<std::size_t>(record.count)] = game.move_log_start;
         ++record.count;
     } else {
         record.complete = false;
     }
+    game.move_log_start = -1;
     seed_random_generator(static_cast<double>(now_centiseconds()) + 2 * clocks.white_total_s + 3 * clocks.black_total_s +
                           100 * speed_test.measured_seconds);
     move_lists.move_index[0] = static_cast<std::int16_t>(index);

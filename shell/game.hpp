@@ -18,6 +18,12 @@ struct Game {
     // Under the protocol a finished game keeps its final position, and the engine makes no
     // move, until new, setboard, variant, undo or remove.
     bool game_over = false;
+    // Where in the log the text of the move about to be played begins (-1: not logged),
+    // so that a take-back can cut the log back to before it.
+    long move_log_start = -1;
+    // The engine's move of the game is being thought about: its move goes into the log
+    // (a test position's search at the console is no move of the game).
+    bool engine_move_under_way = false;
 };
 extern Game game;
 
@@ -59,6 +65,7 @@ struct GameRecord {
     std::array<char, 100> setup_text{};  // the set-up position as FEN
     std::array<std::int8_t, game_record_capacity> from{};
     std::array<std::int8_t, game_record_capacity> to{};
+    std::array<long, game_record_capacity> log_start{};  // where each move's log text begins, -1 for none
     std::int32_t count = 0;
     bool complete = true;  // false once more moves were played than the record holds
 };
@@ -66,6 +73,12 @@ extern GameRecord game_record;
 
 // Notes the game position as the set-up the record starts from.
 void record_game_setup();
+// A game from the position as it stands (a test position from the menus): a new record,
+// and in the log a new game headed by the position's text.
+void start_record_here();
+// Called just before a move's text is written to the log: the next move played keeps
+// where it began.
+void mark_move_in_log();
 
 // Takes back the last `moves` half-moves (all of them when fewer were played) by setting
 // the position up again and replaying the rest. False when the record cannot replay.

@@ -13,6 +13,7 @@
 #include "search/tt.hpp"
 #include "shell/command_loop.hpp"
 #include "shell/game.hpp"
+#include "shell/protocol_stream.hpp"
 #include "shell/settings.hpp"
 #include "shell/startup.hpp"
 #include "shell/time_control.hpp"
@@ -32,6 +33,16 @@ bool self_play() { return shell.both_sides(); }
 char trailing_mark(int to) {
     if (!is_promotion_code(to)) return ' ';
     return rules.piece_letter[static_cast<std::size_t>(promotion_slot(to))];
+}
+
+// A move as the move line writes it under the protocol: the two squares and a promotion's letter.
+struct MoveWord { std::array<char, 8> text{}; };
+MoveWord move_word(int from, int to, int side) {
+    const SquareText a = square_text(from), b = square_text(destination(from, to, side));
+    MoveWord word;
+    word.text = {a.text[0], a.text[1], b.text[0], b.text[1], trailing_mark(to), '\0', '\0', '\0'};
+    if (word.text[4] == ' ') word.text[4] = '\0';
+    return word;
 }
 
 void log_square(int square) { log_to_game(square_text(square).text.data()); }
@@ -66,7 +77,7 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time_cs) {
     diagnostic_prefix(view, " ");
     std::printf("(seconds_per_move %d * %d %d %d %d final secprmove %d - max_time=%d time_left=%.0f moves_left=%d "
                 "bm=%d wm=%d 2k=%d sm=%d ml=%d)",
-                tc.seconds_per_move, tc.budget_before_scaling_s, tc.budget_after_scaling_s, tc.base_budget_s, tc.limit_s,
+                tc.seconds_per_move_cs / 100, tc.budget_before_scaling_s, tc.budget_after_scaling_s, tc.base_budget_s, tc.limit_s,
                 tc.move_budget_s, tc.own_clock_cs, tc.remaining_seconds, tc.divisor, p.material_white[0],
                 p.material_black[0], 2 * royal_value, game.full_material, tc.phase * 1000 + tc.divisor);
     diagnostic_prefix(view, " ");
@@ -113,8 +124,12 @@ void print_move(int from, int to, int side, int game_move) {
     const int piece = p.board[from] != EMPTY ? p.board[from] : p.board[real_to];
     if (decorate) std::putchar(rules.piece_letter[static_cast<std::size_t>(std::abs(piece) % 9)]);
     std::fputs(square_text(from).text.data(), stdout);
-    const bool logged = game_move == 1 && game.game_log != nullptr;
-    if (logged) log_square(from);
+    // Only a move of the game is logged, not the answer to a test position.
+    const bool logged = game_move == 1 && game.game_log != nullptr && game.engine_move_under_way;
+    if (logged) {
+        mark_move_in_log();
+        log_square(from);
+    }
     if (decorate && p.board[from] != EMPTY) std::putchar(p.board[real_to] == EMPTY ? '-' : 'x');
     std::fputs(square_text(real_to).text.data(), stdout);
     const char mark = trailing_mark(to);
@@ -125,6 +140,33 @@ void print_move(int from, int to, int side, int game_move) {
         if ((p.game_move_counter + 1) % 10 == 0 && game.self_play_move_limit != 16) log_to_game("\n");
     }
     std::putchar(mark);
+}
+
+std::int32_t protocol_score(std::int32_t view) {
+    if (view < mate_bound && view > -mate_bound) return view;
+    const std::int32_t plies = mate_score - std::abs(view);
+    const std::int32_t moves = std::max((plies + 1) / 2, 1);
+    return view > 0 ? 100000 + moves : -100000 - moves;
+}
+
+void send_thinking_line(int depth, std::int32_t view, std::int64_t centiseconds, double nodes) {
+    std::array<char, 512> line{};
+    int length = std::snprintf(line.data(), line.size(), "%d %d %lld %.0f", depth, protocol_score(view),
+                               static_cast<long long>(centiseconds), nodes);
+    const bool line_fits = s.pv_length[0] > 0 && s.pv_from[0][0] == s.best_from[0] && s.pv_to[0][0] == s.best_to[0];
+    const int moves = line_fits ? s.pv_length[0] : 1;
+    int side = root_side();
+    for (int i = 0; i < moves; ++i) {
+        const int from = line_fits ? s.pv_from[0][i] : s.best_from[0];
+        const int to = line_fits ? s.pv_to[0][i] : s.best_to[0];
+        if (!on_board(from)) break;
+        const MoveWord word = move_word(from, to, side);
+        length += std::snprintf(line.data() + length, line.size() - static_cast<std::size_t>(length), " %s",
+                                word.text.data());
+        if (static_cast<std::size_t>(length) + 16 > line.size()) break;
+        side = -side;
+    }
+    send_protocol_line({line.data(), static_cast<std::size_t>(length)});
 }
 
 void end_of_move_report() {
@@ -138,6 +180,10 @@ void end_of_move_report() {
 
     if (self_play()) std::fputs("  ", stdout);
     const bool has_move = on_board(s.best_from[0]);
+    const bool thinking_line = p.engine_side == p.side_to_move && has_move && shell.post_flag != 0;
+    // The interface files the last thinking line with the move that follows it.
+    if (thinking_line && shell.protocol_flag != 0)
+        send_thinking_line(think_result.reached_depth, engine_view_score(s.ply_score[0]), think_time_cs, s.nodes);
     // A position without a legal move has no move to print: the game end says why.
     if (has_move) print_move(s.best_from[0], s.best_to[0], p.side_to_move, 1);
     if (!self_play()) {
@@ -152,7 +198,7 @@ void end_of_move_report() {
         trace_game("calculation of move ended\n\n");
     }
     const std::int32_t view = engine_view_score(s.ply_score[0]);
-    if (p.engine_side == p.side_to_move && has_move && shell.post_flag != 0) {
+    if (thinking_line) {
         std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time_cs), s.nodes);
         if (shell.ics_flag != 0)
             std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,

@@ -1,5 +1,7 @@
 #include "shell/terminal.hpp"
 
+#include "shell/protocol_stream.hpp"
+
 #include "shell/startup.hpp"
 
 #include <cerrno>
@@ -138,6 +140,7 @@ char read_single_key() {
 }
 
 ReadResult read_line(InputLine& line) {
+    end_protocol_line();  // all that was printed reaches the interface before the wait
     line.length = 0;
     bool too_long = false;
     for (;;) {

@@ -47,7 +47,7 @@ void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, 
             if (increment) tc.level_increment_s = *increment;
         }
     }
-    tc.move_budget_s = tc.half_depth = tc.seconds_per_move = 0;
+    tc.move_budget_s = tc.half_depth = tc.seconds_per_move_cs = 0;
     if (at_console()) tc.depth_limit = 0;
     const std::int32_t m = tc.level_moves, b = tc.own_clock_cs, i = tc.level_increment_s;
     if (m != 0) {
@@ -116,7 +116,7 @@ bool increment_game() {
 
 bool budget_applies() {
     const TimeControl& tc = time_control;
-    return tc.seconds_per_move > 0 || tc.sudden_death_base_cs > 0 || tc.control_moves > 0 || increment_game();
+    return tc.seconds_per_move_cs > 0 || tc.sudden_death_base_cs > 0 || tc.control_moves > 0 || increment_game();
 }
 
 // The most a move may take when the interface allows `allowed` centiseconds for it alone.
@@ -142,8 +142,8 @@ std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
     if (!with_budget && !(shell.protocol_flag && tc.own_clock_known)) return 0;
     std::optional<Wide> cap;
     const auto take = [&cap](Wide c) { cap = cap ? std::min(*cap, c) : c; };
-    const bool per_move = tc.seconds_per_move > 0;
-    if (per_move) take(per_move_cap(Wide{tc.seconds_per_move} * 100));
+    const bool per_move = tc.seconds_per_move_cs > 0;
+    if (per_move) take(per_move_cap(tc.seconds_per_move_cs));
     if (tc.own_clock_known) {
         take(per_move ? per_move_cap(tc.own_clock_cs) : (Wide{tc.own_clock_cs} - move_overhead_cs) / 3);
         if (!per_move && tc.divisor > 0) take(3 * (remaining_cs - clock_reserve()) / (2 * Wide{tc.divisor}));
@@ -169,7 +169,7 @@ std::int64_t elapsed_since_reference(std::int64_t now_cs) {
 void clear_time_controls() {
     TimeControl& tc = time_control;
     tc.move_budget_s = tc.half_depth = tc.increment_s = tc.increment_base_cs = 0;
-    tc.sudden_death_base_cs = tc.control_moves = tc.control_base_cs = tc.seconds_per_move = 0;
+    tc.sudden_death_base_cs = tc.control_moves = tc.control_base_cs = tc.seconds_per_move_cs = 0;
 }
 
 void command_time(std::optional<int> centiseconds) {
@@ -179,12 +179,12 @@ void command_time(std::optional<int> centiseconds) {
     stamp_event_marker(8, '8');
 }
 
-void command_st(std::optional<int> seconds) {
-    if (!seconds) return;
+void command_st(std::optional<int> centiseconds) {
+    if (!centiseconds) return;
     clear_time_controls();
     if (at_console()) time_control.depth_limit = 0;
-    time_control.seconds_per_move = *seconds;
-    time_control.move_budget_s = *seconds;
+    time_control.seconds_per_move_cs = *centiseconds;
+    time_control.move_budget_s = *centiseconds / 100;
     stamp_event_marker(9, '9');
 }
 
@@ -270,7 +270,7 @@ bool compute_move_budget() {
     tc.divisor = to_int32(d);
     tc.remaining_seconds = static_cast<double>(r);
 
-    Wide b = tc.seconds_per_move != 0 ? tc.seconds_per_move : d > 0 ? r / d : 0;
+    Wide b = tc.seconds_per_move_cs != 0 ? tc.seconds_per_move_cs / 100 : d > 0 ? r / d : 0;
     b = std::max<Wide>(b, 0);
     tc.budget_before_scaling_s = to_budget(b);
     // In the opening the book-like moves need little thought: the fewer of Black's back
@@ -279,7 +279,7 @@ bool compute_move_budget() {
     if (h > 6 && b > 1) b = std::max<Wide>(b * (14 - h) / 12, 2);
     tc.budget_after_scaling_s = to_budget(b);
 
-    if (tc.seconds_per_move > 0) b = std::max<Wide>(b * settings.adjust_time / 100, 0);
+    if (tc.seconds_per_move_cs > 0) b = std::max<Wide>(b * settings.adjust_time / 100, 0);
     tc.base_budget_s = to_budget(b);
     Wide limit = b <= 1 ? 1 : b * 14 / 10;
     if (tc.first_move_flag == 0 && settings.use_hashtables > 0) {

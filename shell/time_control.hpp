@@ -14,7 +14,7 @@
 struct TimeControl {
     std::int32_t own_clock_cs = 0;         // centiseconds left; `level` reads its base in here too
     bool own_clock_known = false;          // set by `time` and `level`'s base; sd's 1,000,000 is no clock
-    std::int32_t seconds_per_move = 6;     // st
+    std::int32_t seconds_per_move_cs = 600;  // st, in centiseconds: st 0.5 is 50
     std::int32_t depth_limit = 0;          // sd (analyze: 32); see depth_cap()
     std::int32_t half_depth = 0;           // above 0: the console's sd, a search by depth alone
     std::int32_t level_moves = 40;         // level's first number, whatever it is
@@ -72,7 +72,7 @@ void clear_time_controls();
 // protocol (`shell.protocol_flag`) sd is a depth cap on top of the interface's clock and
 // st and level leave it in place; at the console sd, st and level cancel each other.
 void command_time(std::optional<int> centiseconds);
-void command_st(std::optional<int> seconds);
+void command_st(std::optional<int> centiseconds);
 void command_sd(std::optional<int> depth);
 // The text after the word level: "M B I", the base B in minutes or minutes:seconds.
 void command_level_text(std::string_view arguments);

@@ -98,12 +98,15 @@ inline std::vector<std::string> engine_moves(const std::string& output) {
     return moves;
 }
 
-// The engine's clock total of the first time line: "\ntime: white:%6.2f black:%6.2f".
+// The engine's clock total of the first time line: "\ntime: white:%6.2f black:%6.2f", a
+// comment "# time: ..." under the protocol.
 inline double first_time_line_total(const std::string& output, bool white) {
-    const std::size_t at = output.find("\ntime: white:");
+    std::size_t at = output.find("\ntime: white:");
+    at = std::min(at, output.find("\n# time: white:"));
     if (at == std::string::npos) return -1;
+    at = output.find("time: white:", at);
     double w = -1, b = -1;
-    std::sscanf(output.c_str() + at, "\ntime: white:%lf black:%lf", &w, &b);
+    std::sscanf(output.c_str() + at, "time: white:%lf black:%lf", &w, &b);
     return white ? w : b;
 }
 
@@ -142,6 +145,8 @@ inline const std::string banner =
     "type help for menu or\n"
     "type exit or quit to terminate\n";
 inline const std::string ready = "\n\nReady for a new game now...\n\n\n";
+// The same under the protocol, where whatever is no protocol line goes as a comment.
+inline const std::string protocol_ready = "# Ready for a new game now...\n";
 inline const std::string no_ini = "\nNo velmora.ini file found - setting internal default values.\n\n";
 // The key generation's check lines come from the generator alone (seed 1): one table
 // value below ten million, and the largest first sum.

@@ -127,15 +127,17 @@ std::string announced(GameEnd end, bool protocol) {
 TEST_F(GameTest, EndsAreToldInWordsAtTheConsoleAndAsResultsToAnInterface) {
     struct Told { GameEnd end; const char* console; const char* protocol; };
     const Told told[] = {
-        {GameEnd::white_mates, "", "\n1-0 {White mates}\n"},
-        {GameEnd::black_mates, "", "\n0-1 {Black mates}\n"},
-        {GameEnd::stalemate, "", "\n1/2-1/2 {Stalemate}\n"},
+        {GameEnd::white_mates, "\n1-0, White mates\n", "\n1-0 {White mates}\n"},
+        {GameEnd::black_mates, "\n0-1, Black mates\n", "\n0-1 {Black mates}\n"},
+        {GameEnd::stalemate, "\n1/2-1/2, stalemate\n", "\n1/2-1/2 {Stalemate}\n"},
         {GameEnd::repetition, "\ndraw by 3 x repeat\ngame is a draw\n", "\n1/2-1/2 {Draw by repetition}\n"},
         {GameEnd::fifty_moves, "draw by 50 move rule\ngame is a draw\n", "\n1/2-1/2 {Draw by fifty moves rule}\n"},
         {GameEnd::insufficient_material, "\ndraw by insuff. mat.\ngame is a draw\n",
          "\n1/2-1/2 {Draw by insufficient material}\n"},
-        {GameEnd::variant_win_white, "", "\n1-0 {White wins by the variant's rule}\n"},
-        {GameEnd::variant_win_black, "", "\n0-1 {Black wins by the variant's rule}\n"},
+        {GameEnd::variant_win_white, "\n1-0, White wins by the variant's rule\n",
+         "\n1-0 {White wins by the variant's rule}\n"},
+        {GameEnd::variant_win_black, "\n0-1, Black wins by the variant's rule\n",
+         "\n0-1 {Black wins by the variant's rule}\n"},
     };
     load(Variant::orthodox, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     for (const Told& t : told) {
@@ -145,6 +147,7 @@ TEST_F(GameTest, EndsAreToldInWordsAtTheConsoleAndAsResultsToAnInterface) {
     // In shatranj the stalemated side loses.
     load(Variant::shatranj, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(announced(GameEnd::stalemate, true), "\n1-0 {Black is stalemated}\n");
+    EXPECT_EQ(announced(GameEnd::stalemate, false), "\n1-0, Black is stalemated\n");
 }
 
 // What the engine says before its move, at move counter `move` with `score` from its side.
@@ -213,8 +216,12 @@ TEST_F(GameTest, AResignationUnderTheProtocolEndsTheGame) {
     shell.protocol_flag = 1;
     game.resign_streak = 2;
     game.game_over = false;
-    EXPECT_TRUE(before_move(60, -3000).resigned);
+    const BeforeMove b = before_move(60, -3000);
+    EXPECT_TRUE(b.resigned);
     EXPECT_TRUE(game.game_over);
+    // The thoughts go as comments through the protocol stream; the interface acts on the
+    // plain resign line.
+    EXPECT_EQ(b.printed, "\nVelmora thinking about resigning\nVelmora resigns\ncomputer resigns\nresign\n");
 }
 
 std::string draw_answer(int move, std::int32_t score, bool protocol, bool& accepted) {
@@ -229,14 +236,16 @@ std::string draw_answer(int move, std::int32_t score, bool protocol, bool& accep
 
 TEST_F(GameTest, DrawOffersAreAcceptedLateAndWhenNotBetter) {
     const std::string refusal = "draw offer declined!Velmora is still optimistic about it's chances\nto win!\n";
+    const std::string refusal_on_its_line = "\n" + refusal;
     struct Answer { int move; std::int32_t score; bool protocol; const char* printed; bool accepted; };
     const Answer answers[] = {
         {201, 0, true, "\noffer draw\n", true},  // on a line of its own for the interface
         {201, -300, false, "offer draw\n", true},
         {200, 0, false, refusal.c_str(), false},
         {201, 1, false, refusal.c_str(), false},
-        // An interface reads any line with "offer" and "draw" as an offer of our own.
-        {150, -300, true, "", false},
+        // Under the protocol the refusal begins a line of its own; the protocol stream
+        // sends it as comments, which accept nothing.
+        {150, -300, true, refusal_on_its_line.c_str(), false},
     };
     for (const Answer& a : answers) {
         bool accepted = false;

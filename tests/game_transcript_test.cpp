@@ -18,7 +18,7 @@ const char* const steady = "*open_random_moves_weight 0\n";
 // Times differ from run to run: the centiseconds and rates of the thinking lines, the
 // speed factor, the clock totals.
 std::string without_think_times(std::string text) {
-    text = std::regex_replace(text, std::regex("\n(-?[0-9]+ -?[0-9]+) [0-9]+ ([0-9]+ )"), "\n$1 T $2");
+    text = std::regex_replace(text, std::regex("\n((# )?-?[0-9]+ -?[0-9]+) [0-9]+ ([0-9]+ )"), "\n$1 T $3");
     text = std::regex_replace(text, std::regex(" time=[0-9.]+( N/S=[0-9]+)?"), " time=T");
     text = std::regex_replace(text, std::regex("in 2008\\): [0-9]+"), "in 2008): F");
     text = std::regex_replace(text, std::regex("time [0-9]+ nodes ([0-9]+)( nps [0-9]+)?"), "time T nodes $1");
@@ -44,20 +44,32 @@ TEST(GameTranscript, EngineMoveAndItsReportArePinned) {
          {"pong 1", "quit\n"}},
         steady);
     EXPECT_EQ(run.status, 0);
-    const std::string prefix = "3  68  0  5    (";
+    // Under the protocol the thinking lines carry their main lines, the last one comes before
+    // the move, and every report goes as a comment.
+    const std::string prefix = "# 3  68  0  5    (";
     EXPECT_EQ(without_think_times(after(run.output, "feature done=0\n")),
-              "\n\nReady for a new game now...\n\n\n\n"
-              "1 -2 T 1 f1d3  -2 1/27 happens= ...........1....... mat=10/10 score: -2 n=1 time=T\n"
-              "1 26 T 2 f1c4  26 2/27 Extended search at move 2!  happens= ...........1....... mat=10/10 score: 26 n=2 time=T\n"
-              "1 27 T 3 b1c3  27 3/27 Extended search at move 3!  happens= ...........1....... mat=10/10 score: 27 n=3 time=T\n"
-              "1 68 T 25 d2d4  68 19/27 Extended search at move 19!  happens= ...........1....... mat=10/10 score: 68 n=25 time=T\n"
-              "2 14 T 271 d2d4  14 1/27 happens= ...........1....... mat=10/10 score: 14 n=271 time=T\n"
-              "3 0 T 4740 d2d4  0 1/27 happens= ...........1....... mat=10/10 score: 0 n=4740 time=T\n"
-              "3 29 T 5723 b2b4  29 3/27 Extended search at move 3!  happens= ...........1....... mat=10/10 score: 29 n=5723 time=T\n"
-              "3 40 T 6205 f1d3  40 7/27 Extended search at move 7!  happens= ...........1....... mat=10/10 score: 40 n=6205 time=T\n"
-              "3 68 T 7073 f1c4  68 12/27 Extended search at move 12!  happens= ...........1....... mat=10/10 score: 68 n=7073 time=T\n"
-              "move f1c4 \n"
-              "\n3 68 T 7207 f1c4  mline1a mainline=f1c4 a7a6 e1g1  score: 68\n" +
+              "# Ready for a new game now...\n"
+              "1 -2 T 1 f1d3\n"
+              "# 1 -2 T 1 f1d3  -2 1/27 happens= ...........1....... mat=10/10 score: -2 n=1 time=T\n"
+              "1 26 T 2 f1c4\n"
+              "# 1 26 T 2 f1c4  26 2/27 Extended search at move 2!  happens= ...........1....... mat=10/10 score: 26 n=2 time=T\n"
+              "1 27 T 3 b1c3\n"
+              "# 1 27 T 3 b1c3  27 3/27 Extended search at move 3!  happens= ...........1....... mat=10/10 score: 27 n=3 time=T\n"
+              "1 68 T 25 d2d4\n"
+              "# 1 68 T 25 d2d4  68 19/27 Extended search at move 19!  happens= ...........1....... mat=10/10 score: 68 n=25 time=T\n"
+              "2 14 T 271 d2d4 d7d5 e4d5 f8b4 d1d2\n"
+              "# 2 14 T 271 d2d4  14 1/27 happens= ...........1....... mat=10/10 score: 14 n=271 time=T\n"
+              "3 0 T 4740 d2d4 d7d5 d4e5 d5e4 d1d8 c6d8 f1b5 e8e7\n"
+              "# 3 0 T 4740 d2d4  0 1/27 happens= ...........1....... mat=10/10 score: 0 n=4740 time=T\n"
+              "3 29 T 5723 b2b4 h7h5 f1c4\n"
+              "# 3 29 T 5723 b2b4  29 3/27 Extended search at move 3!  happens= ...........1....... mat=10/10 score: 29 n=5723 time=T\n"
+              "3 40 T 6205 f1d3 g8f6 e1g1\n"
+              "# 3 40 T 6205 f1d3  40 7/27 Extended search at move 7!  happens= ...........1....... mat=10/10 score: 40 n=6205 time=T\n"
+              "3 68 T 7073 f1c4 a7a6 e1g1\n"
+              "# 3 68 T 7073 f1c4  68 12/27 Extended search at move 12!  happens= ...........1....... mat=10/10 score: 68 n=7073 time=T\n"
+              "3 68 T 7207 f1c4 a7a6 e1g1\n"
+              "move f1c4\n"
+              "# 3 68 T 7207 f1c4  mline1a mainline=f1c4 a7a6 e1g1  score: 68\n" +
                   prefix + " happens= ...........1.......   PC-speedfactor (ca. 500 on authors PC in 2008): F \n" +
                   prefix +
                   "seconds_per_move 6 * 6 3 3 8 final secprmove 8 - max_time=0 time_left=0 moves_left=0 bm=10726 "
@@ -69,9 +81,9 @@ TEST(GameTranscript, EngineMoveAndItsReportArePinned) {
                   "hash: error=0 nofinal(cut-off!)=0 read=7168 read_ok=286 read_ok_final(same position met again)=0\n" +
                   prefix + "hash-elementer: max=524287 used=6624 used-pct=1.3 - VERSION 5.00 - KT Date 26-02-2012\n" +
                   prefix + "score previous move: 0  searched to 3/3 Extended the search at move 12!\n" +
-                  "info depth 3 score cp 68 time T nodes 7207 pv mainline=f1c4 a7a6 e1g1 \n"
-                  "time: white:W black:B ...........1....... mline4 mainline=f1c4 a7a6 e1g1 \n"
-                  "pong 1\n\n");
+                  "# info depth 3 score cp 68 time T nodes 7207 pv mainline=f1c4 a7a6 e1g1 \n"
+                  "# time: white:W black:B ...........1....... mline4 mainline=f1c4 a7a6 e1g1 \n"
+                  "pong 1\n");
 }
 
 // The move line carries the promotion letter; at the console the piece letter and "-" or
@@ -86,7 +98,7 @@ TEST(GameTranscript, MoveLinesAtTheConsoleAndUnderTheProtocol) {
         run_velmora_dialog({{"", "xboard\n" + promotion}, {"pong 1", capture}, {"pong 2", "quit\n"}});
     EXPECT_NE(protocol.output.find("\nmove e7e8Q\n"), std::string::npos) << protocol.output;
     EXPECT_NE(protocol.output.find(" mainline=e7e8Q h8"), std::string::npos) << protocol.output;  // apart from the reply
-    EXPECT_NE(protocol.output.find("\nmove f3e5 \n"), std::string::npos) << protocol.output;
+    EXPECT_NE(protocol.output.find("\nmove f3e5\n"), std::string::npos) << protocol.output;
 }
 
 // A mate given on the hundredth half-move: the interface is told the mate once, the
@@ -100,7 +112,7 @@ TEST(GameTranscript, TheEngineMatesAndTheInterfaceIsToldOnce) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(engine_moves(run.output), std::vector<std::string>{"a1a8"}) << run.output;
     EXPECT_EQ(count_of(run.output, "\n1-0 {White mates}\n"), 1u) << run.output;
-    EXPECT_NE(run.output.find("\n\nIllegal move: h8g8\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nIllegal move: h8g8\n"), std::string::npos) << run.output;
     for (const char* claim : {"Draw", "draw", "computer mates"})
         EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << " in " << run.output;
 }
@@ -129,7 +141,7 @@ TEST(GameTranscript, TheConsoleStartsTheNextGame) {
          {"pong 2", "quit\n"}});
     EXPECT_NE(mated.output.find(over), std::string::npos) << mated.output;
     EXPECT_EQ(mated.output.find("computer mates"), std::string::npos) << mated.output;
-    EXPECT_EQ(mated.output.find("1-0"), std::string::npos) << mated.output;
+    EXPECT_LT(mated.output.find("\n1-0, White mates\n"), mated.output.find(over)) << mated.output;
     // In self-play the engine gave the mate too.
     const EngineRun self_play = run_velmora_dialog(
         {{"", "setboard 7k/8/6K1/8/8/8/8/R7 w - - 0 1\nsd 2\ns\n"}, {over, "quit\n"}});
@@ -155,10 +167,13 @@ TEST(GameTranscript, RepetitionEndsTheGameAndKeepsThePosition) {
     EXPECT_EQ(run.output.find("game is a draw"), std::string::npos) << run.output;
 }
 
-// A refused draw offer has no line an interface would take for an offer of our own.
-TEST(GameTranscript, DrawOffersAreRefusedInWordsOnlyAtTheConsole) {
+// A refused draw offer has no line an interface would take for an offer of our own: the
+// words go as comments.
+TEST(GameTranscript, DrawOffersAreRefusedInWordsAndOnlyAsCommentsUnderTheProtocol) {
     const EngineRun protocol = run_velmora("xboard\nforce\ne2e4\ndraw\nquit\n");
-    EXPECT_EQ(after(protocol.output, "feature done=0\n"), "\n\n") << protocol.output;
+    EXPECT_EQ(after(protocol.output, "feature done=0\n"),
+              "# draw offer declined!Velmora is still optimistic about it's chances\n# to win!\n")
+        << protocol.output;
     const EngineRun console = run_velmora("draw\nquit\n");
     EXPECT_EQ(after(console.output, "type exit or quit to terminate\n"),
               "> draw offer declined!Velmora is still optimistic about it's chances\nto win!\n\n\n> ");

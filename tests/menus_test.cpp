@@ -19,7 +19,7 @@ using namespace transcript;
 std::string main_menu(const std::string& level, const std::string& dynamic = "90", const std::string& mobility = "19",
                       const std::string& random = "0") {
     return "\n\n 0  Level: " + level +
-           "\n 1  Quit"
+           "\n 1  Quit (ends the program)"
            "\n 2  Compute a single move in the current testposition"
            "\n 3  Menu: positions"
            "\n 4  Menu: Special options"
@@ -36,11 +36,16 @@ std::string main_menu(const std::string& level, const std::string& dynamic = "90
            "\n E  Bishop pair......: 20"
            "\n J  Magic number.....: 1    weight pawnstruct. : 12"
            "\n K  King centre: 350    King corner: 1    P near K: 14    Rook: 14"
+           "\n !  Return to the game"
            "\n\n? ";
 }
 
 const std::string level_menu = "\n 1. x seconds pr. move\n 2. game in x minutes\n 3. y moves in x minutes"
-                               "\n 4. fixed depth\n 5. mate in x moves\n\n? ";
+                               "\n 4. fixed depth\n 5. mate in x moves\n X. Back to the main menu\n\n? ";
+
+const std::string six_seconds = " 6 seconds pr. move";  // the level of the settings at start
+
+std::string refusal(const std::string& shown) { return "\n'" + shown + "' is no key of this menu: nothing changed\n"; }
 
 std::string after_banner(const std::string& output) {
     const std::string marker = "type exit or quit to terminate\n> ";
@@ -61,11 +66,75 @@ TEST(Menus, ChangesTakeEffectAndWordsChangeNothing) {
     EXPECT_EQ(run.status, 0);
     const std::string fixed = "fixed depth - see next line\n 1  (x,x,x) Brute-force depth: 5  selektive depth: 2";
     EXPECT_EQ(after_banner(run.output),
-              main_menu(" 6 seconds pr. move") + level_menu + "Brute-force depth\n? selektive depth\n? " +
+              main_menu(six_seconds) + level_menu + "Brute-force depth\n? selektive depth\n? " +
                   main_menu(fixed) + "mobility\n? centre\n? opening-tips\n? king safety\n? " +
                   main_menu(fixed, "90", "25") + "selektiv search DYNAMIC limit (999=no)\n? " +
                   "\nno number - nothing changed\n" + main_menu(fixed, "90", "25") +
                   main_menu(fixed, "90", "25", "8") + main_menu(fixed, "90", "25") + "> ");
+}
+
+// A key prompt reads the whole answer: one character, either case, blanks around it
+// allowed, acts; anything longer is no key, is said to be none, and changes nothing. The
+// level menu asks once, so after any answer but a level the main menu follows, the
+// level as it was.
+TEST(Menus, KeyPromptsReadTheWholeAnswer) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const std::string main = main_menu(six_seconds);
+    const std::string long_word(300, 'e');
+    const Case cases[] = {
+        {"e2e4\n", main + refusal("e2e4") + main},  // not the key E, the bishop pair's prompt
+        {"  Nf3 \t\n", main + refusal("Nf3") + main},
+        {"!!\n", main + refusal("!!") + main},
+        {long_word + "\n", main + refusal(std::string(24, 'e') + "...") + main},
+        {"\x1b[2J\n", main + refusal("?[2J") + main},  // no control character reaches the terminal
+        {"\n", main + main},                           // an empty answer is an unknown key
+        {" r \n", main + main_menu(six_seconds, "90", "19", "8")},
+        {"0\ne2e4\n", main + level_menu + refusal("e2e4") + main},
+        {"0\n4 5\n", main + level_menu + refusal("4 5") + main},
+        {"0\nx\n", main + level_menu + main},
+        {"0\n9\n", main + level_menu + main},
+        {"0\n\n", main + level_menu + main},
+        {"0\n 4\n3\n2\n",
+         main + level_menu + "Brute-force depth\n? selektive depth\n? " +
+             main_menu("fixed depth - see next line\n 1  (x,x,x) Brute-force depth: 3  selektive depth: 2")},
+    };
+    for (const Case& c : cases) {
+        const EngineRun run = run_velmora("help\n" + c.input + "!\nquit\n");
+        EXPECT_EQ(run.status, 0) << c.input;
+        EXPECT_EQ(after_banner(run.output), c.output + "> ") << c.input;
+    }
+}
+
+// The sub-menus that loop show themselves again after a word, with nothing changed, and
+// list the key that goes back.
+TEST(Menus, SubMenusRefuseWordsAndListTheirReturnKey) {
+    struct Case {
+        const char* input;
+        const char* menu_head;  // how the sub-menu begins
+    };
+    const Case cases[] = {
+        {"4\ne2e4\nx\n", "\n 1  Danish=German / English letters   P  NBRQK"},
+        {"3\ne2e4\nx\n", "\n\n\n 1  Quit (ends the program)\n 2  The matesearch"},
+    };
+    const std::string back = "\n X  Back to the main menu\n\n? ";
+    for (const Case& c : cases) {
+        const EngineRun run = run_velmora("help\n" + std::string(c.input) + "!\nquit\n");
+        EXPECT_EQ(run.status, 0) << c.input;
+        const std::string out = after_banner(run.output);
+        EXPECT_NE(out.find(back + refusal("e2e4") + c.menu_head), std::string::npos) << out;
+        EXPECT_NE(out.find(back + main_menu(six_seconds) + "> "), std::string::npos) << out;
+        EXPECT_EQ(out.find("position loaded."), std::string::npos) << out;
+    }
+}
+
+// Quit says that it ends the program, and does, with status 0, whatever input follows.
+TEST(Menus, QuitSaysItEndsTheProgram) {
+    const EngineRun run = run_velmora("help\n 1 \n!\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(after_banner(run.output), main_menu(six_seconds) + "\nQuitting Velmora.\n");
 }
 
 // A mate in three: the half depth 3, five plies of brute force, material only.

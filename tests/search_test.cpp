@@ -77,7 +77,7 @@ protected:
         prepare_search();
         search_state.draw_score = 0;
         time_control = TimeControl{};
-        time_control.seconds_per_move = 0;  // depth alone ends a think
+        time_control.seconds_per_move_cs = 0;  // depth alone ends a think
         position_text.read_solution = true;
     }
     void TearDown() override {

@@ -60,7 +60,7 @@ protected:
         prepare_search();
         search_state.draw_score = 0;
         time_control = TimeControl{};
-        time_control.seconds_per_move = 0;  // depth alone ends a think
+        time_control.seconds_per_move_cs = 0;  // depth alone ends a think
         position_text.read_solution = true;
         report_state.screen_info = 0;
         shell.post_flag = 0;

@@ -62,7 +62,7 @@ protected:
         reset_engine_state();
         prepare_search();
         time_control = TimeControl{};
-        time_control.seconds_per_move = 0;  // depth alone ends a think
+        time_control.seconds_per_move_cs = 0;  // depth alone ends a think
         settings.open_random_moves_weight = 0;
         reset_suite_run();
         suite_run.exit_on_solution = 0;

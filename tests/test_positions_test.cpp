@@ -80,7 +80,7 @@ protected:
         reset_engine_state();
         prepare_search();
         time_control = TimeControl{};
-        time_control.seconds_per_move = 0;
+        time_control.seconds_per_move_cs = 0;
         settings.open_random_moves_weight = 0;
     }
     void TearDown() override {
@@ -133,7 +133,7 @@ TEST_F(TestPositionSolved, SolvedAtSmallDepths) {
 // ---- The positions menu through a pipe.
 
 std::string positions_menu_text() {
-    std::string text = "\n\n\n 1  Quit";
+    std::string text = "\n\n\n 1  Quit (ends the program)";
     for (const BuiltinPosition& p : positions_menu_table()) text += std::string("\n ") + p.key + "  " + p.menu_text;
     return text + "\n X  Back to the main menu\n\n? ";
 }
@@ -150,7 +150,7 @@ TEST(PositionsMenu, ShowsItsLinesAndGoesBack) {
     const EngineRun run = run_velmora("help\n3\nq\nx\n!\nquit\n");
     EXPECT_EQ(run.status, 0);
     const std::string menu = positions_menu_text();
-    const std::string head = "\n\n\n 1  Quit\n 2  The matesearch finds g4+!! in a few seconds. (1,0,0)"
+    const std::string head = "\n\n\n 1  Quit (ends the program)\n 2  The matesearch finds g4+!! in a few seconds. (1,0,0)"
                              "\n 3  Mate in 3 - 1.Nh6++ (4,4,0)\n";
     const std::string tail = "\n N  Position: 1.d6 mate in 3\n X  Back to the main menu\n\n? ";
     EXPECT_EQ(menu.substr(0, head.size()), head);
@@ -160,11 +160,11 @@ TEST(PositionsMenu, ShowsItsLinesAndGoesBack) {
     EXPECT_EQ(count_of(run.output, "position loaded."), 0u);
 }
 
-// Key 1 ends the program at once, with status 0.
+// Key 1 says that it ends the program and ends it at once, with status 0.
 TEST(PositionsMenu, QuitEndsTheProgram) {
     const EngineRun run = run_velmora("help\n3\n1\n!\nquit\n");
     EXPECT_EQ(run.status, 0);
-    const std::string menu = positions_menu_text();
+    const std::string menu = positions_menu_text() + "\nQuitting Velmora.\n";
     ASSERT_GE(run.output.size(), menu.size());
     EXPECT_EQ(run.output.substr(run.output.size() - menu.size()), menu);
 }

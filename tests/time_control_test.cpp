@@ -90,7 +90,7 @@ protected:
             const std::string_view rest = blank == std::string_view::npos ? std::string_view{} : command.substr(blank + 1);
             if (word == "level") command_level_text(rest);
             else if (word == "time") command_time(scan_int(rest));
-            else if (word == "st") command_st(scan_int(rest));
+            else if (word == "st") command_st(scan_centiseconds(rest));
             else if (word == "sd") command_sd(scan_int(rest));
             else if (word == "analyze") set_analyze_limits();
             else ADD_FAILURE() << "no time command: " << command;
@@ -146,7 +146,7 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
         EXPECT_EQ(tc.increment_base_cs, c.increment_base);
         EXPECT_EQ(tc.increment_s, c.increment);
         EXPECT_EQ(tc.sudden_death_base_cs, c.sudden_death_base);
-        EXPECT_EQ(tc.seconds_per_move, 0);
+        EXPECT_EQ(tc.seconds_per_move_cs, 0);
         EXPECT_EQ(tc.move_budget_s, 0);
         EXPECT_TRUE(tc.own_clock_known);
     }
@@ -174,12 +174,12 @@ TEST_F(TimeControlTest, TimeAndStTakeTheirNumber) {
     run("time; time x");  // nothing to read changes nothing
     EXPECT_EQ(time_control.own_clock_cs, 30000);
     run("level 40 5 0; st 10");
-    EXPECT_EQ(time_control.seconds_per_move, 10);
+    EXPECT_EQ(time_control.seconds_per_move_cs, 1000);
     EXPECT_EQ(time_control.move_budget_s, 10);
     EXPECT_EQ(time_control.control_moves, 0);
     EXPECT_EQ(event_markers.text[9], '9');
     run("st");
-    EXPECT_EQ(time_control.seconds_per_move, 10);
+    EXPECT_EQ(time_control.seconds_per_move_cs, 1000);
 }
 
 TEST_F(TimeControlTest, AtTheConsoleSdStAndLevelCancelEachOther) {
@@ -189,7 +189,7 @@ TEST_F(TimeControlTest, AtTheConsoleSdStAndLevelCancelEachOther) {
     EXPECT_EQ(time_control.own_clock_cs, 1000000);
     EXPECT_FALSE(time_control.own_clock_known);
     EXPECT_EQ(time_control.control_moves, 0);
-    EXPECT_EQ(time_control.seconds_per_move, 0);
+    EXPECT_EQ(time_control.seconds_per_move_cs, 0);
     EXPECT_FALSE(compute_move_budget());
     EXPECT_EQ(time_control.hard_limit_cs, 0);
     EXPECT_EQ(depth_cap(), 6);

@@ -78,16 +78,17 @@ TEST(Transcript, ProtocolSession) {
                   "feature colors=0 myname=\"Velmora 5.00 - KT by Meriwald\"\n"
                   "feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n"
                   "feature sigint=0 sigterm=0 ics=1\n"
+                  "feature ping=1 debug=1\n"
                   "feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n"
                   "feature done=1\n"
-                  "\npong 7\n\n" +
-                  ready + "\n1/2-1/2 {Draw by insufficient material}\n" +  // the bare kings end the game
+                  "pong 7\n" +
+                  protocol_ready + "1/2-1/2 {Draw by insufficient material}\n" +  // the bare kings end the game
                   "tellusererror Illegal position: each side needs exactly one king\n"
                   "tellusererror Illegal position: each side needs exactly one king\n"
-                  "\n\nIllegal move: e2e4\n"
-                  "\n\nIllegal move: E2E4\n"
-                  "\n\n" +
-                  ready);
+                  "Illegal move: e2e4\n"
+                  "Illegal move: E2E4\n"
+                  "Error (unknown command): hello\n" +
+                  protocol_ready);
 }
 
 // Moves from the interface are checked against the legal moves of the game board, and
@@ -108,9 +109,9 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
         "quit\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" +
-                              "\n\nIllegal move: e2e4\n"
-                              "\n\nIllegal move: e8f7\n" +
-                              ready + "\n1/2-1/2 {Draw by insufficient material}\n");  // a lone knight
+                              "Illegal move: e2e4\n"
+                              "Illegal move: e8f7\n" +
+                              protocol_ready + "1/2-1/2 {Draw by insufficient material}\n");  // a lone knight
     const std::string log = run.file("games.txt");
     EXPECT_NE(log.find(" e2e4  f7f6  d1h5  g7g6 "), std::string::npos) << log;
     EXPECT_NE(log.find(" e7e8N  c8d8 "), std::string::npos) << log;
@@ -121,7 +122,8 @@ TEST(Transcript, ProtocolMovesArePlayedOnTheGameBoard) {
 TEST(Transcript, SwitchedOnVariantIsPlayedFromNew) {
     const EngineRun run = run_velmora("xboard\nnew\nforce\ne1d3\nb8c6\ne8d6\nquit\n", "*variant_knightmate 1\n");
     EXPECT_EQ(run.status, 0);
-    const std::string expected_tail = "> \nfeature done=0\n" "playing knightmate\n" + ready + "\n\nIllegal move: b8c6\n";
+    const std::string expected_tail =
+        "> \nfeature done=0\n" "# playing knightmate\n" + protocol_ready + "Illegal move: b8c6\n";
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail) << run.output;
 }
@@ -129,7 +131,7 @@ TEST(Transcript, SwitchedOnVariantIsPlayedFromNew) {
 // "fairy" picks the fairy game switched on in the settings, orthodox chess when none is.
 TEST(Transcript, FairyVariantComesFromTheSettings) {
     const EngineRun with = run_velmora("xboard\nvariant fairy\nquit\n", "*variant_nightrider 1\n");
-    EXPECT_NE(with.output.find("feature done=0\nplaying nightrider\n"), std::string::npos) << with.output;
+    EXPECT_NE(with.output.find("feature done=0\n# playing nightrider\n"), std::string::npos) << with.output;
     const EngineRun without = run_velmora("xboard\nvariant fairy\nforce\ng1f3\nquit\n");
     EXPECT_EQ(without.output, start_up + "> " + "\nfeature done=0\n");
 }
@@ -156,14 +158,14 @@ TEST(Transcript, VariantCommandTakesEffectAtOnce) {
         "O-O\n"           // White's short right went with the long castling
         "quit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + ready +
-                              "playing knightmate\n"
-                              "\n\nIllegal move: b8b6\n"
+    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + protocol_ready +
+                              "# playing knightmate\n"
+                              "Illegal move: b8b6\n"
                               "Error (unknown variant): crazyhouse\n"
-                              "\n\nIllegal move: e8e7\n"
-                              "playing fischerandom\n" + ready +
-                              "\n\nIllegal move: g8f6\n"
-                              "\n\nIllegal move: O-O\n");
+                              "Illegal move: e8e7\n"
+                              "# playing fischerandom\n" + protocol_ready +
+                              "Illegal move: g8f6\n"
+                              "Illegal move: O-O\n");
     const std::string log = run.file("games.txt");
     EXPECT_NE(log.find(" O-O-O  b8e8 "), std::string::npos) << log;
 }
@@ -196,13 +198,16 @@ TEST(Transcript, ConsoleAnswersEveryLineShortly) {
               start_up + "> " +
                   "\npong 3\n\n> "
                   "Error (line too long): ignored\n"
-                  "\n\n> "        // binary bytes are a word like any other
-                  "\n\n> "
+                  "\nUnknown command: ??? (type help for the menus)\n> "  // shown without its bytes
+                  "\nUnknown command: e2?e4 (type help for the menus)\n> "
                   "\n\n> "        // ping without a number: no pong
                   "\n\n> "
                   "\n\n> "
+                  "\nError (bad number): sd\n"
+                  "\nError (bad number): st x\n"
+                  "\nError (bad number): time\n"
                   "tellics kibitz hello there\ntellics draw\n\n\n> "
-                  "\n\n> "        // at the console an illegal move gets the short answer only
+                  "\nIllegal move: e2e5 is not legal here (type board to see the position)\n> "
                   "\nInfo is now ON> "
                   "\nIllegal position: each side needs exactly one king\n");
 }
@@ -210,7 +215,7 @@ TEST(Transcript, ConsoleAnswersEveryLineShortly) {
 TEST(Transcript, AnalyzeModeKeepsQuitAsAWordAndExitLeavesIt) {
     const EngineRun run = run_velmora("analyze\nquit\nexit\nquit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "> " + "\n\n> ");
+    EXPECT_EQ(run.output, start_up + "> " + "> " + "\nUnknown command: quit (type help for the menus)\n> ");
 }
 
 // Commands with wrong, missing and random arguments, random bytes and long lines: the
@@ -317,7 +322,7 @@ TEST(Transcript, UndoAndRemoveTakeMovesBack) {
         "e1d3\nundo\ne1f3\n"  // the royal knight leaps again from e1
         "quit\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + "\n\nIllegal move: g1f3\n" + "playing knightmate\n");
+    EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" + "Illegal move: g1f3\n" + "# playing knightmate\n");
 }
 
 }  // namespace

@@ -52,11 +52,13 @@ enum class Kind { move, result, resignation, draw_offer, refusal, error, other }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+std::string trimmed(std::string text);
+
 Kind kind_of(const std::string& line) {
     if (starts_with(line, "move ")) return Kind::move;
     for (std::string_view r : {"1-0", "0-1", "1/2-1/2"})
         if (starts_with(line, r) && (line.size() == r.size() || line[r.size()] == ' ')) return Kind::result;
-    if (starts_with(line, "computer resigns")) return Kind::resignation;
+    if (trimmed(line) == "resign") return Kind::resignation;
     if (starts_with(line, "offer draw")) return Kind::draw_offer;
     if (starts_with(line, "Illegal move")) return Kind::refusal;
     if (starts_with(line, "Error")) return Kind::error;
