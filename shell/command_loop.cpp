@@ -481,6 +481,14 @@ constexpr Command commands[] = {
     {"told", Mode::any, cmd_told},
     {"ics", Mode::any, cmd_ics},
     {"rating", Mode::any, cmd_ignored},
+    // What xboard sends that needs no answer: its replies to our features, the random
+    // switch (no noise of its own is wanted), the opponent's name, a hint or book request.
+    {"accepted", Mode::any, cmd_ignored},
+    {"rejected", Mode::any, cmd_ignored},
+    {"random", Mode::any, cmd_ignored},
+    {"name", Mode::any, cmd_ignored},
+    {"hint", Mode::any, cmd_ignored},
+    {"bk", Mode::any, cmd_ignored},
     {"undo", Mode::any, cmd_undo},
     {"remove", Mode::any, cmd_undo},
     {"?", Mode::any, cmd_ignored},
