@@ -64,4 +64,24 @@ TEST(Reliability, EveryFindingEndsNormallyWithItsAnswer) {
     }
 }
 
+// A think hears its input at once: a line that ends it (or asks for the move now) ends the
+// process well before the think would have ended by itself. The bound is generous, for a
+// loaded machine; the thinks asked for would take a minute.
+TEST(Reliability, AThinkEndsSoonAfterTheLineThatEndsIt) {
+    const struct { const char* name; std::string start, stop; } cases[] = {
+        {"quit during a game's think", "xboard\nnew\nst 60\ngo\n", "quit\n"},
+        {"? then quit", "xboard\nnew\nst 60\ngo\n", "?\nquit\n"},
+        {"exit and quit during an analysis", "xboard\npost\nanalyze\n", "exit\nquit\n"},
+        {"quit at the console", "st 60\ngo\n", "quit\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const EngineRun run = run_velmora_paced({{c.start, 1.5}, {c.stop}});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_LT(seconds, 1.5 + 10) << run.output;
+    }
+}
+
 }  // namespace
