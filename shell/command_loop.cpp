@@ -337,7 +337,13 @@ Flow cmd_sd(const Words& words) {
 }
 
 Flow cmd_st(const Words& words) {
-    if (const std::optional<int> centiseconds = checked_number(words, scan_centiseconds)) command_st(centiseconds);
+    const std::optional<int> centiseconds = checked_number(words, scan_centiseconds);
+    if (centiseconds && *centiseconds < 0) {
+        std::printf("%sError (time below 0): %.*s\n", shell.protocol_flag ? "" : "\n",
+                    static_cast<int>(words.line.size()), words.line.data());
+    } else if (centiseconds) {
+        command_st(centiseconds);
+    }
     return Flow::next_line;
 }
 

@@ -48,6 +48,8 @@ const Finding findings[] = {
     {"an overlong line during an analysis", nullptr,
      "xboard\nanalyze\n" + std::string(5000, 'x') + "\nexit\nping 2\nquit\n",
      {"Error (line too long): ignored\n", "\npong 2\n"}},
+    {"a negative st", nullptr, "xboard\nst -8888888.1\nsd 2\ngo\nping 3\nquit\n",
+     {"\nError (time below 0): st -8888888.1\n", "\npong 3\n"}},
     {"sd 0 at the console", nullptr, "sd 0\ngo\nquit\n", {"\nError (depth below 1): sd 0\n"}},
     {"a negative sd at the console", nullptr, "sd -3\ngo\nquit\n", {"\nError (depth below 1): sd -3\n"}},
     {"dynamic extension steps that explode the tree", "*selektiv_search_dynamic 8\n", "sd 2\ngo\nquit\n",
