@@ -3,6 +3,7 @@
 // and must end normally, with the refusal or answer it earns.
 
 #include "engine_run.hpp"
+#include "engine_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,34 @@ TEST(Reliability, AThinkEndsSoonAfterTheLineThatEndsIt) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_LT(seconds, 1.5 + 10) << run.output;
     }
+}
+
+// The en-passant square is part of a position only while the capture is legal there: with
+// no pawn beside the passed one, or with the capturer pinned along the rank, the position
+// is the same as without it, in its keys and so in its repetitions.
+TEST(Reliability, AnEnPassantSquareCountsOnlyWhenTheCaptureIsLegal) {
+    reset_engine_state_for_bare_texts();
+    prepare_search();
+    const auto keys_of = [](const char* text) {
+        EXPECT_EQ(set_position_from_text(text), nullptr) << text;
+        return std::pair{position.ply_state(0).key1, position.ply_state(0).key2};
+    };
+    const struct { const char* with; const char* without; bool differ; } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", true},   // exd6 e.p. is legal
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", false},    // nothing can take
+        {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "8/8/8/K2pP2r/8/8/8/4k3 w - - 0 1", false},  // it would expose the king
+    };
+    for (const auto& c : cases) EXPECT_EQ(keys_of(c.with) != keys_of(c.without), c.differ) << c.with;
+    reset_engine_state();
+}
+
+// The same position after a double step and after knight moves back and forth stands
+// for the third time: the game ends by repetition.
+TEST(Reliability, APositionAfterADoubleStepRepeats) {
+    const EngineRun run = run_velmora_dialog(
+        {{"", "xboard\nforce\ne2e4\ne7e5\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\nping 1\n"},
+         {"pong 1", "quit\n"}});
+    EXPECT_NE(run.output.find("\n1/2-1/2 {Draw by repetition}\n"), std::string::npos) << run.output;
 }
 
 }  // namespace
