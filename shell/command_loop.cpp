@@ -339,8 +339,9 @@ Flow cmd_sd(const Words& words) {
 
 Flow cmd_st(const Words& words) {
     const std::optional<int> centiseconds = checked_number(words, scan_centiseconds);
-    if (centiseconds && *centiseconds < 0) {
-        refuse_command("time below 0", words);
+    if (centiseconds && *centiseconds <= 0) {
+        // No time per move would leave the think to the fixed depth alone, minutes long.
+        refuse_command("time must be above 0", words);
     } else if (centiseconds) {
         command_st(centiseconds);
     }
