@@ -711,7 +711,11 @@ WaitingInput waiting_input_verdict() {
             if (stops_the_think(word)) return WaitingInput::abandon;
         }
     }
-    return input_ended() ? WaitingInput::abandon : WaitingInput::none;
+    if (input_ended()) return WaitingInput::abandon;
+    // The sender has gone, and what it sent last asks nothing of the think: the move found
+    // so far is played, the lines are read, and the end ends the process. A think left to
+    // its own limit could take for ever (sd 40 with no clock).
+    return input_closed() ? WaitingInput::play_now : WaitingInput::none;
 }
 
 int find_root_move(int from, int to) { return root_moves_known ? root_move_index(from, to) : -1; }

@@ -18,6 +18,7 @@ struct Finding {
     const char* ini;  // nullptr: no settings file
     std::string input;
     std::vector<std::string> expected;  // texts the output must hold
+    int status = 0;                     // 1 when the input ends without quit
 };
 
 // The main menu's keys lead to the settings named; "!" returns to the game.
@@ -55,6 +56,8 @@ const Finding findings[] = {
      {"\nError (time must be above 0): st 0\n", "\npong 4\n"}},
     {"st 0 at the console, a move and a line waiting", nullptr, "st 0\nNf3\nremove\nquit\n",
      {"\nError (time must be above 0): st 0\n"}},
+    {"a deep think and a line waiting when the input ends", nullptr, "sd 40\ngo\nprotover 2 5\n",
+     {"\nmove "}, 1},
     {"sd 0 at the console", nullptr, "sd 0\ngo\nquit\n", {"\nError (depth below 1): sd 0\n"}},
     {"a negative sd at the console", nullptr, "sd -3\ngo\nquit\n", {"\nError (depth below 1): sd -3\n"}},
     {"dynamic extension steps that explode the tree", "*selektiv_search_dynamic 8\n", "sd 2\ngo\nquit\n",
@@ -66,7 +69,7 @@ TEST(Reliability, EveryFindingEndsNormallyWithItsAnswer) {
         SCOPED_TRACE(f.name);
         // The dialog gives up after a minute and kills the engine: a think that never ends fails.
         const EngineRun run = run_velmora_dialog({{"", f.input}}, f.ini);
-        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.status, f.status) << run.output;
         for (const std::string& text : f.expected) EXPECT_NE(run.output.find(text), std::string::npos) << text;
     }
 }
