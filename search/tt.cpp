@@ -164,7 +164,7 @@ void allocate_hashtables() {
                     static_cast<unsigned long>(hash_table.hash_maxindex * sizeof(HashEntry)));
     }
     if (!hash_table.block) {
-        prefer_large_pages(hash_table.slots.data(), sizeof(hash_table.slots));
+        prefer_large_pages(hash_table.slots.data(), HashSlots::bytes());
         hash_table.block = static_cast<unsigned char*>(std::calloc(hash_block_bytes, 1));
         if (hash_table.block) prefer_large_pages(hash_table.block, hash_block_bytes);
     } else {

@@ -64,8 +64,32 @@ static_assert(hash_slot_count * hash_record_bytes <= hash_block_bytes);
 inline constexpr int hash_use_marker_position = 11;    // '1': a store or probe ran
 inline constexpr int hash_error_marker_position = 15;  // '#': a write beyond the top index
 
+// The slots, three to a 64-byte line (the line's last 4 bytes unused), so that no entry
+// straddles two cache lines and a probe costs one memory access.
+class HashSlots {
+public:
+    static constexpr std::uint32_t per_line = 3;
+    static constexpr std::size_t line_bytes = 64;
+    HashEntry& operator[](std::uint32_t i) { return lines_[i / per_line].entries[i % per_line]; }
+    const HashEntry& operator[](std::uint32_t i) const { return lines_[i / per_line].entries[i % per_line]; }
+    static constexpr std::uint32_t size() { return hash_slot_count; }
+    void* data() { return lines_.data(); }
+    static constexpr std::size_t bytes() { return sizeof(Lines); }
+    void fill(const HashEntry& e) {
+        for (Line& line : lines_) line.entries.fill(e);
+    }
+
+private:
+    struct alignas(line_bytes) Line {
+        std::array<HashEntry, per_line> entries;
+    };
+    static_assert(sizeof(Line) == line_bytes);
+    using Lines = std::array<Line, (hash_slot_count + per_line - 1) / per_line>;
+    Lines lines_{};
+};
+
 struct HashTable {
-    std::array<HashEntry, hash_slot_count> slots{};
+    HashSlots slots;
     unsigned char* block = nullptr;   // 32-byte records, allocated once at start-up
     // The slot count until start-up, then the top index and the index mask 2^19 - 1.
     std::uint32_t hash_maxindex = hash_slot_count;
