@@ -149,7 +149,7 @@ int current_phase() {
 
 // What the score reads of the line besides the position, its summaries and the settings.
 struct LineInputs {
-    double nodes = -1;  // the node evaluated
+    std::int64_t nodes = -1;  // the node evaluated
     int ply = -1;
     bool material_only = false;
     std::int32_t draw_score = 0;

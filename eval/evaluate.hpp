@@ -30,7 +30,7 @@ struct EvalState {
     std::int32_t stage_king = 0;
     std::int32_t exchange_sum = 0;
     std::int32_t last_score = 0;
-    double last_node_stamp = -1;
+    std::int64_t last_node_stamp = -1;
     std::int32_t repeat_count = 0;
     std::int8_t white_cannot_win = 0;
     std::int8_t black_cannot_win = 0;
@@ -61,8 +61,8 @@ extern EvalAccumulators eval_acc;
 struct PawnStatistics {
     std::int32_t pawn_limit = 0;          // set by the think driver before each search
     std::int32_t max_pawn_structure = 0;
-    double pawn_limit_exceeded = 0;
-    double pawn_evaluations = 0;
+    std::int64_t pawn_limit_exceeded = 0;
+    std::int64_t pawn_evaluations = 0;
     bool operator==(const PawnStatistics&) const = default;
 };
 extern PawnStatistics pawn_statistics;

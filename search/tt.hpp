@@ -98,19 +98,19 @@ struct HashTable {
 };
 extern HashTable hash_table;
 
-// Floating point, as the end-of-move report prints them.
+// The end-of-move report prints them as whole numbers.
 struct HashCounters {
-    double write = 0;
-    double nowrite = 0;
-    double read = 0;
-    double read_ok = 0;
-    double cut_off = 0;        // "nofinal(cut-off!)"
-    double no_hash_hit = 0;
-    double error = 0;          // never reset
-    double used = 0;           // slots newly taken since the last clear
-    double pre_va = 0;         // not counted by the table, printed as 0
-    double pre_va_hit = 0;
-    double read_ok_final = 0;
+    std::int64_t write = 0;
+    std::int64_t nowrite = 0;
+    std::int64_t read = 0;
+    std::int64_t read_ok = 0;
+    std::int64_t cut_off = 0;        // "nofinal(cut-off!)"
+    std::int64_t no_hash_hit = 0;
+    std::int64_t error = 0;          // never reset
+    std::int64_t used = 0;           // slots newly taken since the last clear
+    std::int64_t pre_va = 0;         // not counted by the table, printed as 0
+    std::int64_t pre_va_hit = 0;
+    std::int64_t read_ok_final = 0;
 };
 extern HashCounters hash_counters;
 
