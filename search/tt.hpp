@@ -78,6 +78,21 @@ public:
     void fill(const HashEntry& e) {
         for (Line& line : lines_) line.entries.fill(e);
     }
+    // Slots first .. last set to the pattern, each with its own index as key2; line by
+    // line, without the division of the indexed access.
+    void fill_indexed(const HashEntry& pattern, std::uint32_t first, std::uint32_t last) {
+        Line* line = &lines_[first / per_line];
+        std::uint32_t k = first % per_line;
+        for (std::uint32_t i = first; i <= last; ++i) {
+            HashEntry& e = line->entries[k];
+            e = pattern;
+            e.key2 = i;
+            if (++k == per_line) {
+                k = 0;
+                ++line;
+            }
+        }
+    }
 
 private:
     struct alignas(line_bytes) Line {
