@@ -1,6 +1,7 @@
 // The search's and the evaluation's fast paths against the plain forms they stand in
-// for, over pseudo-random game positions in every variant: the leaf that takes its
-// stand-pat score again instead of evaluating the same node twice.
+// for: the leaf that takes its stand-pat score again instead of evaluating the same node
+// twice, over pseudo-random game positions in every variant; the table's slots packed
+// three to a cache line and cleared line by line, against one flat array of entries.
 
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -12,12 +13,15 @@
 #include "eval/evaluate.hpp"
 #include "eval/pawns_rooks.hpp"
 #include "search/search.hpp"
+#include "search/tt.hpp"
 
 #include "engine_state.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -194,6 +198,54 @@ TEST_F(SearchSpeedEquivalenceTest, LeafEvaluatesAfreshWhenTheLineChanged) {
                     fresh.state.repeat_count == first_left.state.repeat_count)
             << c.name;
     }
+}
+
+
+// Every slot stays within one 64-byte line and holds its own entry: written one by one
+// in a scattered order, read back as a flat array would give them; the clear leaves the
+// pattern with each slot's index as key2 in slots 1 .. top - 1 and the two ends alone.
+TEST_F(SearchSpeedEquivalenceTest, TableSlotsActAsOneFlatArray) {
+    HashTable& t = hash_table;
+    const auto address = [&](std::uint32_t i) { return reinterpret_cast<std::uintptr_t>(&t.slots[i]); };
+    for (std::uint32_t i = 0; i < hash_slot_count; ++i)
+        ASSERT_LE(address(i) % HashSlots::line_bytes + sizeof(HashEntry), HashSlots::line_bytes) << i;
+    const auto pattern = [](std::uint32_t i) {
+        HashEntry e;
+        e.key1 = i * 2654435761u;
+        e.key2 = i;
+        e.from = static_cast<std::int8_t>(21 + i % 78);
+        e.score = static_cast<std::int32_t>(i % 60001) - 30000;
+        e.kind = static_cast<std::int8_t>(i % 3);
+        e.depth_left = static_cast<std::int8_t>(i % 50);
+        e.ply = static_cast<std::int8_t>(i % 61);
+        e.age = static_cast<std::uint8_t>(i);
+        return e;
+    };
+    auto flat = std::make_unique<HashEntry[]>(hash_slot_count);
+    for (std::uint32_t n = 0; n < hash_slot_count; ++n) {
+        const std::uint32_t i = (n * 40503u) % hash_slot_count;  // every index once, out of order
+        t.slots[i] = pattern(i);
+        flat[i] = pattern(i);
+    }
+    int differing = 0;
+    for (std::uint32_t i = 0; i < hash_slot_count; ++i) differing += !(t.slots[i] == flat[i]);
+    EXPECT_EQ(differing, 0);
+
+    t.hash_maxindex = hash_slot_count - 1;
+    clear_hashtables();
+    HashEntry empty{};
+    empty.depth_left = -99;
+    empty.ply = -99;
+    differing = 0;
+    for (std::uint32_t i = 1; i < hash_slot_count - 1; ++i) {
+        HashEntry expected = empty;
+        expected.key2 = i;
+        differing += !(t.slots[i] == expected);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(t.slots[0], flat[0]);
+    EXPECT_EQ(t.slots[hash_slot_count - 1], flat[hash_slot_count - 1]);
+    t.slots.fill(HashEntry{});
 }
 
 }  // namespace
