@@ -81,17 +81,22 @@ public:
     // Slots first .. last set to the pattern, each with its own index as key2; line by
     // line, without the division of the indexed access.
     void fill_indexed(const HashEntry& pattern, std::uint32_t first, std::uint32_t last) {
-        Line* line = &lines_[first / per_line];
-        std::uint32_t k = first % per_line;
-        for (std::uint32_t i = first; i <= last; ++i) {
-            HashEntry& e = line->entries[k];
+        const auto put = [&](std::uint32_t i) {
+            HashEntry& e = (*this)[i];
             e = pattern;
             e.key2 = i;
-            if (++k == per_line) {
-                k = 0;
-                ++line;
-            }
+        };
+        std::uint32_t i = first;
+        for (; i <= last && i % per_line != 0; ++i) put(i);
+        // Whole lines from one made-up line, then each slot's own index.
+        Line whole;
+        whole.entries.fill(pattern);
+        for (; i <= last && last - i >= per_line - 1; i += per_line) {
+            Line& line = lines_[i / per_line];
+            line = whole;
+            for (std::uint32_t k = 0; k < per_line; ++k) line.entries[k].key2 = i + k;
         }
+        for (; i <= last; ++i) put(i);
     }
 
 private:
