@@ -733,8 +733,11 @@ std::int32_t evaluate() {
 
 std::int32_t evaluate_again() {
     // The lazy pawn test reads the ply's bound and the pawn limit, which the caller and
-    // the first call may have moved.
-    if (settings.magic_number == magic_lazy_pawn_term || !(line_inputs() == last_call.inputs)) return evaluate();
+    // the first call may have moved; under the repeat experiment evaluate() itself takes
+    // the last score, without counting the pawn term again.
+    const int magic = settings.magic_number;
+    if (magic == magic_lazy_pawn_term || magic == magic_repeat_node_score || !(line_inputs() == last_call.inputs))
+        return evaluate();
     // Counted as evaluate() counts the same node asked twice.
     ++eval_state.repeat_count;
     if (last_call.full && last_call.pawns_scored) count_pawn_term(last_call.pawn_term_size);

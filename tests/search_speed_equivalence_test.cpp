@@ -201,6 +201,29 @@ TEST_F(SearchSpeedEquivalenceTest, LeafEvaluatesAfreshWhenTheLineChanged) {
 }
 
 
+// Under the experiment that keeps a node's first score, the second call returns it at once
+// and counts nothing but the repeat: the leaf's score taken again does the same.
+TEST_F(SearchSpeedEquivalenceTest, LeafUnderTheRepeatExperimentCountsAsTheSecondCall) {
+    ASSERT_EQ(set_position_from_text(open_game), nullptr);
+    generate_node_moves();
+    opponent_attack_pass();
+    search_state.horizon = 1;
+    settings.selective_depth = 40;
+    settings.magic_number = magic_repeat_node_score;
+    const std::int32_t first = evaluate();
+    ASSERT_GT(pawn_statistics.pawn_evaluations, 0);
+    const EvalSnapshot before = snapshot();
+    const std::int32_t again = evaluate_again();
+    const EvalSnapshot reused = snapshot();
+    eval_state = before.state;
+    eval_acc = before.acc;
+    pawn_marks = before.marks;
+    pawn_statistics = before.stats;
+    EXPECT_EQ(evaluate(), again);
+    EXPECT_EQ(again, first);
+    expect_same(reused, snapshot(), "repeat experiment");
+}
+
 // Every slot stays within one 64-byte line and holds its own entry: written one by one
 // in a scattered order, read back as a flat array would give them; the clear leaves the
 // pattern with each slot's index as key2 in slots 1 .. top - 1 and the two ends alone.
