@@ -407,6 +407,10 @@ void evaluate_leaf(int ply) {
             ++s.stalemates_found;
             if (search_trace_on(ply)) write_search_trace(" v=stalemate");
         }
+    } else if (s.evaluated[ply] != 0) {
+        // The stand pat of this very forward step scored the position; its move pass
+        // changed nothing the score reads.
+        value = evaluate_again();
     } else {
         value = evaluate();
     }
