@@ -207,14 +207,205 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
     }
 }
 
-void walk(const MoveDescriptor& descriptor, int from, bool royal) {
+// The walks over the attack sets: the same marks, checks and moves in the same order as
+// the descriptor walks above, for a descriptor that is one of the orthodox pieces'. The
+// colour is a template argument, so that the cheapest-attacker mark is a plain minimum
+// (White) or maximum (Black) of the piece codes; a line is walked to the edge that the
+// sets give, and the royal square can only be the last square of a line walked.
+template <int c>
+void mark(std::int8_t* own, int to, std::int8_t piece) {
+    if constexpr (c == WHITE) own[to] = std::min(own[to], piece);
+    else own[to] = std::max(own[to], piece);
+}
+
+template <int c>
+constexpr bool own_piece(int cell) {
+    if constexpr (c == WHITE) return cell > 1;
+    else return cell < -1;
+}
+
+// One piece's walk: the pass's fields in locals, and the list's count kept here until
+// the walk ends, since every mark written through the summary could otherwise be taken
+// to change them.
+struct SetWalk {
+    const std::int8_t* board;
+    std::int8_t* own;
+    const std::int8_t* opponent;
+    const std::int8_t* evasion;
+    std::int8_t* from_list;
+    std::int8_t* to_list;
+    int count;
+    int from;
+    int enemy_royal;
+    bool in_check;
+    bool filter;
+    std::int8_t piece;
+    const std::int8_t* line_length;
+
+    void append(int to) {
+        if (filter) {
+            const int score = prescore_move(from, to);
+            move_lists.move_score[static_cast<std::size_t>(count)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+        }
+        from_list[count] = static_cast<std::int8_t>(from);
+        to_list[count] = static_cast<std::int8_t>(to);
+        ++count;
+    }
+};
+
+template <int c, int step>
+void attack_line(const SetWalk& w) {
+    const int length = w.line_length[line_index(step)];
+    int to = w.from;
+    for (int k = 0; k < length; ++k) {
+        to += step;
+        mark<c>(w.own, to, w.piece);
+        if (w.board[to] != EMPTY) {
+            if (to == w.enemy_royal) note_check(step, w.from, to, true);
+            return;
+        }
+    }
+}
+
+template <int c>
+void attack_leaps(const SetWalk& w, const LeapSet& set) {
+    for (int k = 0; k < set.count; ++k) {
+        const int to = set.to[static_cast<std::size_t>(k)];
+        mark<c>(w.own, to, w.piece);
+        if (to == w.enemy_royal) note_check(to - w.from, w.from, to, false);
+    }
+}
+
+template <int c, int step>
+void move_line(SetWalk& w) {
+    const int length = w.line_length[line_index(step)];
+    int to = w.from;
+    for (int k = 0; k < length; ++k) {
+        to += step;
+        const int cell = w.board[to];
+        mark<c>(w.own, to, w.piece);
+        if (own_piece<c>(cell)) return;  // defended, not a move
+        if (!w.in_check || w.evasion[to] == 1) w.append(to);
+        if (cell != EMPTY) {
+            if (to == w.enemy_royal) generator.king_capture_found = 1;
+            return;
+        }
+    }
+}
+
+template <int c, bool royal>
+void move_leaps(SetWalk& w, const LeapSet& set) {
+    const CheckRecord check = generator.check;
+    for (int k = 0; k < set.count; ++k) {
+        const int to = set.to[static_cast<std::size_t>(k)];
+        const int cell = w.board[to];
+        mark<c>(w.own, to, w.piece);
+        if (to == w.enemy_royal) generator.king_capture_found = 1;
+        if (own_piece<c>(cell)) continue;
+        bool allowed;
+        if constexpr (royal) {
+            allowed = w.opponent[to] == -8 * c && !(check.check_slides && to - w.from == check.check_step) &&
+                      !(check.second_check_slides && to - w.from == check.second_check_step);
+        } else {
+            allowed = !w.in_check || w.evasion[to] == 1;
+        }
+        if (allowed) w.append(to);
+    }
+}
+
+template <int c, int... steps>
+void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
+template <int c, int... steps>
+void move_lines(SetWalk& w) { (move_line<c, steps>(w), ...); }
+
+template <int c>
+void attack_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    switch (kind) {
+        case WalkKind::knight: attack_leaps<c>(w, attack_sets.knight[square]); break;
+        case WalkKind::king: attack_leaps<c>(w, attack_sets.king[square]); break;
+        case WalkKind::rook: attack_lines<c, -1, 10, 1, -10>(w); break;
+        case WalkKind::bishop: attack_lines<c, 9, 11, -9, -11>(w); break;
+        case WalkKind::queen: attack_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::steps: break;
+    }
+}
+
+template <int c>
+void move_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    switch (kind) {
+        case WalkKind::knight: move_leaps<c, false>(w, attack_sets.knight[square]); break;
+        case WalkKind::king: move_leaps<c, false>(w, attack_sets.king[square]); break;
+        case WalkKind::rook: move_lines<c, -1, 10, 1, -10>(w); break;
+        case WalkKind::bishop: move_lines<c, 9, 11, -9, -11>(w); break;
+        case WalkKind::queen: move_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::steps: break;
+    }
+}
+
+template <int c>
+void royal_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    if (kind == WalkKind::king) move_leaps<c, true>(w, attack_sets.king[square]);
+    else move_leaps<c, true>(w, attack_sets.knight[square]);
+}
+
+template <int c>
+void set_walk(WalkKind kind, int from, bool royal) {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.from = from;
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    w.piece = w.board[from];
+    w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
+    if (generator.generation_mode != MOVE_PASS) {
+        attack_set_walk<c>(kind, w);
+        return;
+    }
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    w.from_list = move_lists.move_from[pass.ply].data();
+    w.to_list = move_lists.move_to[pass.ply].data();
+    w.count = count;
+    w.filter = generator.filter_moves == 1;
+    if (royal) royal_set_walk<c>(kind, w);
+    else move_set_walk<c>(kind, w);
+    count = static_cast<std::int16_t>(w.count);
+}
+
+// A royal piece's walk goes by the sets only when it leaps.
+bool set_walk_fits(WalkKind kind, bool royal) {
+    return kind != WalkKind::steps && (!royal || kind == WalkKind::king || kind == WalkKind::knight);
+}
+
+void walk(const MoveDescriptor& descriptor, WalkKind kind, int from, bool royal) {
     if (frozen_piece(from)) return;
+    if (set_walk_fits(kind, royal)) {
+        if (pass.side == WHITE) set_walk<WHITE>(kind, from, royal);
+        else set_walk<BLACK>(kind, from, royal);
+        return;
+    }
     if (generator.generation_mode == MOVE_PASS) {
         if (royal) move_walk<true>(descriptor, from);
         else move_walk<false>(descriptor, from);
     } else {
         attack_walk(descriptor, from);
     }
+}
+
+// The walk kind of a descriptor slot in this pass: the sets' unless the grid game or the
+// tests ask for the steps.
+WalkKind pass_walk_kind(int descriptor_slot) {
+    if (pass.grid || generator.plain_walks != 0) return WalkKind::steps;
+    return step_digest(descriptor_slot).walk_kind;
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -251,10 +442,12 @@ void generate_castling() {
 
 void walk_list(int code, int descriptor_index) {
     const PieceList& list = position.list_of(code);
+    if (list.count == 0) return;
     const MoveDescriptor& descriptor = rules.descriptor[descriptor_index];
+    const WalkKind kind = pass_walk_kind(descriptor_index);
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1) return;
-        walk(descriptor, list.squares[i], false);
+        walk(descriptor, kind, list.squares[i], false);
     }
 }
 
@@ -302,6 +495,7 @@ void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
         if (step >= -max_square_difference && step <= max_square_difference)
             digest.leaps[static_cast<std::size_t>(step + max_square_difference)] = true;
     }
+    digest.walk_kind = walk_kind_of(descriptor);
 }
 
 }  // namespace
@@ -314,8 +508,7 @@ const StepDigest& remake_step_digest(int descriptor_slot) {
     return digest;
 }
 
-bool frozen_piece(int square) {
-    if (!pawn_freeze_game()) return false;
+bool frozen_under_pawn_freeze(int square) {
     const int piece = position.board[square];
     const int c = piece > 0 ? WHITE : BLACK;
     if (piece * c == KING) return true;
@@ -373,7 +566,7 @@ int castling_right_of(int from, int to, int side) {
 
 void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
     const int piece = position.board[from];
-    walk(descriptor, from, piece == KING || piece == -KING);
+    walk(descriptor, WalkKind::steps, from, piece == KING || piece == -KING);
 }
 
 void generate_moves() {
@@ -392,7 +585,7 @@ void generate_moves() {
 
     const int royal = white ? position.king_square_white : position.king_square_black;
     if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
-        walk(rules.descriptor[royal_descriptor], royal, true);
+        walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         return;
     }
     const PieceList& pawns = position.list_of(PAWN * c);
@@ -401,13 +594,17 @@ void generate_moves() {
     walk_list(BISHOP * c, bishop_descriptor);
     walk_list(KNIGHT * c, knight_descriptor);
     if (generator.king_capture_found == 1) return;
-    walk(rules.descriptor[royal_descriptor], royal, true);
-    const bool queen_leaps = queen_leaps_like_knight();
+    walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
     const PieceList& queens = position.list_of(QUEEN * c);
-    for (int i = 0; i < queens.count; ++i) {
-        if (generator.king_capture_found == 1) return;
-        walk(rules.descriptor[queen_descriptor], queens.squares[i], false);
-        if (queen_leaps) walk(rules.descriptor[knight_descriptor], queens.squares[i], false);
+    if (queens.count > 0) {
+        const bool queen_leaps = queen_leaps_like_knight();
+        const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
+        const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
+        for (int i = 0; i < queens.count; ++i) {
+            if (generator.king_capture_found == 1) return;
+            walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
+            if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
+        }
     }
     if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0) generate_castling();
 }

@@ -3,6 +3,7 @@
 // every square and the attacks on the enemy royal piece (attack pass), and also writes
 // the side's pseudo-legal moves into the ply's list (move pass).
 
+#include "board/attack_sets.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -33,6 +34,9 @@ struct Generator {
     // move counter need all four choices, the search only needs them when it stands worse.
     std::int8_t every_promotion = 0;
     std::uint32_t dropped_quiet_moves = 0;
+    // Walks every descriptor step by step, as if none were orthodox: the equivalence
+    // tests compare the attack sets' walks against these.
+    std::int8_t plain_walks = 0;
     CheckRecord check;
 };
 extern Generator generator;
@@ -90,6 +94,8 @@ struct StepDigest {
     std::uint8_t line_steps = 0;
     // By difference + max_square_difference: one step of the descriptor covers it.
     std::array<bool, 2 * max_square_difference + 1> leaps{};
+    // The orthodox piece whose attack sets walk the descriptor, if any.
+    WalkKind walk_kind = WalkKind::steps;
 };
 // Bit of a king, rook or bishop step; 0 for any other step.
 constexpr std::uint8_t line_bit(int step) {
@@ -104,7 +110,17 @@ const StepDigest& remake_step_digest(int descriptor_slot);
 inline const StepDigest& step_digest(int descriptor_slot) {
     const StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
     const auto& bytes = rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes;
-    if (digest.made && std::memcmp(digest.source.bytes.data(), bytes.data(), bytes.size()) == 0) return digest;
+    // Compared as three words: the digest is asked for many times a node.
+    static_assert(sizeof(bytes) == 20);
+    std::uint64_t a0, a1, b0, b1;
+    std::uint32_t a2, b2;
+    std::memcpy(&a0, digest.source.bytes.data(), 8);
+    std::memcpy(&a1, digest.source.bytes.data() + 8, 8);
+    std::memcpy(&a2, digest.source.bytes.data() + 16, 4);
+    std::memcpy(&b0, bytes.data(), 8);
+    std::memcpy(&b1, bytes.data() + 8, 8);
+    std::memcpy(&b2, bytes.data() + 16, 4);
+    if (digest.made && ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0) [[likely]] return digest;
     return remake_step_digest(descriptor_slot);
 }
 
@@ -112,4 +128,5 @@ inline const StepDigest& step_digest(int descriptor_slot) {
 void clear_check_record();
 
 // Whether a piece cannot move (nor attack) under the pawn-freeze rules.
-bool frozen_piece(int square);
+bool frozen_under_pawn_freeze(int square);
+inline bool frozen_piece(int square) { return pawn_freeze_game() && frozen_under_pawn_freeze(square); }

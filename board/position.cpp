@@ -12,23 +12,6 @@ namespace {
 
 constexpr std::array<std::int32_t, 8> built_in_piece_values = {0, 0, 100, 300, 320, 500, 1200, royal_value};
 
-constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
-    MoveDescriptor d{};
-    std::size_t i = 0;
-    for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
-    d.bytes[i] = end_of_moves;
-    return d;
-}
-
-// Orthodox moves, in the order the generator tries the steps.
-constexpr std::array<MoveDescriptor, 5> orthodox_descriptors = {
-    descriptor_of({1, -1, 9, 10, 11, 1, -9, -10, -11}),   // royal
-    descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}),   // queen
-    descriptor_of({7, -1, 10, 1, -10}),                   // rook
-    descriptor_of({7, 9, 11, -9, -11}),                   // bishop
-    descriptor_of({1, 8, 19, 21, 12, -8, -19, -21, -12}), // knight
-};
-
 constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 
 }  // namespace

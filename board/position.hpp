@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // Cell contents of the mailbox.
 inline constexpr std::int8_t OFF_BOARD = 1;
@@ -181,6 +182,23 @@ struct MoveDescriptor {
     bool operator==(const MoveDescriptor&) const = default;
 };
 enum DescriptorSlot { royal_descriptor, queen_descriptor, rook_descriptor, bishop_descriptor, knight_descriptor };
+
+constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
+    MoveDescriptor d{};
+    std::size_t i = 0;
+    for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
+    d.bytes[i] = end_of_moves;
+    return d;
+}
+
+// Orthodox moves, by DescriptorSlot, in the order the generator tries the steps.
+inline constexpr std::array<MoveDescriptor, 5> orthodox_descriptors = {
+    descriptor_of({1, -1, 9, 10, 11, 1, -9, -10, -11}),   // royal
+    descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}),   // queen
+    descriptor_of({7, -1, 10, 1, -10}),                   // rook
+    descriptor_of({7, 9, 11, -9, -11}),                   // bishop
+    descriptor_of({1, 8, 19, 21, 12, -8, -19, -21, -12}), // knight
+};
 
 // The code each variant plays under (Rules::variant_code); the knight as wazir also plays
 // under pawnfreeze, which then adds the freeze rules to its leaps.
