@@ -2,6 +2,7 @@
 
 #include "base/settings.hpp"
 #include "base/switches.hpp"
+#include "board/attack_sets.hpp"
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 QuietState quiet_state;
 
@@ -53,7 +55,54 @@ bool reached_by(const MoveDescriptor& descriptor, int code, int square) {
 void mark_evasions() { set_evasions(1); }
 void clear_evasions() { set_evasions(0); }
 
+namespace {
+
+// Whether every descriptor is the orthodox piece's of its slot, so that the attack sets
+// stand for the descriptors' steps.
+bool orthodox_pieces() {
+    return std::memcmp(rules.descriptor.data(), orthodox_descriptors.data(), sizeof orthodox_descriptors) == 0;
+}
+
+// square_attacked_by over the attack sets: the pawns' and the leapers' squares, then the
+// first piece along each line.
+template <int c>
+bool attacked_through_sets(const std::int8_t* board, int square) {
+    if (board[square - 9 * c] == PAWN * c || board[square - 11 * c] == PAWN * c) return true;
+    const auto at = static_cast<std::size_t>(square);
+    const LeapSet& knight = attack_sets.knight[at];
+    for (int k = 0; k < knight.count; ++k)
+        if (board[knight.to[static_cast<std::size_t>(k)]] == KNIGHT * c) return true;
+    const LeapSet& king = attack_sets.king[at];
+    for (int k = 0; k < king.count; ++k)
+        if (board[king.to[static_cast<std::size_t>(k)]] == KING * c) return true;
+    const auto& length = attack_sets.ray_length[at];
+    for (std::size_t line = 0; line < 8; ++line) {
+        const int step = line_step_order[line];
+        const int slider = line % 2 == 0 ? ROOK * c : BISHOP * c;  // -1, 10, 1, -10 at the even places
+        int from = square;
+        for (int k = 0; k < length[line]; ++k) {
+            from += step;
+            const int cell = board[from];
+            if (cell == EMPTY) continue;
+            if (cell == slider || cell == QUEEN * c) return true;
+            break;
+        }
+    }
+    return false;
+}
+static_assert(line_step_order[0] == -1 && line_step_order[2] == 10 && line_step_order[4] == 1 &&
+              line_step_order[6] == -10);
+
+}  // namespace
+
 bool square_attacked_by(int square, int colour) {
+    const std::int8_t* board = position.board.data();
+    if (on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces())
+        return colour == WHITE ? attacked_through_sets<WHITE>(board, square) : attacked_through_sets<BLACK>(board, square);
+    return plain_square_attacked_by(square, colour);
+}
+
+bool plain_square_attacked_by(int square, int colour) {
     const std::int8_t* board = position.board.data();
     const int c = colour;
     for (const int back : {9, 11}) {

@@ -105,6 +105,7 @@ void make_move(int parent) {
 #endif
     Position& p = position;
     MoveLists& lists = move_lists;
+    generator.summary_current = 0;
     const int child = parent + 1;
     const int index = lists.move_index[parent];
     const int from = lists.move_from[parent][index];
@@ -202,6 +203,7 @@ void unmake_move(int parent) {
 #endif
     Position& p = position;
     MoveLists& lists = move_lists;
+    generator.summary_current = 0;
     const int index = lists.move_index[parent];
     const int from = lists.move_from[parent][index];
     const int to = lists.move_to[parent][index];

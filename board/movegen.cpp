@@ -39,9 +39,15 @@ struct Pass {
     int ep_square;
     bool in_check;
     bool grid;
+    // A move pass whose side's summary already stands: the walks by the sets leave it as it is.
+    bool summary_kept;
+    // The pass may end once the list holds a move.
+    bool first_move_only;
 };
 
 Pass pass;
+
+bool pass_may_end() { return pass.first_move_only && move_lists.move_count[pass.ply] > 0; }
 
 void append_move(int from, int to) {
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -98,13 +104,12 @@ bool pawn_may_end_on(int to) {
 
 bool grid_allows(int from, int to) { return !pass.grid || grid_cell[from] != grid_cell[to]; }
 
+template <int c, bool move_pass>
 void generate_pawn_moves(int from) {
     if (frozen_piece(from)) return;
-    const int c = pass.side;
     const std::int8_t* board = position.board.data();
     const bool seventh = c == WHITE ? from > 80 : from < 39;
-    const bool move_pass = generator.generation_mode == MOVE_PASS;
-    if (move_pass) {
+    if constexpr (move_pass) {
         const int push = from + 10 * c;
         if (board[push] == EMPTY) {
             if (pawn_may_end_on(push) && grid_allows(from, push)) {
@@ -123,14 +128,34 @@ void generate_pawn_moves(int from) {
         const int cell = board[to];
         if (cell == OFF_BOARD || !grid_allows(from, to)) continue;
         pass.own[to] = static_cast<std::int8_t>(PAWN * c);
-        if (!move_pass) {
+        if constexpr (!move_pass) {
             if (to == pass.enemy_royal) note_check(direction * c, from, to, false);
             continue;
+        } else {
+            if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
+            if (!pawn_may_end_on(to)) continue;
+            if (seventh) append_promotions(from, direction);
+            else append_scored_move(from, to);
         }
-        if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
-        if (!pawn_may_end_on(to)) continue;
-        if (seventh) append_promotions(from, direction);
-        else append_scored_move(from, to);
+    }
+}
+
+// The attack pass of the pawns outside the grid and pawn-freeze games: every pawn's two
+// marks, and its check.
+template <int c>
+void pawn_attacks(const PieceList& pawns) {
+    const std::int8_t* const board = position.board.data();
+    std::int8_t* const own = pass.own;
+    const int enemy_royal = pass.enemy_royal;
+    const int n = pawns.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = pawns.squares[static_cast<std::size_t>(i)];
+        for (const int direction : {9, 11}) {
+            const int to = from + direction * c;
+            if (board[to] == OFF_BOARD) continue;
+            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if (to == enemy_royal) [[unlikely]] note_check(direction * c, from, to, false);
+        }
     }
 }
 
@@ -280,14 +305,14 @@ void attack_leaps(const SetWalk& w, const LeapSet& set) {
     }
 }
 
-template <int c, int step>
+template <int c, bool marks, int step>
 void move_line(SetWalk& w) {
     const int length = w.line_length[line_index(step)];
     int to = w.from;
     for (int k = 0; k < length; ++k) {
         to += step;
         const int cell = w.board[to];
-        mark<c>(w.own, to, w.piece);
+        if constexpr (marks) mark<c>(w.own, to, w.piece);
         if (own_piece<c>(cell)) return;  // defended, not a move
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
         if (cell != EMPTY) {
@@ -297,13 +322,13 @@ void move_line(SetWalk& w) {
     }
 }
 
-template <int c, bool royal>
+template <int c, bool marks, bool royal>
 void move_leaps(SetWalk& w, const LeapSet& set) {
     const CheckRecord check = generator.check;
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
         const int cell = w.board[to];
-        mark<c>(w.own, to, w.piece);
+        if constexpr (marks) mark<c>(w.own, to, w.piece);
         if (to == w.enemy_royal) generator.king_capture_found = 1;
         if (own_piece<c>(cell)) continue;
         bool allowed;
@@ -319,8 +344,8 @@ void move_leaps(SetWalk& w, const LeapSet& set) {
 
 template <int c, int... steps>
 void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
-template <int c, int... steps>
-void move_lines(SetWalk& w) { (move_line<c, steps>(w), ...); }
+template <int c, bool marks, int... steps>
+void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
 template <int c>
 void attack_set_walk(WalkKind kind, SetWalk& w) {
@@ -335,24 +360,24 @@ void attack_set_walk(WalkKind kind, SetWalk& w) {
     }
 }
 
-template <int c>
+template <int c, bool marks>
 void move_set_walk(WalkKind kind, SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     switch (kind) {
-        case WalkKind::knight: move_leaps<c, false>(w, attack_sets.knight[square]); break;
-        case WalkKind::king: move_leaps<c, false>(w, attack_sets.king[square]); break;
-        case WalkKind::rook: move_lines<c, -1, 10, 1, -10>(w); break;
-        case WalkKind::bishop: move_lines<c, 9, 11, -9, -11>(w); break;
-        case WalkKind::queen: move_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::knight: move_leaps<c, marks, false>(w, attack_sets.knight[square]); break;
+        case WalkKind::king: move_leaps<c, marks, false>(w, attack_sets.king[square]); break;
+        case WalkKind::rook: move_lines<c, marks, -1, 10, 1, -10>(w); break;
+        case WalkKind::bishop: move_lines<c, marks, 9, 11, -9, -11>(w); break;
+        case WalkKind::queen: move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
         case WalkKind::steps: break;
     }
 }
 
-template <int c>
+template <int c, bool marks>
 void royal_set_walk(WalkKind kind, SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
-    if (kind == WalkKind::king) move_leaps<c, true>(w, attack_sets.king[square]);
-    else move_leaps<c, true>(w, attack_sets.knight[square]);
+    if (kind == WalkKind::king) move_leaps<c, marks, true>(w, attack_sets.king[square]);
+    else move_leaps<c, marks, true>(w, attack_sets.knight[square]);
 }
 
 template <int c>
@@ -376,8 +401,13 @@ void set_walk(WalkKind kind, int from, bool royal) {
     w.to_list = move_lists.move_to[pass.ply].data();
     w.count = count;
     w.filter = generator.filter_moves == 1;
-    if (royal) royal_set_walk<c>(kind, w);
-    else move_set_walk<c>(kind, w);
+    if (pass.summary_kept) {
+        if (royal) royal_set_walk<c, false>(kind, w);
+        else move_set_walk<c, false>(kind, w);
+    } else {
+        if (royal) royal_set_walk<c, true>(kind, w);
+        else move_set_walk<c, true>(kind, w);
+    }
     count = static_cast<std::int16_t>(w.count);
 }
 
@@ -446,7 +476,7 @@ void walk_list(int code, int descriptor_index) {
     const MoveDescriptor& descriptor = rules.descriptor[descriptor_index];
     const WalkKind kind = pass_walk_kind(descriptor_index);
     for (int i = 0; i < list.count; ++i) {
-        if (generator.king_capture_found == 1) return;
+        if (generator.king_capture_found == 1 || pass_may_end()) return;
         walk(descriptor, kind, list.squares[i], false);
     }
 }
@@ -569,31 +599,36 @@ void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
     walk(descriptor, WalkKind::steps, from, piece == KING || piece == -KING);
 }
 
-void generate_moves() {
-    const int c = position.side_to_move;
-    const bool white = c == WHITE;
-    pass.side = c;
-    pass.ply = position.ply;
-    pass.own = white ? attack_summary.least_attacker_white.data() : attack_summary.least_attacker_black.data();
-    pass.opponent = white ? attack_summary.least_attacker_black.data() : attack_summary.least_attacker_white.data();
-    pass.enemy_royal = white ? position.king_square_black : position.king_square_white;
-    pass.ep_square = position.ply_state(pass.ply).ep_square;
-    pass.in_check = generator.generation_mode == MOVE_PASS && generator.check.check_step != 0;
-    pass.grid = grid_game();
-    move_lists.move_count[pass.ply] = 0;
-    std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
+namespace {
 
-    const int royal = white ? position.king_square_white : position.king_square_black;
+void walk_pieces() {
+    const int c = pass.side;
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         return;
     }
     const PieceList& pawns = position.list_of(PAWN * c);
-    for (int i = 0; i < pawns.count; ++i) generate_pawn_moves(pawns.squares[i]);
+    if (generator.generation_mode == MOVE_PASS) {
+        for (int i = 0; i < pawns.count; ++i) {
+            if (c == WHITE) generate_pawn_moves<WHITE, true>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, true>(pawns.squares[i]);
+            if (pass_may_end()) return;
+        }
+    } else if (pass.grid || pawn_freeze_game() || generator.plain_walks != 0) {
+        for (int i = 0; i < pawns.count; ++i) {
+            if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
+        }
+    } else if (c == WHITE) {
+        pawn_attacks<WHITE>(pawns);
+    } else {
+        pawn_attacks<BLACK>(pawns);
+    }
     walk_list(ROOK * c, rook_descriptor);
     walk_list(BISHOP * c, bishop_descriptor);
     walk_list(KNIGHT * c, knight_descriptor);
-    if (generator.king_capture_found == 1) return;
+    if (generator.king_capture_found == 1 || pass_may_end()) return;
     walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
     const PieceList& queens = position.list_of(QUEEN * c);
     if (queens.count > 0) {
@@ -601,12 +636,128 @@ void generate_moves() {
         const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
         const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
         for (int i = 0; i < queens.count; ++i) {
-            if (generator.king_capture_found == 1) return;
+            if (generator.king_capture_found == 1 || pass_may_end()) return;
             walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
             if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
         }
     }
-    if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0) generate_castling();
+    if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0 && !pass_may_end())
+        generate_castling();
+}
+
+void generate_pass() {
+    const int c = position.side_to_move;
+    const bool white = c == WHITE;
+    const bool move_pass = generator.generation_mode == MOVE_PASS;
+    pass.side = c;
+    pass.ply = position.ply;
+    pass.own = white ? attack_summary.least_attacker_white.data() : attack_summary.least_attacker_black.data();
+    pass.opponent = white ? attack_summary.least_attacker_black.data() : attack_summary.least_attacker_white.data();
+    pass.enemy_royal = white ? position.king_square_black : position.king_square_white;
+    pass.ep_square = position.ply_state(pass.ply).ep_square;
+    pass.in_check = move_pass && generator.check.check_step != 0;
+    pass.grid = grid_game();
+    // In double check the move pass walks the royal piece alone, and its summary then
+    // holds that piece's marks only, as the readers of the summary have always seen it.
+    pass.summary_kept = move_pass && (generator.summary_current & summary_bit(c)) != 0 &&
+                        generator.check.second_check_step == 0 && generator.plain_walks == 0;
+    pass.first_move_only = pass.summary_kept && generator.first_move_only != 0;
+    move_lists.move_count[pass.ply] = 0;
+    if (!pass.summary_kept) {
+        generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
+        std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
+    }
+    walk_pieces();
+    if (!move_pass) generator.summary_current = static_cast<std::int8_t>(generator.summary_current | summary_bit(c));
+}
+
+// For the pre-scores of one move pass: the squares from which a piece attacks the enemy
+// royal piece on the board before the move, by the bits below, and by slot the bits that
+// decide the check rule for that piece (-1 when it needs the full test).
+constexpr std::uint8_t rook_line_check = 1;
+constexpr std::uint8_t bishop_line_check = 2;
+constexpr std::uint8_t knight_leap_check = 4;
+constexpr std::uint8_t king_step_check = 8;
+struct CheckSquares {
+    bool ready = false;
+    std::array<std::uint8_t, 120> bits{};
+    std::array<int, 8> slot_bits{};
+};
+CheckSquares check_squares;
+
+// Which bits of a square tell whether the slot's piece gives check from there, as
+// gives_check decides it: a line piece follows the line pointing at the royal square
+// over empty squares, the knight slot leaps when its descriptor does not slide (a man
+// of king steps included), and a queen that also leaps adds the knight slot's leaps.
+int check_bits_of(int slot) {
+    const WalkKind kind = step_digest(descriptor_slot_of(slot)).walk_kind;
+    const auto leap_bits = [](WalkKind leaper) {
+        return leaper == WalkKind::knight ? knight_leap_check : leaper == WalkKind::king ? king_step_check : -1;
+    };
+    int bits = -1;
+    switch (kind) {
+        case WalkKind::rook: bits = rook_line_check; break;
+        case WalkKind::bishop: bits = bishop_line_check; break;
+        case WalkKind::queen: bits = rook_line_check | bishop_line_check; break;
+        case WalkKind::king: bits = slot == KNIGHT ? king_step_check : rook_line_check | bishop_line_check; break;
+        case WalkKind::knight: bits = slot == KNIGHT ? knight_leap_check : -1; break;
+        case WalkKind::steps: return -1;
+    }
+    if (slot == QUEEN && queen_leaps_like_knight()) {
+        const int leaps = leap_bits(step_digest(knight_descriptor).walk_kind);
+        if (leaps < 0) return -1;
+        bits |= leaps;
+    }
+    return bits;
+}
+
+void build_check_squares(int royal) {
+    CheckSquares& squares = check_squares;
+    squares.ready = false;
+    if (!on_board(royal) || generator.plain_walks != 0) return;
+    for (int slot = KNIGHT; slot <= QUEEN; ++slot) squares.slot_bits[static_cast<std::size_t>(slot)] = check_bits_of(slot);
+    squares.bits.fill(0);
+    const std::int8_t* board = position.board.data();
+    const auto from_royal = static_cast<std::size_t>(royal);
+    for (std::size_t line = 0; line < 8; ++line) {
+        const int step = line_step_order[line];
+        const std::uint8_t bit = step == 1 || step == -1 || step == 10 || step == -10 ? rook_line_check : bishop_line_check;
+        int square = royal;
+        for (int k = 0; k < attack_sets.ray_length[from_royal][line]; ++k) {
+            square += step;
+            squares.bits[static_cast<std::size_t>(square)] |= bit;
+            if (board[square] != EMPTY) break;
+        }
+    }
+    // Both leapers' steps come in opposite pairs, so the squares they leap to the royal
+    // square from are those they reach from it.
+    const LeapSet& knight = attack_sets.knight[from_royal];
+    for (int k = 0; k < knight.count; ++k) squares.bits[static_cast<std::size_t>(knight.to[static_cast<std::size_t>(k)])] |= knight_leap_check;
+    const LeapSet& king = attack_sets.king[from_royal];
+    for (int k = 0; k < king.count; ++k) squares.bits[static_cast<std::size_t>(king.to[static_cast<std::size_t>(k)])] |= king_step_check;
+    squares.ready = true;
+}
+
+// gives_check inside a move pass, from the check squares when they were built.
+bool pass_gives_check(int from, int to) {
+    if (check_squares.ready) {
+        const int slot = position.board[from] * position.side_to_move;
+        if (slot >= KNIGHT && slot <= QUEEN) {
+            const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
+            if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
+        }
+    }
+    return gives_check(from, to);
+}
+
+}  // namespace
+
+void generate_moves() {
+    const bool prescores = generator.generation_mode == MOVE_PASS && generator.filter_moves == 1;
+    if (prescores)
+        build_check_squares(position.side_to_move == WHITE ? position.king_square_black : position.king_square_white);
+    generate_pass();
+    check_squares.ready = false;
 }
 
 int prescore_move(int from, int to) {
@@ -645,7 +796,7 @@ int prescore_move(int from, int to) {
                 return prescore_capture;
         }
     }
-    return gives_check(from, to) ? prescore_check : prescore_quiet;
+    return pass_gives_check(from, to) ? prescore_check : prescore_quiet;
 }
 
 bool gives_check(int from, int to) {

@@ -37,9 +37,17 @@ struct Generator {
     // Walks every descriptor step by step, as if none were orthodox: the equivalence
     // tests compare the attack sets' walks against these.
     std::int8_t plain_walks = 0;
+    // Which sides' summaries (summary_bit) describe the board as it stands: an attack
+    // pass sets its side's, a make or unmake and a new position clear both. A move pass
+    // after its side's attack pass leaves the summary as it is instead of marking it again.
+    std::int8_t summary_current = 0;
+    // Set for a node whose list may only be asked whether it holds a move: once the side's
+    // summary stands, the move pass ends after the first piece that has a move.
+    std::int8_t first_move_only = 0;
     CheckRecord check;
 };
 extern Generator generator;
+constexpr std::int8_t summary_bit(int side) { return side == WHITE ? 1 : 2; }
 
 // The 2x2 cell of each square in the grid game, 1..16; 0 off the board.
 extern const std::array<std::int8_t, 120> grid_cell;

@@ -264,6 +264,7 @@ void commit(const Setup& setup, std::string_view text) {
     p.ply_state(0) = setup.state;
     p.game_move_counter = 0;
     std::int32_t white = 0, black = 0;
+    generator.summary_current = 0;
     for (int square = A1; square <= H8; ++square) {
         if (!on_board(square)) continue;
         p.rank_of[square] = static_cast<std::int8_t>(rank_index(square));
