@@ -206,6 +206,26 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
     }
 }
 
+// The same for the orthodox knight, rook and bishop, over the knight's attack set and the
+// lines in the order of their descriptors.
+void collect_orthodox_attackers(ExchangeLists& lists, int square) {
+    const std::int8_t* board = position.board.data();
+    const LeapSet& knight = attack_sets.knight[static_cast<std::size_t>(square)];
+    for (int i = 0; i < knight.count; ++i) {
+        const int cell = board[knight.to[static_cast<std::size_t>(i)]];
+        if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
+        else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
+    }
+    collect_rook_ray(lists[0], board, square, -1);
+    collect_rook_ray(lists[1], board, square, 10);
+    collect_rook_ray(lists[2], board, square, 1);
+    collect_rook_ray(lists[3], board, square, -10);
+    collect_bishop_ray(lists[4], board, square, 9);
+    collect_bishop_ray(lists[5], board, square, 11);
+    collect_bishop_ray(lists[6], board, square, -9);
+    collect_bishop_ray(lists[7], board, square, -11);
+}
+
 void collect_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
     // Only the first step counts, for a nightrider too; a step of 0 ends the steps.
@@ -282,7 +302,11 @@ std::int32_t static_exchange(int square) {
     if (!on_board(square)) return 0;
     ExchangeLists lists;
     for (ExchangeList& list : lists) list.reset();
-    collect_attackers(lists, square);
+    const bool orthodox = generator.plain_walks == 0 && step_digest(knight_descriptor).walk_kind == WalkKind::knight &&
+                          step_digest(rook_descriptor).walk_kind == WalkKind::rook &&
+                          step_digest(bishop_descriptor).walk_kind == WalkKind::bishop;
+    if (orthodox) collect_orthodox_attackers(lists, square);
+    else collect_attackers(lists, square);
 
     const std::int32_t w0 = signed_value(position.board[square]);
     const bool white_first = w0 <= 0;

@@ -679,7 +679,7 @@ constexpr std::uint8_t bishop_line_check = 2;
 constexpr std::uint8_t knight_leap_check = 4;
 constexpr std::uint8_t king_step_check = 8;
 struct CheckSquares {
-    bool ready = false;
+    int side = 0;  // the side to move they were built for
     std::array<std::uint8_t, 120> bits{};
     std::array<int, 8> slot_bits{};
 };
@@ -713,8 +713,9 @@ int check_bits_of(int slot) {
 
 void build_check_squares(int royal) {
     CheckSquares& squares = check_squares;
-    squares.ready = false;
+    generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
     if (!on_board(royal) || generator.plain_walks != 0) return;
+    squares.side = position.side_to_move;
     for (int slot = KNIGHT; slot <= QUEEN; ++slot) squares.slot_bits[static_cast<std::size_t>(slot)] = check_bits_of(slot);
     squares.bits.fill(0);
     const std::int8_t* board = position.board.data();
@@ -735,29 +736,16 @@ void build_check_squares(int royal) {
     for (int k = 0; k < knight.count; ++k) squares.bits[static_cast<std::size_t>(knight.to[static_cast<std::size_t>(k)])] |= knight_leap_check;
     const LeapSet& king = attack_sets.king[from_royal];
     for (int k = 0; k < king.count; ++k) squares.bits[static_cast<std::size_t>(king.to[static_cast<std::size_t>(k)])] |= king_step_check;
-    squares.ready = true;
-}
-
-// gives_check inside a move pass, from the check squares when they were built.
-bool pass_gives_check(int from, int to) {
-    if (check_squares.ready) {
-        const int slot = position.board[from] * position.side_to_move;
-        if (slot >= KNIGHT && slot <= QUEEN) {
-            const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
-            if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
-        }
-    }
-    return gives_check(from, to);
+    generator.summary_current = static_cast<std::int8_t>(generator.summary_current | check_squares_bit);
 }
 
 }  // namespace
 
 void generate_moves() {
-    const bool prescores = generator.generation_mode == MOVE_PASS && generator.filter_moves == 1;
-    if (prescores)
+    // A list that will only be asked whether it holds a move needs no pre-scores.
+    if (generator.generation_mode == MOVE_PASS && (generator.filter_moves == 1 || generator.first_move_only == 0))
         build_check_squares(position.side_to_move == WHITE ? position.king_square_black : position.king_square_white);
     generate_pass();
-    check_squares.ready = false;
 }
 
 int prescore_move(int from, int to) {
@@ -796,10 +784,27 @@ int prescore_move(int from, int to) {
                 return prescore_capture;
         }
     }
-    return pass_gives_check(from, to) ? prescore_check : prescore_quiet;
+    return gives_check(from, to) ? prescore_check : prescore_quiet;
 }
 
 bool gives_check(int from, int to) {
+    const int c = position.side_to_move;
+    const int slot = position.board[from] * c;
+    if (slot == PAWN) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c;
+    }
+    if (slot == KING) return false;
+    // The check squares of the last move pass, while they describe the board.
+    if ((generator.summary_current & check_squares_bit) != 0 && check_squares.side == c && slot >= KNIGHT &&
+        slot <= QUEEN && to >= 0 && to < 120) {
+        const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
+        if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
+    }
+    return gives_check_by_digests(from, to);
+}
+
+bool gives_check_by_digests(int from, int to) {
     const std::int8_t* board = position.board.data();
     const int c = position.side_to_move;
     const int slot = board[from] * c;

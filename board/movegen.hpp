@@ -34,12 +34,14 @@ struct Generator {
     // move counter need all four choices, the search only needs them when it stands worse.
     std::int8_t every_promotion = 0;
     std::uint32_t dropped_quiet_moves = 0;
-    // Walks every descriptor step by step, as if none were orthodox: the equivalence
-    // tests compare the attack sets' walks against these.
+    // Every walk, attack test and exchange goes along the descriptors' steps, and no check
+    // squares are built, as if no piece were orthodox: the equivalence tests compare the
+    // attack sets' paths against these.
     std::int8_t plain_walks = 0;
-    // Which sides' summaries (summary_bit) describe the board as it stands: an attack
-    // pass sets its side's, a make or unmake and a new position clear both. A move pass
-    // after its side's attack pass leaves the summary as it is instead of marking it again.
+    // What describes the board as it stands: each side's summary (summary_bit), set by
+    // its attack pass, and the check squares of the last move pass (check_squares_bit);
+    // a make or unmake, a new position and a new variant clear them. A move pass after
+    // its side's attack pass leaves the summary as it is instead of marking it again.
     std::int8_t summary_current = 0;
     // Set for a node whose list may only be asked whether it holds a move: once the side's
     // summary stands, the move pass ends after the first piece that has a move.
@@ -48,6 +50,7 @@ struct Generator {
 };
 extern Generator generator;
 constexpr std::int8_t summary_bit(int side) { return side == WHITE ? 1 : 2; }
+inline constexpr std::int8_t check_squares_bit = 4;
 
 // The 2x2 cell of each square in the grid game, 1..16; 0 off the board.
 extern const std::array<std::int8_t, 120> grid_cell;
@@ -67,8 +70,10 @@ inline constexpr int prescore_capture = 20;     // a capture that may lift the s
 inline constexpr int prescore_check = 50;
 int prescore_move(int from, int to);
 // Whether the move, on the board before it, attacks the enemy royal piece from its
-// destination (the check rule of the pre-score).
+// destination (the check rule of the pre-score). A move pass leaves the squares a check
+// comes from, which answer while the board stands; otherwise the descriptors' digests do.
 bool gives_check(int from, int to);
+bool gives_check_by_digests(int from, int to);
 
 // The squares of one castling (a CastleRight) in the game's castling homes: the royal
 // piece goes two squares towards its rook and the rook to the square it passed over; in

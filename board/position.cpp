@@ -1,5 +1,7 @@
 #include "board/position.hpp"
 
+#include "board/movegen.hpp"
+
 #include <cstdio>
 
 Position position;
@@ -17,6 +19,7 @@ constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 
 }  // namespace
 
 void reset_rules_to_built_in() {
+    generator.summary_current = 0;  // the check squares were built for the old pieces
     rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;

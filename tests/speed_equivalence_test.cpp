@@ -4,8 +4,9 @@
 // over the attack sets, its check squares, the summary a move pass keeps and the pass
 // that ends at the first move, against the descriptor walks; the attack test over the
 // sets against the one along the descriptors; the legality test and the leaf count
-// against making each move; and the table read that takes the slot alone against the
-// record the block keeps for it.
+// against making each move; the exchange evaluation over the sets against the one along
+// the descriptors; and the table read that takes the slot alone against the record the
+// block keeps for it.
 
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
@@ -208,6 +209,10 @@ void compare_fast_paths(const std::string& where) {
         for (const int colour : {WHITE, BLACK})
             EXPECT_EQ(square_attacked_by(square, colour), plain_square_attacked_by(square, colour))
                 << where << " " << square_text(square).view() << " colour " << colour;
+        const std::int32_t by_sets = static_exchange(square);
+        generator.plain_walks = 1;
+        EXPECT_EQ(by_sets, static_exchange(square)) << where << " " << square_text(square).view();
+        generator.plain_walks = 0;
     }
     // The legality test without making a move, and the leaf count, against making each.
     generate_node_moves();
