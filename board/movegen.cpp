@@ -742,8 +742,8 @@ void build_check_squares(int royal) {
 }  // namespace
 
 void generate_moves() {
-    // A list that will only be asked whether it holds a move needs no pre-scores.
-    if (generator.generation_mode == MOVE_PASS && (generator.filter_moves == 1 || generator.first_move_only == 0))
+    // The pre-scores of filter mode ask for a check at nearly every move.
+    if (generator.generation_mode == MOVE_PASS && generator.filter_moves == 1)
         build_check_squares(position.side_to_move == WHITE ? position.king_square_black : position.king_square_white);
     generate_pass();
 }
@@ -795,11 +795,15 @@ bool gives_check(int from, int to) {
         return royal == to + 9 * c || royal == to + 11 * c;
     }
     if (slot == KING) return false;
-    // The check squares of the last move pass, while they describe the board.
-    if ((generator.summary_current & check_squares_bit) != 0 && check_squares.side == c && slot >= KNIGHT &&
-        slot <= QUEEN && to >= 0 && to < 120) {
-        const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
-        if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
+    // The check squares, built at the first question about the board as it stands: the
+    // node's list is usually asked about move after move.
+    if (slot >= KNIGHT && slot <= QUEEN && to >= 0 && to < 120) {
+        if ((generator.summary_current & check_squares_bit) == 0 || check_squares.side != c)
+            build_check_squares(c == WHITE ? position.king_square_black : position.king_square_white);
+        if ((generator.summary_current & check_squares_bit) != 0) {
+            const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
+            if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
+        }
     }
     return gives_check_by_digests(from, to);
 }

@@ -218,6 +218,11 @@ void compare_fast_paths(const std::string& where) {
     generate_node_moves();
     const int ply = position.ply;
     const int count = move_lists.move_count[ply];
+    for (int i = 0; i < count; ++i) {
+        const int from = move_lists.move_from[ply][i];
+        const int to = move_lists.move_to[ply][i];
+        EXPECT_EQ(gives_check(from, to), gives_check_by_digests(from, to)) << where << " " << from << "-" << to;
+    }
     std::vector<bool> quick(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) quick[static_cast<std::size_t>(i)] = move_is_legal(i);
     int legal = 0;
