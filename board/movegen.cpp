@@ -140,6 +140,78 @@ void generate_pawn_moves(int from) {
     }
 }
 
+// The move pass of the pawns outside the grid game, with its context in locals and the
+// list's count kept here: the same marks and moves in the same order as
+// generate_pawn_moves.
+template <int c>
+void pawn_moves(const PieceList& pawns) {
+    const std::int8_t* const board = position.board.data();
+    std::int8_t* const own = pass.own;
+    const std::int8_t* const evasion = attack_summary.evasion_target.data();
+    const int ep_square = pass.ep_square;
+    const bool in_check = pass.in_check;
+    const bool freeze = pawn_freeze_game();
+    const bool double_steps = !shatranj_game();
+    const bool first_move_only = pass.first_move_only;
+    const bool filter = generator.filter_moves == 1;
+    std::int8_t* const from_list = move_lists.move_from[pass.ply].data();
+    std::int8_t* const to_list = move_lists.move_to[pass.ply].data();
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    int n = count;
+    const auto add = [&](int from, int to) {
+        from_list[n] = static_cast<std::int8_t>(from);
+        to_list[n] = static_cast<std::int8_t>(to);
+        ++n;
+    };
+    const auto add_scored = [&](int from, int to) {
+        if (filter) {
+            const int score = prescore_move(from, to);
+            move_lists.move_score[static_cast<std::size_t>(n)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+        }
+        add(from, to);
+    };
+    const auto add_promotions = [&](int from, int direction) {
+        add(from, promotion_code(direction, QUEEN));
+        if (generator.every_promotion || search_line.stalemates_found > 0 || worse_than_draw()) {
+            add(from, promotion_code(direction, ROOK));
+            add(from, promotion_code(direction, BISHOP));
+        }
+        add(from, promotion_code(direction, KNIGHT));
+    };
+    const auto may_end_on = [&](int to) { return !in_check || evasion[to] == 1 || to == ep_square; };
+    for (int i = 0; i < pawns.count; ++i) {
+        if (first_move_only && n > 0) break;
+        const int from = pawns.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        const bool seventh = c == WHITE ? from > 80 : from < 39;
+        const int push = from + 10 * c;
+        if (board[push] == EMPTY) {
+            if (may_end_on(push)) {
+                if (seventh) add_promotions(from, 10);
+                else add_scored(from, push);
+            }
+            const bool second_rank = c == WHITE ? from < 39 : from > 80;
+            const int jump = from + 20 * c;
+            if (second_rank && double_steps && board[jump] == EMPTY && may_end_on(jump)) add_scored(from, jump);
+        }
+        for (const int direction : {9, 11}) {
+            const int to = from + direction * c;
+            const int cell = board[to];
+            if (cell == OFF_BOARD) continue;
+            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if (cell * c >= -1 && to != ep_square) continue;  // neither an enemy piece nor en passant
+            if (!may_end_on(to)) continue;
+            if (seventh) add_promotions(from, direction);
+            else add_scored(from, to);
+        }
+    }
+    count = static_cast<std::int16_t>(n);
+}
+
 // The attack pass of the pawns outside the grid and pawn-freeze games: every pawn's two
 // marks, and its check.
 template <int c>
@@ -411,6 +483,42 @@ void set_walk(WalkKind kind, int from, bool royal) {
     count = static_cast<std::int16_t>(w.count);
 }
 
+// The walks of one piece list by the sets, their context set up once for the list.
+template <int c, bool move_pass, bool marks>
+void set_walk_list(WalkKind kind, const PieceList& list) {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    const bool freeze = pawn_freeze_game();
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    if constexpr (move_pass) {
+        w.from_list = move_lists.move_from[pass.ply].data();
+        w.to_list = move_lists.move_to[pass.ply].data();
+        w.count = count;
+        w.filter = generator.filter_moves == 1;
+    }
+    const bool first_move_only = pass.first_move_only;
+    for (int i = 0; i < list.count; ++i) {
+        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
+        if (generator.king_capture_found == 1) break;
+        if constexpr (move_pass) {
+            if (first_move_only && w.count > 0) break;
+        }
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        w.from = from;
+        w.piece = w.board[from];
+        w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
+        if constexpr (move_pass) move_set_walk<c, marks>(kind, w);
+        else attack_set_walk<c>(kind, w);
+    }
+    if constexpr (move_pass) count = static_cast<std::int16_t>(w.count);
+}
+
 // A royal piece's walk goes by the sets only when it leaps.
 bool set_walk_fits(WalkKind kind, bool royal) {
     return kind != WalkKind::steps && (!royal || kind == WalkKind::king || kind == WalkKind::knight);
@@ -475,6 +583,20 @@ void walk_list(int code, int descriptor_index) {
     if (list.count == 0) return;
     const MoveDescriptor& descriptor = rules.descriptor[descriptor_index];
     const WalkKind kind = pass_walk_kind(descriptor_index);
+    if (kind != WalkKind::steps) {
+        const bool move_pass = generator.generation_mode == MOVE_PASS;
+        const bool marks = !pass.summary_kept;
+        if (pass.side == WHITE) {
+            if (!move_pass) set_walk_list<WHITE, false, true>(kind, list);
+            else if (marks) set_walk_list<WHITE, true, true>(kind, list);
+            else set_walk_list<WHITE, true, false>(kind, list);
+        } else {
+            if (!move_pass) set_walk_list<BLACK, false, true>(kind, list);
+            else if (marks) set_walk_list<BLACK, true, true>(kind, list);
+            else set_walk_list<BLACK, true, false>(kind, list);
+        }
+        return;
+    }
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1 || pass_may_end()) return;
         walk(descriptor, kind, list.squares[i], false);
@@ -609,7 +731,11 @@ void walk_pieces() {
         return;
     }
     const PieceList& pawns = position.list_of(PAWN * c);
-    if (generator.generation_mode == MOVE_PASS) {
+    if (generator.generation_mode == MOVE_PASS && !pass.grid && generator.plain_walks == 0) {
+        if (c == WHITE) pawn_moves<WHITE>(pawns);
+        else pawn_moves<BLACK>(pawns);
+        if (pass_may_end()) return;
+    } else if (generator.generation_mode == MOVE_PASS) {
         for (int i = 0; i < pawns.count; ++i) {
             if (c == WHITE) generate_pawn_moves<WHITE, true>(pawns.squares[i]);
             else generate_pawn_moves<BLACK, true>(pawns.squares[i]);
