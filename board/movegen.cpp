@@ -842,26 +842,38 @@ void build_check_squares(int royal) {
     generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
     if (!on_board(royal) || generator.plain_walks != 0) return;
     squares.side = position.side_to_move;
-    for (int slot = KNIGHT; slot <= QUEEN; ++slot) squares.slot_bits[static_cast<std::size_t>(slot)] = check_bits_of(slot);
+    int used = 0;
+    for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
+        const int bits = check_bits_of(slot);
+        squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
+        if (bits > 0) used |= bits;
+    }
     squares.bits.fill(0);
-    const std::int8_t* board = position.board.data();
+    // Locals throughout: every byte written could otherwise be taken to change them.
+    std::uint8_t* const bits = squares.bits.data();
+    const std::int8_t* const board = position.board.data();
     const auto from_royal = static_cast<std::size_t>(royal);
+    const std::array<std::int8_t, 8> length = attack_sets.ray_length[from_royal];
     for (std::size_t line = 0; line < 8; ++line) {
         const int step = line_step_order[line];
-        const std::uint8_t bit = step == 1 || step == -1 || step == 10 || step == -10 ? rook_line_check : bishop_line_check;
+        const std::uint8_t bit = line % 2 == 0 ? rook_line_check : bishop_line_check;  // -1, 10, 1, -10 at the even places
         int square = royal;
-        for (int k = 0; k < attack_sets.ray_length[from_royal][line]; ++k) {
+        for (int k = 0; k < length[line]; ++k) {
             square += step;
-            squares.bits[static_cast<std::size_t>(square)] |= bit;
+            bits[square] |= bit;
             if (board[square] != EMPTY) break;
         }
     }
     // Both leapers' steps come in opposite pairs, so the squares they leap to the royal
     // square from are those they reach from it.
-    const LeapSet& knight = attack_sets.knight[from_royal];
-    for (int k = 0; k < knight.count; ++k) squares.bits[static_cast<std::size_t>(knight.to[static_cast<std::size_t>(k)])] |= knight_leap_check;
-    const LeapSet& king = attack_sets.king[from_royal];
-    for (int k = 0; k < king.count; ++k) squares.bits[static_cast<std::size_t>(king.to[static_cast<std::size_t>(k)])] |= king_step_check;
+    if ((used & knight_leap_check) != 0) {
+        const LeapSet& knight = attack_sets.knight[from_royal];
+        for (int k = 0; k < knight.count; ++k) bits[knight.to[static_cast<std::size_t>(k)]] |= knight_leap_check;
+    }
+    if ((used & king_step_check) != 0) {
+        const LeapSet& king = attack_sets.king[from_royal];
+        for (int k = 0; k < king.count; ++k) bits[king.to[static_cast<std::size_t>(k)]] |= king_step_check;
+    }
     generator.summary_current = static_cast<std::int8_t>(generator.summary_current | check_squares_bit);
 }
 
