@@ -164,6 +164,8 @@ int count_legal_moves() {
     const int ep_square = p.ply_state(ply).ep_square;
     const bool fischer = fischer_castling();
     if (pins.found_for != pins.list_serial) find_pins(royal, mover);
+    // Nothing pinned, no en-passant capture and no castling onto a rook: every move stands.
+    if (pins.count == 0 && ep_square == 0 && !fischer) return count;
     const auto& from_list = move_lists.move_from[ply];
     const auto& to_list = move_lists.move_to[ply];
     int legal = 0;

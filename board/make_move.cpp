@@ -93,6 +93,9 @@ void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, i
         keys.key1 ^= key_tables.key_table1[0][1];
         keys.key2 ^= key_tables.key_table2[0][1];
     }
+    // Most positions of a search have no right left to lose.
+    if ((before.castle_white_short | before.castle_black_short | before.castle_white_long | before.castle_black_long) == 0)
+        return;
     clear_rights(state, from, to);
     toggle_lost_rights(keys, before, state);
 }

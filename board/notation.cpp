@@ -393,9 +393,6 @@ int promotion_slot(int code) {
     return 6 - (code - first_promotion_code) % 5;
 }
 
-int destination(int from, int to, int side) {
-    return is_promotion_code(to) ? from + side * promotion_direction(to) : to;
-}
 
 MoveText move_text(int from, int to, int side) {
     MoveText m;

@@ -31,13 +31,7 @@ void reset_rules_to_built_in() {
     rules.piece_letter_reset = orthodox_letters;
 }
 
-int piece_key_index(int code) {
-    if (code < -7 || code > 7 || (code > -2 && code < 2)) {
-        std::fputs("\a", stdout);
-        return 6;  // read as a white pawn, so the key stays inside its table
-    }
-    return code < 0 ? code + 7 : code + 4;
-}
+void ring_bell_for_non_piece() { std::fputs("\a", stdout); }
 
 KeyPair compute_keys() {
     KeyPair keys;
@@ -77,52 +71,10 @@ void refresh_root_keys() {
     position.game_key2[position.game_key_count] = keys.key2;
 }
 
-void add_to_list(int code, int square) {
-    if (code == KING || code == -KING) return;  // the royal pieces live in the king squares
-    PieceList& list = position.list_of(code);
-    if (list.count >= list_capacity) return;  // unreachable in play: the reader refuses an eleventh
-    list.squares[list.count++] = static_cast<std::int8_t>(square);
-    list.squares[list.count] = 0;
-}
 
-int remove_from_list(int code, int square) {
-    if (code == KING || code == -KING) return -1;
-    PieceList& list = position.list_of(code);
-    for (int i = 0; i < list.count; ++i) {
-        if (list.squares[i] != square) continue;
-        --list.count;
-        list.squares[i] = list.squares[list.count];  // the last entry fills the hole
-        list.squares[list.count] = 0;
-        return i;
-    }
-    return -1;
-}
 
-void restore_to_list(int code, int square, int index) {
-    if (index < 0) return;
-    PieceList& list = position.list_of(code);
-    list.squares[list.count] = list.squares[index];
-    list.squares[index] = static_cast<std::int8_t>(square);
-    ++list.count;
-    list.squares[list.count] = 0;
-}
 
-void drop_last_from_list(int code) {
-    if (code == KING || code == -KING) return;
-    PieceList& list = position.list_of(code);
-    if (list.count == 0) return;
-    --list.count;
-    list.squares[list.count] = 0;
-}
 
-void replace_in_list(int code, int from, int to) {
-    if (code == KING) { position.king_square_white = static_cast<std::int8_t>(to); return; }
-    if (code == -KING) { position.king_square_black = static_cast<std::int8_t>(to); return; }
-    PieceList& list = position.list_of(code);
-    for (int i = 0; i < list.count; ++i) {
-        if (list.squares[i] == from) { list.squares[i] = static_cast<std::int8_t>(to); return; }
-    }
-}
 
 void append_game_keys(std::uint32_t key1, std::uint32_t key2) {
     if (position.game_key_count < game_key_last) {
