@@ -419,8 +419,10 @@ void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
 template <int c, bool marks, int... steps>
 void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
+// One out-of-line copy of each walk keeps the generator's code small enough for the
+// instruction cache; the callers only set the walk up.
 template <int c>
-void attack_set_walk(WalkKind kind, SetWalk& w) {
+__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     switch (kind) {
         case WalkKind::knight: attack_leaps<c>(w, attack_sets.knight[square]); break;
@@ -433,7 +435,7 @@ void attack_set_walk(WalkKind kind, SetWalk& w) {
 }
 
 template <int c, bool marks>
-void move_set_walk(WalkKind kind, SetWalk& w) {
+__attribute__((noinline)) void move_set_walk(WalkKind kind, SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     switch (kind) {
         case WalkKind::knight: move_leaps<c, marks, false>(w, attack_sets.knight[square]); break;
@@ -446,7 +448,7 @@ void move_set_walk(WalkKind kind, SetWalk& w) {
 }
 
 template <int c, bool marks>
-void royal_set_walk(WalkKind kind, SetWalk& w) {
+__attribute__((noinline)) void royal_set_walk(WalkKind kind, SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     if (kind == WalkKind::king) move_leaps<c, marks, true>(w, attack_sets.king[square]);
     else move_leaps<c, marks, true>(w, attack_sets.knight[square]);
