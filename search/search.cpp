@@ -297,17 +297,19 @@ void forward_step(int mode) {
         if (stand_pat(child, parent)) return;
         filter = true;
     }
-    // In the selective zone the node may turn out a leaf, whose list only tells whether it
-    // has a move: the first pass stops at one, and a node that stays inside the line gets
-    // its full list, pre-scored with the horizon the node had before its extensions.
+    // A node at the selective limit is a leaf unless its extensions raise the limit, and a
+    // leaf's list only tells whether it has a move: the first pass stops at one, and a
+    // node the extensions keep inside the line gets its full list, pre-scored with the
+    // horizon the node had before them.
     const int horizon_before = s.horizon;
-    generator.first_move_only = selective_zone ? 1 : 0;
+    const bool leaf_so_far = selective_zone && child >= s.selective_limit;
+    generator.first_move_only = leaf_so_far ? 1 : 0;
     move_pass(filter);
     generator.first_move_only = 0;
 
     extend_or_reduce(child, parent);
     second_selective_extension(child);
-    if (selective_zone && child < s.selective_limit) {
+    if (leaf_so_far && child < s.selective_limit) {
         const int horizon = s.horizon;
         s.horizon = horizon_before;
         move_pass(filter);
