@@ -43,6 +43,8 @@ struct Pass {
     bool summary_kept;
     // The pass may end once the list holds a move.
     bool first_move_only;
+    // The place in the move pass's order of the first piece of the list being walked.
+    int place_base;
 };
 
 Pass pass;
@@ -69,7 +71,29 @@ void append_scored_move(int from, int to) {
     append_move(from, to);
 }
 
-void note_check(int step, int from, int royal_square, bool slides) {
+// The attack pass walks the pieces from the dearest code down, so that each mark by the
+// attack sets is a plain store that the cheaper attackers walked later overwrite, and
+// holds back the checks it finds, each with the place its piece has in the move pass's
+// order (pawns, rooks, bishops, knights, royal piece, queens), to record them in that
+// order once the walk is done.
+struct HeldCheck {
+    int place;
+    int step;
+    int from;
+    int royal_square;
+    bool slides;
+};
+struct CheckHolding {
+    bool on = false;
+    int place = 0;  // of the piece walking now
+    int count = 0;
+    std::array<HeldCheck, 64> checks{};
+};
+CheckHolding check_holding;
+constexpr int pawn_places = 0, rook_places = 100, bishop_places = 200, knight_places = 300, royal_place = 400,
+              queen_places = 500;
+
+void record_check(int step, int from, int royal_square, bool slides) {
     CheckRecord& check = generator.check;
     if (check.check_step == 0) {
         check.check_step = static_cast<std::int8_t>(step);
@@ -81,6 +105,33 @@ void note_check(int step, int from, int royal_square, bool slides) {
         check.second_check_step = static_cast<std::int8_t>(step);
         check.second_check_slides = slides;
     }
+}
+
+void note_check(int step, int from, int royal_square, bool slides) {
+    CheckHolding& holding = check_holding;
+    if (!holding.on) {
+        record_check(step, from, royal_square, slides);
+    } else if (holding.count < static_cast<int>(holding.checks.size())) {
+        holding.checks[static_cast<std::size_t>(holding.count++)] = {holding.place, step, from, royal_square, slides};
+    }
+}
+
+// The held checks in the move pass's order; a piece's own checks keep the order it found them in.
+void record_held_checks() {
+    CheckHolding& holding = check_holding;
+    holding.on = false;
+    for (int i = 1; i < holding.count; ++i) {
+        const HeldCheck entry = holding.checks[static_cast<std::size_t>(i)];
+        int j = i;
+        for (; j > 0 && holding.checks[static_cast<std::size_t>(j - 1)].place > entry.place; --j)
+            holding.checks[static_cast<std::size_t>(j)] = holding.checks[static_cast<std::size_t>(j - 1)];
+        holding.checks[static_cast<std::size_t>(j)] = entry;
+    }
+    for (int i = 0; i < holding.count; ++i) {
+        const HeldCheck& entry = holding.checks[static_cast<std::size_t>(i)];
+        record_check(entry.step, entry.from, entry.royal_square, entry.slides);
+    }
+    holding.count = 0;
 }
 
 bool worse_than_draw() {
@@ -222,6 +273,7 @@ void pawn_attacks(const PieceList& pawns) {
     const int n = pawns.count;
     for (int i = 0; i < n; ++i) {
         const int from = pawns.squares[static_cast<std::size_t>(i)];
+        check_holding.place = pawn_places + i;
         for (const int direction : {9, 11}) {
             const int to = from + direction * c;
             if (board[to] == OFF_BOARD) continue;
@@ -360,7 +412,7 @@ void attack_line(const SetWalk& w) {
     int to = w.from;
     for (int k = 0; k < length; ++k) {
         to += step;
-        mark<c>(w.own, to, w.piece);
+        w.own[to] = w.piece;  // no dearer attacker comes later
         if (w.board[to] != EMPTY) {
             if (to == w.enemy_royal) note_check(step, w.from, to, true);
             return;
@@ -372,7 +424,7 @@ template <int c>
 void attack_leaps(const SetWalk& w, const LeapSet& set) {
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
-        mark<c>(w.own, to, w.piece);
+        w.own[to] = w.piece;  // no dearer attacker comes later
         if (to == w.enemy_royal) note_check(to - w.from, w.from, to, false);
     }
 }
@@ -512,6 +564,7 @@ void set_walk_list(WalkKind kind, const PieceList& list) {
         }
         const int from = list.squares[static_cast<std::size_t>(i)];
         if (freeze && frozen_under_pawn_freeze(from)) continue;
+        if constexpr (!move_pass) check_holding.place = pass.place_base + i;
         w.from = from;
         w.piece = w.board[from];
         w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
@@ -601,6 +654,7 @@ void walk_list(int code, int descriptor_index) {
     }
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1 || pass_may_end()) return;
+        check_holding.place = pass.place_base + i;
         walk(descriptor, kind, list.squares[i], false);
     }
 }
@@ -725,9 +779,59 @@ void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
 
 namespace {
 
+void walk_list_at(int code, int descriptor_index, int place_base) {
+    pass.place_base = place_base;
+    walk_list(code, descriptor_index);
+}
+
+void attack_pieces() {
+    const int c = pass.side;
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    check_holding.on = true;
+    check_holding.count = 0;
+    // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
+    // the move pass's order.
+    if (generator.king_capture_found != 1) {
+        check_holding.place = royal_place;
+        walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+        const PieceList& queens = position.list_of(QUEEN * c);
+        if (queens.count > 0) {
+            const bool queen_leaps = queen_leaps_like_knight();
+            const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
+            const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
+            for (int i = 0; i < queens.count; ++i) {
+                check_holding.place = queen_places + i;
+                walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
+                if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
+            }
+        }
+        walk_list_at(ROOK * c, rook_descriptor, rook_places);
+        walk_list_at(BISHOP * c, bishop_descriptor, bishop_places);
+        walk_list_at(KNIGHT * c, knight_descriptor, knight_places);
+    }
+    const PieceList& pawns = position.list_of(PAWN * c);
+    if (pass.grid || pawn_freeze_game()) {
+        for (int i = 0; i < pawns.count; ++i) {
+            check_holding.place = pawn_places + i;
+            if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
+        }
+    } else if (c == WHITE) {
+        pawn_attacks<WHITE>(pawns);
+    } else {
+        pawn_attacks<BLACK>(pawns);
+    }
+    record_held_checks();
+}
+
 void walk_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    // The plain walks keep the move pass's order, for the equivalence tests to compare.
+    if (generator.generation_mode != MOVE_PASS && generator.plain_walks == 0) {
+        attack_pieces();
+        return;
+    }
     if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         return;

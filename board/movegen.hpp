@@ -34,9 +34,9 @@ struct Generator {
     // move counter need all four choices, the search only needs them when it stands worse.
     std::int8_t every_promotion = 0;
     std::uint32_t dropped_quiet_moves = 0;
-    // Every walk, attack test and exchange goes along the descriptors' steps, and no check
-    // squares are built, as if no piece were orthodox: the equivalence tests compare the
-    // attack sets' paths against these.
+    // Every walk, attack test and exchange goes along the descriptors' steps, no check
+    // squares are built and every move pass marks its summary afresh, as if no piece were
+    // orthodox: the equivalence tests compare the fast paths against these.
     std::int8_t plain_walks = 0;
     // What describes the board as it stands: each side's summary (summary_bit), set by
     // its attack pass, and the check squares of the last move pass (check_squares_bit);

@@ -241,11 +241,14 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
     const char* const open_game = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     const char* const promotions = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
     const char* const pins = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+    // Double checks, whose record keeps the first checker of the move pass's order.
+    const char* const rook_and_bishop = "4k3/8/8/1B6/8/8/8/4R1K1 b - - 0 1";
+    const char* const pawn_and_knight = "4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1";
     std::mt19937 rng(20);
     for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
         const auto variant = static_cast<Variant>(v);
         std::vector<const char*> starts = {variant_start_text(variant)};
-        if (variant == Variant::orthodox) starts.insert(starts.end(), {open_game, promotions, pins});
+        if (variant == Variant::orthodox) starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight});
         for (const char* start : starts) {
             for (int game = 0; game < 3; ++game) {
                 set_up_variant(variant);
