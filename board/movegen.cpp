@@ -409,12 +409,16 @@ struct SetWalk {
 template <int c, int step>
 void attack_line(const SetWalk& w) {
     const int length = w.line_length[line_index(step)];
-    int to = w.from;
+    std::int8_t* const own = w.own;
+    const std::int8_t* const board = w.board;
+    const std::int8_t piece = w.piece;
+    const int from = w.from;
+    int to = from;
     for (int k = 0; k < length; ++k) {
         to += step;
-        w.own[to] = w.piece;  // no dearer attacker comes later
-        if (w.board[to] != EMPTY) {
-            if (to == w.enemy_royal) note_check(step, w.from, to, true);
+        own[to] = piece;  // no dearer attacker comes later
+        if (board[to] != EMPTY) {
+            if (to == w.enemy_royal) note_check(step, from, to, true);
             return;
         }
     }
@@ -422,10 +426,15 @@ void attack_line(const SetWalk& w) {
 
 template <int c>
 void attack_leaps(const SetWalk& w, const LeapSet& set) {
-    for (int k = 0; k < set.count; ++k) {
+    std::int8_t* const own = w.own;
+    const std::int8_t piece = w.piece;
+    const int from = w.from;
+    const int enemy_royal = w.enemy_royal;
+    const int n = set.count;
+    for (int k = 0; k < n; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
-        w.own[to] = w.piece;  // no dearer attacker comes later
-        if (to == w.enemy_royal) note_check(to - w.from, w.from, to, false);
+        own[to] = piece;  // no dearer attacker comes later
+        if (to == enemy_royal) note_check(to - from, from, to, false);
     }
 }
 
