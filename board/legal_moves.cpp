@@ -195,9 +195,15 @@ int count_legal_moves() {
 }  // namespace
 
 std::uint64_t count_legal_paths(int depth) {
+    if (depth <= 1) {
+        // Only the moves are counted: nobody reads the mover's summary.
+        generator.own_summary_unread = 1;
+        generate_node_moves();
+        generator.own_summary_unread = 0;
+        return static_cast<std::uint64_t>(count_legal_moves());
+    }
     generate_node_moves();
     const int count = move_lists.move_count[position.ply];
-    if (depth <= 1) return static_cast<std::uint64_t>(count_legal_moves());
     std::uint64_t paths = 0;
     for (int i = 0; i < count; ++i) {
         if (enter_move(i)) {

@@ -900,7 +900,8 @@ void generate_pass() {
     pass.grid = grid_game();
     // In double check the move pass walks the royal piece alone, and its summary then
     // holds that piece's marks only, as the readers of the summary have always seen it.
-    pass.summary_kept = move_pass && (generator.summary_current & summary_bit(c)) != 0 &&
+    const bool unread = generator.own_summary_unread != 0;
+    pass.summary_kept = move_pass && ((generator.summary_current & summary_bit(c)) != 0 || unread) &&
                         generator.check.second_check_step == 0 && generator.plain_walks == 0;
     pass.first_move_only = pass.summary_kept && generator.first_move_only != 0;
     move_lists.move_count[pass.ply] = 0;
@@ -910,6 +911,7 @@ void generate_pass() {
     }
     walk_pieces();
     if (!move_pass) generator.summary_current = static_cast<std::int8_t>(generator.summary_current | summary_bit(c));
+    else if (unread) generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
 }
 
 // For the pre-scores of one move pass: the squares from which a piece attacks the enemy

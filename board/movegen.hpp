@@ -43,6 +43,9 @@ struct Generator {
     // a make or unmake, a new position and a new variant clear them. A move pass after
     // its side's attack pass leaves the summary as it is instead of marking it again.
     std::int8_t summary_current = 0;
+    // Set while nothing will read the moving side's summary (the perft leaves): the move
+    // pass leaves it unmarked, and no longer current.
+    std::int8_t own_summary_unread = 0;
     // Set for a node whose list may only be asked whether it holds a move: once the side's
     // summary stands, the move pass ends after the first piece that has a move.
     std::int8_t first_move_only = 0;
