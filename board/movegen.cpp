@@ -100,10 +100,12 @@ void record_check(int step, int from, int royal_square, bool slides) {
         check.checker_square = static_cast<std::int8_t>(from);
         check.check_royal_square = static_cast<std::int8_t>(royal_square);
         check.check_slides = slides;
-    } else {
+    } else if (check.second_check_step == 0) {
         // Recorded whatever the second checker is worth: in double check only the royal piece moves.
         check.second_check_step = static_cast<std::int8_t>(step);
         check.second_check_slides = slides;
+    } else if (slides && check.more_slides < static_cast<int>(check.more_slide_steps.size())) {
+        check.more_slide_steps[static_cast<std::size_t>(check.more_slides++)] = static_cast<std::int8_t>(step);
     }
 }
 
@@ -345,8 +347,7 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
             bool allowed;
             if constexpr (royal) {
                 // Never onto an attacked square, nor away along the line of a sliding checker.
-                allowed = opponent[to] == -8 * c && !(check.check_slides && to - from == check.check_step) &&
-                          !(check.second_check_slides && to - from == check.second_check_step);
+                allowed = opponent[to] == -8 * c && !check.step_flees_along_check(to - from);
             } else {
                 allowed = !in_check || evasion[to] == 1;
             }
@@ -466,8 +467,7 @@ void move_leaps(SetWalk& w, const LeapSet& set) {
         if (own_piece<c>(cell)) continue;
         bool allowed;
         if constexpr (royal) {
-            allowed = w.opponent[to] == -8 * c && !(check.check_slides && to - w.from == check.check_step) &&
-                      !(check.second_check_slides && to - w.from == check.second_check_step);
+            allowed = w.opponent[to] == -8 * c && !check.step_flees_along_check(to - w.from);
         } else {
             allowed = !w.in_check || w.evasion[to] == 1;
         }

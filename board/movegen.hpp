@@ -24,6 +24,18 @@ struct CheckRecord {
     // piece on that line stays attacked.
     std::int8_t check_slides = 0;
     std::int8_t second_check_slides = 0;
+    // Sliding checks beyond the second, which only a set-up position can have (a triple
+    // check): the royal piece may not step away along their lines either.
+    std::array<std::int8_t, 6> more_slide_steps{};
+    std::int8_t more_slides = 0;
+    // Whether a royal step runs away from a sliding checker along its line.
+    bool step_flees_along_check(int step) const {
+        if ((check_slides && step == check_step) || (second_check_slides && step == second_check_step)) return true;
+        for (int i = 0; i < more_slides; ++i)
+            if (step == more_slide_steps[static_cast<std::size_t>(i)]) [[unlikely]] return true;
+        return false;
+    }
+    bool operator==(const CheckRecord&) const = default;
 };
 
 struct Generator {
