@@ -99,6 +99,21 @@ void expect_same(const EvalSnapshot& a, const EvalSnapshot& b, const std::string
     EXPECT_TRUE(a.breakdown == b.breakdown) << where;
 }
 
+// The leaf's score taken again, and then evaluated afresh from the state it started from:
+// both scores, and what each leaves behind, must agree. Returns the score.
+std::int32_t expect_again_is_fresh(const std::string& where) {
+    const EvalSnapshot before = snapshot();
+    const std::int32_t again = evaluate_again();
+    const EvalSnapshot reused = snapshot();
+    eval_state = before.state;
+    eval_acc = before.acc;
+    pawn_marks = before.marks;
+    pawn_statistics = before.stats;
+    EXPECT_EQ(again, evaluate()) << where;
+    expect_same(reused, snapshot(), where);
+    return again;
+}
+
 // The node as the forward step meets a quiet one in the selective zone: both attack
 // passes and the stand pat, then the filtered move pass; then the leaf's score, taken
 // again and evaluated afresh from the same state, must agree with everything they leave.
@@ -119,17 +134,7 @@ void expect_leaf_reuse_is_plain(const std::string& where) {
     generator.filter_moves = 0;
     clear_evasions();
 
-    const EvalSnapshot before = snapshot();
-    const std::int32_t again = evaluate_again();
-    const EvalSnapshot reused = snapshot();
-    eval_state = before.state;
-    eval_acc = before.acc;
-    pawn_marks = before.marks;
-    pawn_statistics = before.stats;
-    const std::int32_t plain = evaluate();
-    EXPECT_EQ(again, plain) << where;
-    EXPECT_EQ(again, stand_pat) << where;
-    expect_same(reused, snapshot(), where);
+    EXPECT_EQ(expect_again_is_fresh(where), stand_pat) << where;
 }
 
 TEST_F(SearchSpeedEquivalenceTest, LeafTakingItsStandPatAgainIsTheSecondEvaluation) {
@@ -182,16 +187,7 @@ TEST_F(SearchSpeedEquivalenceTest, LeafEvaluatesAfreshWhenTheLineChanged) {
         const std::int32_t first = evaluate();
         const EvalSnapshot first_left = snapshot();
         c.change();
-        const EvalSnapshot before = snapshot();
-        const std::int32_t again = evaluate_again();
-        const EvalSnapshot reused = snapshot();
-        eval_state = before.state;
-        eval_acc = before.acc;
-        pawn_marks = before.marks;
-        pawn_statistics = before.stats;
-        const std::int32_t plain = evaluate();
-        EXPECT_EQ(again, plain) << c.name;
-        expect_same(reused, snapshot(), c.name);
+        const std::int32_t plain = expect_again_is_fresh(c.name);
         // The change matters: taking the first result would have been wrong.
         const EvalSnapshot fresh = snapshot();
         EXPECT_TRUE(first != plain || !(first_left.breakdown == fresh.breakdown) ||
@@ -199,7 +195,6 @@ TEST_F(SearchSpeedEquivalenceTest, LeafEvaluatesAfreshWhenTheLineChanged) {
             << c.name;
     }
 }
-
 
 // Under the experiment that keeps a node's first score, the second call returns it at once
 // and counts nothing but the repeat: the leaf's score taken again does the same.
