@@ -135,8 +135,10 @@ void play_both_sides() {
         // A short think may never look at the input: a line that arrived, or the end of
         // input, ends the run between the moves too.
         const bool input_came = input_waiting() != 0 && (waiting_line(0) || input_ended());
+        // The experiment that lets no line end a run still ends it once the input has ended:
+        // nothing could end it then.
         const bool stopped_by_input =
-            turn == EngineTurn::abandoned ||
+            turn == EngineTurn::abandoned || input_closed() ||
             ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= magic_input_stops_below);
         if (!stopped_by_input) {
             if (endless_run) {

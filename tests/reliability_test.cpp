@@ -58,6 +58,8 @@ const Finding findings[] = {
      {"\nError (time must be above 0): st 0\n"}},
     {"a deep think and a line waiting when the input ends", nullptr, "sd 40\ngo\nprotover 2 5\n",
      {"\nmove "}, 1},
+    {"endless play that no line may end, and the input ends", "*magic_number 2000\n", "xboard\nst 0.2\ne2\nb1c3\n",
+     {}, 1},
     {"sd 0 at the console", nullptr, "sd 0\ngo\nquit\n", {"\nError (depth below 1): sd 0\n"}},
     {"a negative sd at the console", nullptr, "sd -3\ngo\nquit\n", {"\nError (depth below 1): sd -3\n"}},
     {"dynamic extension steps that explode the tree", "*selektiv_search_dynamic 8\n", "sd 2\ngo\nquit\n",
