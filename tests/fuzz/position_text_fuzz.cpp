@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(count >= 0 && count <= max_moves);
     const Position loaded = position;
     for (int i = 0; i < count; ++i) {
+        if (std::getenv("VELMORA_FUZZ_VERBOSE"))
+            std::fprintf(stderr, "%s: %s\n", fen.text.data(),
+                         move_text(move_lists.move_from[0][i], move_lists.move_to[0][i], position.side_to_move).text.data());
         FUZZ_REQUIRE(enter_move(i));
         FUZZ_REQUIRE(position_is_consistent());
         leave_move();
