@@ -48,7 +48,7 @@ void check_budget() {
     // The interface's clock, once known, is guarded by a hard limit within it.
     if (shell.protocol_flag && tc.own_clock_known) FUZZ_REQUIRE(tc.hard_limit_cs >= minimal_hard_limit_cs);
     if (tc.own_clock_known && tc.hard_limit_cs > minimal_hard_limit_cs && tc.seconds_per_move_cs <= 0)
-        FUZZ_REQUIRE(tc.hard_limit_cs < std::max(tc.own_clock_cs, 0) + minimal_hard_limit_cs);
+        FUZZ_REQUIRE(std::int64_t{tc.hard_limit_cs} < std::int64_t{std::max(tc.own_clock_cs, 0)} + minimal_hard_limit_cs);
     if (budget) FUZZ_REQUIRE(budget_share(0) == 0);
     for (const std::int64_t elapsed : {std::int64_t{0}, std::int64_t{1}, std::int64_t{100}, std::int64_t{360000}}) {
         FUZZ_REQUIRE(budget_share(elapsed) >= 0);
