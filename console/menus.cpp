@@ -31,6 +31,25 @@ constexpr std::array<char, 9> danish_letters = {'B', ' ', ' ', 'S', 'L', 'T', 'D
 // Depths beyond the search stack's 48 plies cannot be searched.
 std::int8_t search_depth(int value) { return static_cast<std::int8_t>(std::clamp(value, 1, max_ply)); }
 
+// A setting asked for at a menu: stored when it is within the setting's range, refused
+// with a line that gives the range otherwise (a word changes nothing, as everywhere).
+template <typename Field>
+void ask_setting(const char* prompt, Field Settings::*field) {
+    if (const std::optional<int> n = ask_number(prompt)) store_setting(field, *n);
+}
+
+// A piece value takes the same range here as in the settings file.
+std::optional<int> ask_piece_value(const char* prompt) {
+    const std::optional<int> n = ask_number(prompt);
+    if (!n || (*n >= piece_value_range.low && *n <= piece_value_range.high)) return n;
+    std::printf("a piece value takes %d..%d: %d refused, nothing changed\n", piece_value_range.low,
+                piece_value_range.high, *n);
+    return std::nullopt;
+}
+
+// A draw worth more than a queen either way would be no draw score.
+inline constexpr int draw_score_limit = 1000;
+
 void print_level_line() {
     const TimeControl& tc = time_control;
     std::fputs("\n\n 0  Level: ", stdout);
@@ -124,9 +143,9 @@ void level_menu() {
         break;
     }
     case '4':
-        if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) settings.brute_force_depth = search_depth(*n);
+        if (const std::optional<int> n = ask_number("Brute-force depth\n? ")) store_setting(&Settings::brute_force_depth, *n);
         // The selective depth keeps the settings file's 8 bits; the search clamps it.
-        ask("selektive depth\n? ", settings.selective_depth);
+        ask_setting("selektive depth\n? ", &Settings::selective_depth);
         break;
     case '5':
         if (const std::optional<int> n = ask_number("\nnumber of moves\n? ")) {
@@ -169,13 +188,13 @@ void special_options_menu() {
             rules.piece_letter = rules.piece_letter[0] == 'B' ? english_letters : danish_letters;
             break;
         case '4':
-            if (const std::optional<int> n = ask_number("queen value ? ")) {
+            if (const std::optional<int> n = ask_piece_value("queen value ? ")) {
                 rules.piece_value[QUEEN] = *n;
                 recompute_material();  // captures subtract the new value
             }
             break;
         case '5':
-            if (const std::optional<int> n = ask_number("knight value ? ")) {
+            if (const std::optional<int> n = ask_piece_value("knight value ? ")) {
                 rules.piece_value[KNIGHT] = *n;
                 recompute_material();
             }
@@ -186,7 +205,11 @@ void special_options_menu() {
                 position.ply_state(0).halfmove_clock = static_cast<std::int16_t>(std::clamp(*n, 0, 999));
             break;
         case '7':
-            ask("draw value ? ", search_state.draw_score);
+            if (const std::optional<int> n = ask_number("draw value ? ")) {
+                if (std::abs(*n) <= draw_score_limit) search_state.draw_score = *n;
+                else std::printf("the draw value takes %d..%d: %d refused, nothing changed\n", -draw_score_limit,
+                                 draw_score_limit, *n);
+            }
             break;
         case 'X':
             return;
@@ -214,31 +237,31 @@ void main_menu() {
         case '6':
             // The extension loops need a limit above 0; 999 means none.
             if (const std::optional<int> n = ask_number("selektiv search DYNAMIC limit (999=no)\n? "))
-                settings.selektiv_search_dynamic = std::max(*n, 1);
+                store_setting(&Settings::selektiv_search_dynamic, *n);
             break;
         case '7':
-            ask("iterative search (1=yes)\n? ", settings.iterativ_search);
-            ask("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", settings.simple_killers);
-            ask("always cut off (0=no,1=yes,2=auto)\n? ", settings.always_cut_search);
+            ask_setting("iterative search (1=yes)\n? ", &Settings::iterativ_search);
+            ask_setting("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", &Settings::simple_killers);
+            ask_setting("always cut off (0=no,1=yes,2=auto)\n? ", &Settings::always_cut_search);
             break;
         case 'A':
             ask("information on screen (1=yes)\n? ", report_state.screen_info);
-            ask("full evaluation (1=yes, 0=no=only materiel)\n? ", settings.full_evaluation);
+            ask_setting("full evaluation (1=yes, 0=no=only materiel)\n? ", &Settings::full_evaluation);
             break;
         case 'C':
-            ask("mobility\n? ", settings.mobility_weight);
-            ask("centre\n? ", settings.centre_weight);
-            ask("opening-tips\n? ", settings.open_weight);
-            ask("king safety\n? ", settings.king_safety_weight);
+            ask_setting("mobility\n? ", &Settings::mobility_weight);
+            ask_setting("centre\n? ", &Settings::centre_weight);
+            ask_setting("opening-tips\n? ", &Settings::open_weight);
+            ask_setting("king safety\n? ", &Settings::king_safety_weight);
             break;
         case 'D':
-            ask("use hashtables (0=no, 1=prevalue, 78=use scores)\n? ", settings.use_hashtables);
-            ask("weight random opening moves\n? ", settings.open_random_moves_weight);
+            ask_setting("use hashtables (0=no, 1=prevalue, 78=use scores)\n? ", &Settings::use_hashtables);
+            ask_setting("weight random opening moves\n? ", &Settings::open_random_moves_weight);
             break;
-        case 'E': ask("bishoppair weight\n? ", settings.bishop_pair); break;
+        case 'E': ask_setting("bishoppair weight\n? ", &Settings::bishop_pair); break;
         case 'J':
-            ask("", settings.magic_number);
-            ask("\n\n weight pawn structure\n\n? ", settings.pawn_structure_weight);
+            ask_setting("", &Settings::magic_number);
+            ask_setting("\n\n weight pawn structure\n\n? ", &Settings::pawn_structure_weight);
             break;
         case 'R': settings.open_random_moves_weight = settings.open_random_moves_weight != 0 ? 0 : 8; break;
         case 'S': settings.mate_search_depth = settings.mate_search_depth != 0 ? 0 : 10; break;

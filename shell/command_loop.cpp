@@ -325,8 +325,14 @@ std::optional<int> checked_number(const Words& words, Number read) {
 }
 
 Flow cmd_sd(const Words& words) {
-    if (const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); }))
+    const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); });
+    if (depth && *depth < 1) {
+        // A search of no depth would have no end at the console and no move for an interface.
+        std::printf("%sError (depth below 1): %.*s\n", shell.protocol_flag ? "" : "\n",
+                    static_cast<int>(words.line.size()), words.line.data());
+    } else if (depth) {
         command_sd(depth);
+    }
     return Flow::next_line;
 }
 
@@ -475,6 +481,14 @@ constexpr Command commands[] = {
     {"told", Mode::any, cmd_told},
     {"ics", Mode::any, cmd_ics},
     {"rating", Mode::any, cmd_ignored},
+    // What xboard sends that needs no answer: its replies to our features, the random
+    // switch (no noise of its own is wanted), the opponent's name, a hint or book request.
+    {"accepted", Mode::any, cmd_ignored},
+    {"rejected", Mode::any, cmd_ignored},
+    {"random", Mode::any, cmd_ignored},
+    {"name", Mode::any, cmd_ignored},
+    {"hint", Mode::any, cmd_ignored},
+    {"bk", Mode::any, cmd_ignored},
     {"undo", Mode::any, cmd_undo},
     {"remove", Mode::any, cmd_undo},
     {"?", Mode::any, cmd_ignored},

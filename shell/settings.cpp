@@ -56,6 +56,13 @@ struct SettingEntry {
     const char* text_zero = "";
     std::optional<std::int32_t> shatranj{};     // replaces the value read once shatranj is on
     std::optional<std::int32_t> fairy_rules{};  // replaces the value read once any variant is on
+    SettingRange range{-switch_limit, switch_limit};  // what every door accepts
+
+    constexpr SettingEntry within(std::int32_t low, std::int32_t high) const {
+        SettingEntry e = *this;
+        e.range = {low, high};
+        return e;
+    }
 
     constexpr SettingEntry in_shatranj(std::int32_t value) const {
         SettingEntry e = *this;
@@ -112,57 +119,85 @@ constexpr SettingEntry setting_table[] = {
     variant("variant_nocastle", &Settings::variant_nocastle, "\nvariant 'nocastle' selected\n"),
     variant("variant_wildcastle", &Settings::variant_wildcastle, "\nvariant 'wildcastle' selected\n"),
     on_off("quiet_experiment", &Settings::quiet_experiment, 0, "quiet experiment             = "),
-    special("depth_quiet", &Settings::depth_quiet, 0, Echo::quiet_depth, "quiet depth                  = "),
-    number("pawn_piece_value", &Settings::pawn_piece_value, 100, "pawn piece value             = "),
-    number("knight_piece_value", &Settings::knight_piece_value, 290, "knight piece value           = "),
-    number("bishop_piece_value", &Settings::bishop_piece_value, 310, "bishop piece value           = "),
-    number("rook_piece_value", &Settings::rook_piece_value, 505, "rook piece value             = "),
-    number("queen_piece_value", &Settings::queen_piece_value, 1050, "queen piece value            = "),
-    number("brute_force_depth", &Settings::brute_force_depth, 8, "brute force depth            = ", " ply\n"),
-    number("selective_depth", &Settings::selective_depth, 3, "selective_depth              = ", " ply\n"),
+    special("depth_quiet", &Settings::depth_quiet, 0, Echo::quiet_depth, "quiet depth                  = ")
+        .within(0, max_ply),
+    number("pawn_piece_value", &Settings::pawn_piece_value, 100, "pawn piece value             = ")
+        .within(piece_value_range.low, piece_value_range.high),
+    number("knight_piece_value", &Settings::knight_piece_value, 290, "knight piece value           = ")
+        .within(piece_value_range.low, piece_value_range.high),
+    number("bishop_piece_value", &Settings::bishop_piece_value, 310, "bishop piece value           = ")
+        .within(piece_value_range.low, piece_value_range.high),
+    number("rook_piece_value", &Settings::rook_piece_value, 505, "rook piece value             = ")
+        .within(piece_value_range.low, piece_value_range.high),
+    number("queen_piece_value", &Settings::queen_piece_value, 1050, "queen piece value            = ")
+        .within(piece_value_range.low, piece_value_range.high),
+    number("brute_force_depth", &Settings::brute_force_depth, 8, "brute force depth            = ", " ply\n")
+        .within(1, max_ply),
+    number("selective_depth", &Settings::selective_depth, 3, "selective_depth              = ", " ply\n")
+        .within(0, max_ply),
     ignored("check_search_depth"),
     number("mate_search_depth", &Settings::mate_search_depth, 3, "mate_search_depth            = ",
-           " thousands of positions to search\n"),
+           " thousands of positions to search\n")
+        .within(0, 1000),
     on_off("iterativ_search", &Settings::iterativ_search, 1, "iterativ_search              = "),
     choice("always_cut_search", &Settings::always_cut_search, 1, "always_cut_search            = ",
            "yes [always]\n", "no [only material]\n"),
     special("simple_killers", &Settings::simple_killers, 3, Echo::killers, "simple_killers               = "),
     special("use_hashtables", &Settings::use_hashtables, 1, Echo::hashtables, "use_hashtables               = "),
-    number("magic_number", &Settings::magic_number, 1, "magic number                 = "),
+    number("magic_number", &Settings::magic_number, 1, "magic number                 = ").within(-99999, 99999),
     special("selektiv_search_dynamic", &Settings::selektiv_search_dynamic, 90, Echo::search_dynamic,
-            "selektiv search dynamic      = "),
+            "selektiv search dynamic      = ")
+        .within(fewest_dynamic_extension_steps, 999),
     choice("full_evaluation", &Settings::full_evaluation, 1, "full evaluation              = ", "yes\n",
            "no/only material\n"),
     ignored("selektiv_search_initiative"),
-    number("exchange_factor", &Settings::exchange_factor, 20, "exchange factor              = ").in_shatranj(50),
-    number("bishop_pair", &Settings::bishop_pair, 20, "bishop pair                  = ").in_shatranj(10),
-    yes_no("king_in_centre", &Settings::king_in_centre, 350, "king in centre               = ").in_shatranj(1),
-    yes_no("king_in_corner", &Settings::king_in_corner, 1, "king in corner               = ").in_shatranj(0),
+    number("exchange_factor", &Settings::exchange_factor, 20, "exchange factor              = ").in_shatranj(50)
+        .within(0, weight_limit),
+    number("bishop_pair", &Settings::bishop_pair, 20, "bishop pair                  = ").in_shatranj(10)
+        .within(-weight_limit, weight_limit),
+    yes_no("king_in_centre", &Settings::king_in_centre, 350, "king in centre               = ").in_shatranj(1)
+        .within(-weight_limit, weight_limit),
+    yes_no("king_in_corner", &Settings::king_in_corner, 1, "king in corner               = ").in_shatranj(0)
+        .within(-weight_limit, weight_limit),
     yes_no("pieces_near_enemy_king", &Settings::pieces_near_enemy_king, 14, "pieces near enemy king       = ")
-        .in_shatranj(0),
-    yes_no("rooks_placement", &Settings::rooks_placement, 14, "rooks placement              = ").in_shatranj(0),
-    number("mobility_weight", &Settings::mobility_weight, 19, "mobility weight              = ").in_shatranj(16),
-    number("centre_weight", &Settings::centre_weight, 13, "centre weight                = "),
-    number("open_weight", &Settings::open_weight, 3, "open weight                  = ").in_shatranj(16),
+        .in_shatranj(0)
+        .within(-weight_limit, weight_limit),
+    yes_no("rooks_placement", &Settings::rooks_placement, 14, "rooks placement              = ").in_shatranj(0)
+        .within(-weight_limit, weight_limit),
+    number("mobility_weight", &Settings::mobility_weight, 19, "mobility weight              = ").in_shatranj(16)
+        .within(-weight_limit, weight_limit),
+    number("centre_weight", &Settings::centre_weight, 13, "centre weight                = ")
+        .within(-weight_limit, weight_limit),
+    number("open_weight", &Settings::open_weight, 3, "open weight                  = ").in_shatranj(16)
+        .within(-weight_limit, weight_limit),
     number("king_safety_weight", &Settings::king_safety_weight, 14, "king safety weight           = ")
-        .in_shatranj(2),
+        .in_shatranj(2)
+        .within(-weight_limit, weight_limit),
     special("open_random_moves_weight", &Settings::open_random_moves_weight, 0, Echo::random_weight,
             "open random moves weight     = ", " [variant selected]\n")
-        .under_fairy_rules(16),
+        .under_fairy_rules(16)
+        .within(0, weight_limit),
     number("pawn_structure_weight", &Settings::pawn_structure_weight, 12, "pawn structure weight        = ")
-        .in_shatranj(16),
+        .in_shatranj(16)
+        .within(-weight_limit, weight_limit),
     yes_no("resign_in_lost_position", &Settings::resign_in_lost_position, 1, "resign in lost position      = "),
-    number("adjust_time", &Settings::adjust_time, 100, "adjust time value            = "),
+    number("adjust_time", &Settings::adjust_time, 100, "adjust time value            = ").within(0, weight_limit),
 };
 constexpr std::size_t setting_count = std::size(setting_table);
 static_assert(setting_count == 49);
 
-// The table and the struct must not drift apart: same built-in values, each field once.
+constexpr bool in_range(const SettingRange& r, std::int32_t value) { return value >= r.low && value <= r.high; }
+
+// The table and the struct must not drift apart: same built-in values, each field once;
+// and every value the engine itself gives a setting lies within the setting's range.
 constexpr bool table_matches_struct() {
     const Settings defaults{};
     for (std::size_t i = 0; i < setting_count; ++i) {
         const SettingEntry& e = setting_table[i];
         if (e.field.exists() && e.field.get(defaults) != e.built_in) return false;
+        if (e.field.exists() && !in_range(e.range, e.built_in)) return false;
+        if (e.shatranj && !in_range(e.range, *e.shatranj)) return false;
+        if (e.fairy_rules && !in_range(e.range, *e.fairy_rules)) return false;
         for (std::size_t j = i + 1; j < setting_count; ++j) {
             if (e.key == setting_table[j].key) return false;
             if (e.field.exists() && e.field == setting_table[j].field) return false;
@@ -174,25 +209,38 @@ static_assert(table_matches_struct());
 
 constexpr bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; }
 
-// Reads a number the way atoi does, but saturates to the int32 range instead of overflowing.
-std::int32_t parse_value(std::string_view text) {
+// Reads a number the way atoi does, but saturates (at 10^18) instead of overflowing, so
+// that a huge number stays out of every setting's range and is said back as it was typed.
+std::int64_t parse_value(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    constexpr std::int64_t beyond = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    constexpr std::int64_t beyond = 1'000'000'000'000'000'000;
     std::int64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        magnitude = std::min(beyond, magnitude * 10 + (text[i] - '0'));
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+        magnitude = magnitude >= beyond / 10 ? beyond : magnitude * 10 + (text[i] - '0');
+    return negative ? -magnitude : magnitude;
 }
 
 const SettingEntry* find_entry(std::string_view key) {
     for (const SettingEntry& e : setting_table)
         if (e.key == key) return &e;
     return nullptr;
+}
+
+const SettingEntry* find_entry(Field field) {
+    for (const SettingEntry& e : setting_table)
+        if (e.field.exists() && e.field == field) return &e;
+    return nullptr;
+}
+
+// A value outside the setting's range is refused, whichever door it came through.
+bool accepts(const SettingEntry& e, std::int64_t value) {
+    if (value >= e.range.low && value <= e.range.high) return true;
+    std::printf("%.*s takes %d..%d: %lld refused, nothing changed\n", static_cast<int>(e.key.size()), e.key.data(),
+                e.range.low, e.range.high, static_cast<long long>(value));
+    return false;
 }
 
 void echo(const SettingEntry& e, std::int32_t value) {
@@ -238,9 +286,12 @@ void echo(const SettingEntry& e, std::int32_t value) {
 }
 
 void apply_entry(const SettingEntry& e, std::string_view value_text) {
-    std::int32_t value = parse_value(value_text);
+    const std::int64_t read = parse_value(value_text);
+    std::int32_t value = 0;
     if (e.shatranj && settings.variant_shatranj != 0) value = *e.shatranj;
-    if (e.fairy_rules && rules.fairy_rules != 0) value = *e.fairy_rules;
+    else if (e.fairy_rules && rules.fairy_rules != 0) value = *e.fairy_rules;
+    else if (!e.field.exists() || accepts(e, read)) value = static_cast<std::int32_t>(read);
+    else return;
     e.field.set(settings, value);
     if (e.echo == Echo::variant && value != 0) rules.fairy_rules = 1;
     echo(e, e.field.get(settings));
@@ -306,6 +357,20 @@ bool apply_setting(std::string_view key, std::string_view value_text) {
     const SettingEntry* e = find_entry(key);
     if (e == nullptr) return false;
     apply_entry(*e, value_text);
+    return true;
+}
+
+bool store_setting(std::int32_t Settings::*field, std::int64_t value) {
+    const SettingEntry* e = find_entry(Field{field});
+    if (e == nullptr || !accepts(*e, value)) return false;
+    e->field.set(settings, static_cast<std::int32_t>(value));
+    return true;
+}
+
+bool store_setting(std::int8_t Settings::*field, std::int64_t value) {
+    const SettingEntry* e = find_entry(Field{field});
+    if (e == nullptr || !accepts(*e, value)) return false;
+    e->field.set(settings, static_cast<std::int32_t>(value));
     return true;
 }
 

@@ -18,7 +18,7 @@ void install_piece_values() {
                                    settings.queen_piece_value};
     for (int slot = PAWN; slot <= QUEEN; ++slot) {
         const std::int32_t value = values[slot - PAWN];
-        if (value < 0 || value > 2000) continue;
+        if (value < piece_value_range.low || value > piece_value_range.high) continue;
         rules.piece_value[slot] = value;
         rules.piece_value_reset[slot] = value;
     }

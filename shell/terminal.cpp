@@ -24,25 +24,51 @@ struct InputBuffer {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool ended = false;
+    // A line never holds more of the buffer than the line reader can take and still tell
+    // it too long: the rest of an overlong line is dropped as it arrives, up to its newline,
+    // so that the lines after it are always seen, during a think too.
+    std::size_t tail_length = 0;  // bytes kept of the line still without its newline
+    bool dropping = false;
 };
 InputBuffer input;
+
+// Appends what was read, dropping the part of an overlong line beyond line_capacity.
+void store_read_bytes(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const char ch = bytes[i];
+        if (ch == '\n') {
+            input.dropping = false;
+            input.tail_length = 0;
+        } else if (input.dropping) {
+            continue;
+        } else if (input.tail_length == line_capacity) {
+            input.dropping = true;
+            continue;
+        } else {
+            ++input.tail_length;
+        }
+        input.bytes[input.end++] = ch;
+    }
+}
 
 bool fill_input() {
     if (input.ended) return false;
     if (input.begin == input.end) input.begin = input.end = 0;
     if (input.end == input.bytes.size()) return true;  // the caller drains first
+    std::array<char, 4096> chunk{};
     ssize_t got;
     do {
-        got = ::read(STDIN_FILENO, input.bytes.data() + input.end, input.bytes.size() - input.end);
+        got = ::read(STDIN_FILENO, chunk.data(), input.bytes.size() - input.end);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) { input.ended = true; return false; }
-    input.end += static_cast<std::size_t>(got);
+    store_read_bytes(chunk.data(), static_cast<std::size_t>(got));
     return true;
 }
 
 // Returns the next byte, or -1 at the end of input.
 int next_byte() {
-    if (input.begin == input.end && !fill_input()) return -1;
+    while (input.begin == input.end)  // a read may bring only the dropped rest of a line
+        if (!fill_input()) return -1;
     return static_cast<unsigned char>(input.bytes[input.begin++]);
 }
 

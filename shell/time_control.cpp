@@ -40,11 +40,11 @@ bool at_console() { return shell.protocol_flag == 0; }
 void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, std::optional<int> increment) {
     TimeControl& tc = time_control;
     if (moves) {
-        tc.level_moves = *moves;
+        tc.level_moves = std::clamp(*moves, -most_level_moves, most_level_moves);
         if (base_cs) {
-            tc.own_clock_cs = *base_cs;
+            tc.own_clock_cs = std::clamp(*base_cs, -longest_clock_cs, longest_clock_cs);
             tc.own_clock_known = true;
-            if (increment) tc.level_increment_s = *increment;
+            if (increment) tc.level_increment_s = std::clamp(*increment, -longest_increment_s, longest_increment_s);
         }
     }
     tc.move_budget_s = tc.half_depth = tc.seconds_per_move_cs = 0;
@@ -174,7 +174,7 @@ void clear_time_controls() {
 
 void command_time(std::optional<int> centiseconds) {
     if (!centiseconds) return;
-    time_control.own_clock_cs = *centiseconds;
+    time_control.own_clock_cs = std::clamp(*centiseconds, -longest_clock_cs, longest_clock_cs);
     time_control.own_clock_known = true;
     stamp_event_marker(8, '8');
 }
@@ -183,13 +183,13 @@ void command_st(std::optional<int> centiseconds) {
     if (!centiseconds) return;
     clear_time_controls();
     if (at_console()) time_control.depth_limit = 0;
-    time_control.seconds_per_move_cs = *centiseconds;
-    time_control.move_budget_s = *centiseconds / 100;
+    time_control.seconds_per_move_cs = std::clamp(*centiseconds, -longest_clock_cs, longest_clock_cs);
+    time_control.move_budget_s = time_control.seconds_per_move_cs / 100;
     stamp_event_marker(9, '9');
 }
 
 void command_sd(std::optional<int> depth) {
-    if (!depth) return;
+    if (!depth || *depth < 1) return;
     TimeControl& tc = time_control;
     tc.depth_limit = *depth;
     if (!at_console()) return;  // the interface's clock stays in force

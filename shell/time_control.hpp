@@ -43,6 +43,11 @@ struct TimeControl {
 };
 extern TimeControl time_control;
 
+// What a game can use: a number beyond these either way in a time command is held to them.
+inline constexpr std::int32_t longest_clock_cs = 8'640'000;  // a day, for a clock, a base or st
+inline constexpr std::int32_t most_level_moves = 1000;
+inline constexpr std::int32_t longest_increment_s = 3600;
+
 // What an interface loses between our move line and its clock stopping.
 inline constexpr std::int32_t move_overhead_cs = 5;
 // A hard limit never falls below this: the first time check after depth 2 then stops.
@@ -68,7 +73,9 @@ std::int64_t now_centiseconds();
 // control moves and st. sd, st and the console's level menu do so before they set their own.
 void clear_time_controls();
 
-// The time commands; a missing number changes nothing that it would have set. Under the
+// The time commands; a missing number changes nothing that it would have set, a depth
+// below 1 is refused (the caller says so), and the other numbers are held to what a game
+// can use (above). Under the
 // protocol (`shell.protocol_flag`) sd is a depth cap on top of the interface's clock and
 // st and level leave it in place; at the console sd, st and level cancel each other.
 void command_time(std::optional<int> centiseconds);

@@ -143,8 +143,11 @@ TEST(Menus, MateInMovesSetsTheDepths) {
     const std::string menu = after_banner(run.output);
     EXPECT_NE(menu.find("\n 0  Level:  Mate in 3 moves\n"), std::string::npos) << menu;
     EXPECT_NE(menu.find("full evaluation: 0"), std::string::npos) << menu;
-    const EngineRun depth = run_velmora("help\n0\n4\n300\n1\n!\nquit\n");  // beyond the search's plies
-    EXPECT_NE(depth.output.find("Brute-force depth: 48  selektive depth: 1"), std::string::npos) << depth.output;
+    // Beyond the search's plies: refused, as in the settings file.
+    const EngineRun depth = run_velmora("help\n0\n4\n300\n1\n!\nquit\n");
+    EXPECT_NE(depth.output.find("brute_force_depth takes 1..48: 300 refused, nothing changed\n"), std::string::npos)
+        << depth.output;
+    EXPECT_NE(depth.output.find("Brute-force depth: 8  selektive depth: 1"), std::string::npos) << depth.output;
 }
 
 // The end of input inside any menu ends the process as the command loop does.

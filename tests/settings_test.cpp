@@ -78,8 +78,8 @@ TEST_F(SettingsTest, ReadsSampleFile) {
                   "brute force depth            = 6 ply\n"
                   "selective_depth              = 4 ply\n"
                   "pawn piece value             = 0\n"
-                  "queen piece value            = 2500\n"
-                  "knight piece value           = -40\n"
+                  "queen_piece_value takes 0..2000: 2500 refused, nothing changed\n"
+                  "knight_piece_value takes 0..2000: -40 refused, nothing changed\n"
                   "mate_search_depth            = 7 thousands of positions to search\n"
                   "use_hashtables               = yes\n full use of hash\n"
                   "resign in lost position      = no\n" +
@@ -88,8 +88,6 @@ TEST_F(SettingsTest, ReadsSampleFile) {
     expected.brute_force_depth = 6;
     expected.selective_depth = 4;
     expected.pawn_piece_value = 0;
-    expected.queen_piece_value = 2500;
-    expected.knight_piece_value = -40;
     expected.mate_search_depth = 7;
     expected.use_hashtables = 78;
     expected.resign_in_lost_position = 0;
@@ -105,22 +103,23 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
         {"quiet_experiment", "0", "quiet experiment             = off\n"},
         {"depth_quiet", "5", ""},  // quiet experiment off
         {"pawn_piece_value", " +12", "pawn piece value             = 12\n"},
-        {"pawn_piece_value", "-7x", "pawn piece value             = -7\n"},
+        {"pawn_piece_value", "-7x", "pawn_piece_value takes 0..2000: -7 refused, nothing changed\n"},
         {"pawn_piece_value", "x7", "pawn piece value             = 0\n"},
         {"pawn_piece_value", "", "pawn piece value             = 0\n"},
         {"pawn_piece_value", "--5", "pawn piece value             = 0\n"},
-        {"pawn_piece_value", "2147483647", "pawn piece value             = 2147483647\n"},
-        {"pawn_piece_value", "2147483648", "pawn piece value             = 2147483647\n"},
-        {"pawn_piece_value", "99999999999999999999", "pawn piece value             = 2147483647\n"},
-        {"pawn_piece_value", "-2147483648", "pawn piece value             = -2147483648\n"},
-        {"pawn_piece_value", "-99999999999999999999", "pawn piece value             = -2147483648\n"},
-        {"knight_piece_value", "3000", "knight piece value           = 3000\n"},
-        {"bishop_piece_value", "-1", "bishop piece value           = -1\n"},
+        {"pawn_piece_value", "2000", "pawn piece value             = 2000\n"},
+        {"pawn_piece_value", "2147483648", "pawn_piece_value takes 0..2000: 2147483648 refused, nothing changed\n"},
+        {"pawn_piece_value", "99999999999999999999",
+         "pawn_piece_value takes 0..2000: 1000000000000000000 refused, nothing changed\n"},
+        {"pawn_piece_value", "-2147483648", "pawn_piece_value takes 0..2000: -2147483648 refused, nothing changed\n"},
+        {"knight_piece_value", "3000", "knight_piece_value takes 0..2000: 3000 refused, nothing changed\n"},
+        {"bishop_piece_value", "-1", "bishop_piece_value takes 0..2000: -1 refused, nothing changed\n"},
         {"rook_piece_value", "500", "rook piece value             = 500\n"},
-        {"brute_force_depth", "300", "brute force depth            = 44 ply\n"},
-        {"brute_force_depth", "200", "brute force depth            = -56 ply\n"},
-        {"brute_force_depth", "99999999999", "brute force depth            = -1 ply\n"},
-        {"selective_depth", "256", "selective_depth              = 0 ply\n"},
+        {"brute_force_depth", "48", "brute force depth            = 48 ply\n"},
+        {"brute_force_depth", "300", "brute_force_depth takes 1..48: 300 refused, nothing changed\n"},
+        {"brute_force_depth", "0", "brute_force_depth takes 1..48: 0 refused, nothing changed\n"},
+        {"brute_force_depth", "99999999999", "brute_force_depth takes 1..48: 99999999999 refused, nothing changed\n"},
+        {"selective_depth", "256", "selective_depth takes 0..48: 256 refused, nothing changed\n"},
         {"mate_search_depth", "5", "mate_search_depth            = 5 thousands of positions to search\n"},
         {"iterativ_search", "0", "iterativ_search              = off\n"},
         {"always_cut_search", "0", "always_cut_search            = no [only material]\n"},
@@ -135,7 +134,9 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
         {"use_hashtables", "77", "use_hashtables               = yes\n"},
         {"use_hashtables", "78", "use_hashtables               = yes\n full use of hash\n"},
         {"magic_number", "22", "magic number                 = 22\n"},
-        {"selektiv_search_dynamic", "8", "selektiv search dynamic      = normal\n"},
+        {"selektiv_search_dynamic", "8", "selektiv_search_dynamic takes 25..999: 8 refused, nothing changed\n"},
+        {"selektiv_search_dynamic", "2147483647",
+         "selektiv_search_dynamic takes 25..999: 2147483647 refused, nothing changed\n"},
         {"selektiv_search_dynamic", "100", "selektiv search dynamic      = off\n"},
         {"selektiv_search_dynamic", "90", "selektiv search dynamic      = 90\n"},
         {"full_evaluation", "0", "full evaluation              = no/only material\n"},
@@ -156,6 +157,11 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
         {"pawn_structure_weight", "8", "pawn structure weight        = 8\n"},
         {"resign_in_lost_position", "1", "resign in lost position      = yes\n"},
         {"adjust_time", "150", "adjust time value            = 150\n"},
+        // Weights no arithmetic of the evaluation could overflow with.
+        {"open_weight", "99999999999", "open_weight takes -1000..1000: 99999999999 refused, nothing changed\n"},
+        {"open_random_moves_weight", "2147483647",
+         "open_random_moves_weight takes 0..1000: 2147483647 refused, nothing changed\n"},
+        {"pawn_structure_weight", "-1001", "pawn_structure_weight takes -1000..1000: -1001 refused, nothing changed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::string(c.value));
@@ -165,13 +171,13 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
 }
 
 TEST_F(SettingsTest, StoresWhatTheEchoDoesNotShow) {
-    apply("brute_force_depth", "300");
-    apply("selective_depth", "-129");  // low 8 bits: 127
+    apply("brute_force_depth", "300");  // refused: the value stays
+    apply("selective_depth", "-129");
     apply("king_in_centre", "abc");
     apply("use_hashtables", "78");
     apply("depth_quiet", "6");
-    EXPECT_EQ(settings.brute_force_depth, 44);
-    EXPECT_EQ(settings.selective_depth, 127);
+    EXPECT_EQ(settings.brute_force_depth, 8);
+    EXPECT_EQ(settings.selective_depth, 3);
     EXPECT_EQ(settings.king_in_centre, 0);
     EXPECT_EQ(settings.use_hashtables, 78);
     EXPECT_EQ(settings.depth_quiet, 6);  // kept, though not shown while the experiment is off
@@ -284,9 +290,10 @@ TEST_F(SettingsTest, ReadsFilesOfEveryShape) {
         {"overlong key matches nothing", "*" + std::string(300, 'k') + " centre_weight 4\n", "", none},
         {"overlong key with a real prefix", "*centre_weight" + std::string(200, 'x') + " 4\n*open_weight 5",
          "open weight                  = 5\n", [](Settings& s) { s.open_weight = 5; }},
-        {"overlong value saturates", "*pawn_piece_value " + std::string(5000, '9') + " *centre_weight 4",
-         "pawn piece value             = 2147483647\ncentre weight                = 4\n",
-         [](Settings& s) { s.pawn_piece_value = 2147483647, s.centre_weight = 4; }},
+        {"overlong value is refused", "*pawn_piece_value " + std::string(5000, '9') + " *centre_weight 4",
+         "pawn_piece_value takes 0..2000: 1000000000000000000 refused, nothing changed\n"
+         "centre weight                = 4\n",
+         [](Settings& s) { s.centre_weight = 4; }},
         {"value digits past the room are dropped", "*pawn_piece_value " + std::string(3999, '0') + "7",
          "pawn piece value             = 0\n", [](Settings& s) { s.pawn_piece_value = 0; }},
         {"value digits within the room are kept", "*pawn_piece_value " + std::string(3998, '0') + "7",

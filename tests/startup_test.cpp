@@ -35,10 +35,10 @@ TEST(StartUp, FirstGameCountsTheConfiguredPieceValues) {
     EXPECT_EQ(rules.piece_value[PAWN], 120);
     EXPECT_EQ(rules.piece_value[KNIGHT], 280);
     EXPECT_EQ(rules.piece_value[BISHOP], 310);  // the setting's built-in value
-    EXPECT_EQ(rules.piece_value[QUEEN], 1200);  // 2500 is beyond 2000: the table keeps its own
+    EXPECT_EQ(rules.piece_value[QUEEN], 1050);  // 2500 is beyond 2000: refused, the setting stays
     EXPECT_EQ(rules.piece_value_reset[PAWN], 120);
     // The start position is read after the values are in place.
-    EXPECT_EQ(position.material_white[0], 8 * 120 + 2 * 280 + 2 * 310 + 2 * 505 + 1200 + royal_value);
+    EXPECT_EQ(position.material_white[0], 8 * 120 + 2 * 280 + 2 * 310 + 2 * 505 + 1050 + royal_value);
     EXPECT_EQ(position.material_black[0], position.material_white[0]);
     reset_settings();
 }

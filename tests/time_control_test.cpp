@@ -129,7 +129,7 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
         {"40", 40, 6000, 7, 40, 6000, 0, 0, 0},           // moves alone
         {"", 0, 6000, 7, 0, 0, 6000, 7, 0},               // nothing read
         {"x 5 0", 0, 6000, 7, 0, 0, 6000, 7, 0},
-        {"0 99999999 0", 0, INT_MAX, 0, 0, 0, 0, 0, INT_MAX},  // beyond the clock's range
+        {"0 99999999 0", 0, longest_clock_cs, 0, 0, 0, 0, 0, longest_clock_cs},  // held to a day
         {"0 -1:30 0", 0, -9000, 0, 0, 0, 0, 0, -9000},    // no control is on
     };
     for (const LevelCase& c : cases) {
@@ -163,7 +163,10 @@ TEST_F(TimeControlTest, LevelWithNumbersReadTakesWholeMinutes) {
     EXPECT_EQ(time_control.own_clock_cs, 30000);
     EXPECT_EQ(time_control.increment_s, 12);
     command_level(0, INT_MAX, 0);
-    EXPECT_EQ(time_control.sudden_death_base_cs, INT_MAX);
+    EXPECT_EQ(time_control.sudden_death_base_cs, longest_clock_cs);
+    command_level(INT_MAX, 5, INT_MAX);  // held to what a game can use
+    EXPECT_EQ(time_control.control_moves, most_level_moves);
+    EXPECT_EQ(time_control.level_increment_s, longest_increment_s);
 }
 
 TEST_F(TimeControlTest, TimeAndStTakeTheirNumber) {

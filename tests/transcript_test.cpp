@@ -32,8 +32,8 @@ TEST(Transcript, SettingsAreEchoedBeforeEverythingElse) {
     EXPECT_EQ(run.output,
               "\nvelmora.ini found. Loading values....   \n\n"
               "pawn piece value             = 120\n"
-              "queen piece value            = 2500\n"
-              "brute force depth            = 0 ply\n"
+              "queen_piece_value takes 0..2000: 2500 refused, nothing changed\n"
+              "brute_force_depth takes 1..48: 0 refused, nothing changed\n"  // no digits read as 0
               "use_hashtables               = yes\n full use of hash\n"
               "\ndone. \n\n" +
                   table_lines + ready + speed_lines + banner + "> ");

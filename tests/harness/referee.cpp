@@ -92,7 +92,12 @@ std::string Referee::start() {
 void Referee::new_game() { process_->send("ucinewgame"); }
 
 std::optional<RefereeView> Referee::look(const std::vector<std::string>& moves, std::string& error) {
-    std::string command = "position startpos";
+    return look(std::string(), moves, error);
+}
+
+std::optional<RefereeView> Referee::look(const std::string& fen, const std::vector<std::string>& moves,
+                                         std::string& error) {
+    std::string command = fen.empty() ? "position startpos" : "position fen " + fen;
     if (!moves.empty()) command += " moves";
     for (const std::string& m : moves) command += " " + m;
     // One question at a time: the perft runs on the referee's search thread, and a "d"

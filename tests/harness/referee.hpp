@@ -38,6 +38,8 @@ public:
     // The position after `moves` from the start position; empty with `error` set when the
     // referee fails to answer.
     std::optional<RefereeView> look(const std::vector<std::string>& moves, std::string& error);
+    // The same from the position `fen` (the start position when it is empty).
+    std::optional<RefereeView> look(const std::string& fen, const std::vector<std::string>& moves, std::string& error);
     void stop();
 
 private:
