@@ -68,6 +68,30 @@ bool square_attacked_by(int square, int colour) {
     return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
 }
 
+bool en_passant_capture_legal(int square, int capturer) {
+    if (!on_board(square)) return false;
+    std::int8_t* board = position.board.data();
+    const int c = capturer;
+    const int victim = square - 10 * c;
+    if (board[square] != EMPTY || board[victim] != -PAWN * c) return false;
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    for (const int back : {9, 11}) {
+        const int from = square - back * c;
+        if (board[from] != PAWN * c || frozen_piece(from) || !crosses_grid(from, square)) continue;
+        if (!on_board(royal) || board[royal] != KING * c) return true;  // no royal piece to expose
+        // The capture on a scratch board: both pawns leave their squares, one lands.
+        board[from] = EMPTY;
+        board[victim] = EMPTY;
+        board[square] = static_cast<std::int8_t>(PAWN * c);
+        const bool exposed = square_attacked_by(royal, -c);
+        board[square] = EMPTY;
+        board[victim] = static_cast<std::int8_t>(-PAWN * c);
+        board[from] = static_cast<std::int8_t>(PAWN * c);
+        if (!exposed) return true;
+    }
+    return false;
+}
+
 namespace {
 
 // A piece's value signed by its colour; 0 for an empty or border cell.

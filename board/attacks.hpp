@@ -18,6 +18,12 @@ void clear_evasions();
 // attack pass and needs no summary, so a made move can be tested on its own.
 bool square_attacked_by(int square, int colour);
 
+// Whether a pawn of `capturer` may take en passant on `square` in the current board (the
+// double step made, the capturer to move): a pawn of its stands beside the passed pawn,
+// may capture there, and leaves its royal piece unattacked. Only then does the square
+// belong to the position's identity (its keys, and so its repetitions).
+bool en_passant_capture_legal(int square, int capturer);
+
 // The quiet test's verdict: 1 while the position may be evaluated as it stands, 0 once
 // a piece hangs or the opponent's last pawn moves threaten to run.
 struct QuietState {

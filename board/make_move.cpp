@@ -1,5 +1,7 @@
 #include "board/make_move.hpp"
 
+#include "board/attacks.hpp"
+
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
@@ -59,6 +61,11 @@ struct WorkingKeys {
         key1 ^= key_tables.key_table1[square][column];
         key2 ^= key_tables.key_table2[square][column];
     }
+    // The one entry that stands for "a capture en passant is possible here".
+    void toggle_en_passant() {
+        key1 ^= key_tables.key_table1[0][1];
+        key2 ^= key_tables.key_table2[0][1];
+    }
 };
 
 // A right is lost when the royal piece leaves its home, or when anything leaves or
@@ -86,13 +93,9 @@ void toggle_lost_rights(WorkingKeys& keys, const PlyState& before, const PlyStat
     }
 }
 
-// What every move does to the record besides its pieces: the en-passant entry of the keys
-// follows the square (set or unset), and the castling rights it loses leave the keys.
+// What every move does to the record besides its pieces: the castling rights it loses
+// leave the keys. (The en-passant entry is settled once the move stands on the board.)
 void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, int from, int to) {
-    if ((state.ep_square != 0) != (before.ep_square != 0)) {
-        keys.key1 ^= key_tables.key_table1[0][1];
-        keys.key2 ^= key_tables.key_table2[0][1];
-    }
     clear_rights(state, from, to);
     toggle_lost_rights(keys, before, state);
 }
@@ -116,6 +119,8 @@ void make_move(int parent) {
     const PlyState& before = p.ply_state(parent);
     PlyState& state = p.ply_state(child);
     state = before;
+    // The en-passant entry is in a position's keys only while the capture is legal there.
+    const bool ep_in_keys_before = before.ep_square != 0 && en_passant_capture_legal(before.ep_square, c);
     WorkingKeys keys{before.key1 ^ key_tables.key_table1[0][0], before.key2 ^ key_tables.key_table2[0][0]};
     p.material_white[child] = p.material_white[parent];
     p.material_black[child] = p.material_black[parent];
@@ -142,6 +147,7 @@ void make_move(int parent) {
         replace_in_list(KING * c, path.king_from, path.king_to);
         replace_in_list(ROOK * c, path.rook_from, path.rook_to);
         lists.move_kind[parent] = short_right(right) ? MoveKind::castle_short : MoveKind::castle_long;
+        if (ep_in_keys_before) keys.toggle_en_passant();
         state.key1 = keys.key1;
         state.key2 = keys.key2;
         return;
@@ -192,6 +198,8 @@ void make_move(int parent) {
     p.board[from] = EMPTY;
 
     lists.move_kind[parent] = kind;
+    if (ep_in_keys_before != (state.ep_square != 0 && en_passant_capture_legal(state.ep_square, -c)))
+        keys.toggle_en_passant();
     state.key1 = keys.key1;
     state.key2 = keys.key2;
 }

@@ -106,6 +106,12 @@ const char* check_placement(const Setup& setup) {
         if (++counts[list_index(piece)] > list_capacity) return "too many pieces of one kind";
     }
     if (white_kings != 1 || black_kings != 1) return "each side needs exactly one king";
+    // Every pawn may promote to any piece: a kind's list must have room for them all.
+    for (const int colour : {WHITE, BLACK}) {
+        const int pawns = counts[list_index(PAWN * colour)];
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot)
+            if (counts[list_index(slot * colour)] + pawns > list_capacity) return "too many pieces to promote into";
+    }
     return nullptr;
 }
 

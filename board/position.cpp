@@ -1,5 +1,7 @@
 #include "board/position.hpp"
 
+#include "board/attacks.hpp"
+
 #include <cstdio>
 
 Position position;
@@ -67,7 +69,7 @@ KeyPair compute_keys() {
         keys.key2 ^= key_tables.key_table2[0][0];
     }
     const PlyState& state = position.ply_state(position.ply);
-    if (state.ep_square != 0) {
+    if (en_passant_capture_legal(state.ep_square, position.side_to_move)) {
         keys.key1 ^= key_tables.key_table1[0][1];
         keys.key2 ^= key_tables.key_table2[0][1];
     }

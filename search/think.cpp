@@ -143,8 +143,13 @@ bool root_must_stop(bool before_first_root_move) {
     return false;
 }
 
+// The first two iterations are left alone by the input, so that a command sent with the
+// move it answers gets its move; but an iteration that runs this long at depth 1 or 2
+// (settings that make the tree explode) must still hear the interface.
+constexpr long long shallow_iteration_nodes = 20000;
+
 bool think_must_stop_now() {
-    if (s.depth > 2 && input_stops()) return true;
+    if ((s.depth > 2 || s.nodes > shallow_iteration_nodes) && input_stops()) return true;
     if (think_result.time_checks && front_end.hard_limit_passed(think_elapsed())) {
         think_flags.time_up_flag = 1;
         return true;

@@ -312,15 +312,17 @@ Flow cmd_force(const Words&) {
     return Flow::next_line;
 }
 
+// A command refused: "Error (REASON): LINE", on a line of its own at the console too.
+void refuse_command(const char* reason, const Words& words) {
+    std::printf("%sError (%s): %.*s\n", shell.protocol_flag ? "" : "\n", reason, static_cast<int>(words.line.size()),
+                words.line.data());
+}
+
 // A time command whose number does not read changes nothing and says so.
 template <typename Number>
 std::optional<int> checked_number(const Words& words, Number read) {
     const std::optional<int> number = read(words[1]);
-    if (!number) {
-        const std::string_view line = words.line;
-        std::printf("%sError (bad number): %.*s\n", shell.protocol_flag ? "" : "\n", static_cast<int>(line.size()),
-                    line.data());
-    }
+    if (!number) refuse_command("bad number", words);
     return number;
 }
 
@@ -328,8 +330,7 @@ Flow cmd_sd(const Words& words) {
     const std::optional<int> depth = checked_number(words, [](std::string_view w) { return scan_int(w); });
     if (depth && *depth < 1) {
         // A search of no depth would have no end at the console and no move for an interface.
-        std::printf("%sError (depth below 1): %.*s\n", shell.protocol_flag ? "" : "\n",
-                    static_cast<int>(words.line.size()), words.line.data());
+        refuse_command("depth below 1", words);
     } else if (depth) {
         command_sd(depth);
     }
@@ -337,7 +338,13 @@ Flow cmd_sd(const Words& words) {
 }
 
 Flow cmd_st(const Words& words) {
-    if (const std::optional<int> centiseconds = checked_number(words, scan_centiseconds)) command_st(centiseconds);
+    const std::optional<int> centiseconds = checked_number(words, scan_centiseconds);
+    if (centiseconds && *centiseconds <= 0) {
+        // No time per move would leave the think to the fixed depth alone, minutes long.
+        refuse_command("time must be above 0", words);
+    } else if (centiseconds) {
+        command_st(centiseconds);
+    }
     return Flow::next_line;
 }
 
@@ -704,7 +711,11 @@ WaitingInput waiting_input_verdict() {
             if (stops_the_think(word)) return WaitingInput::abandon;
         }
     }
-    return input_ended() ? WaitingInput::abandon : WaitingInput::none;
+    if (input_ended()) return WaitingInput::abandon;
+    // The sender has gone, and what it sent last asks nothing of the think: the move found
+    // so far is played, the lines are read, and the end ends the process. A think left to
+    // its own limit could take for ever (sd 40 with no clock).
+    return input_closed() ? WaitingInput::play_now : WaitingInput::none;
 }
 
 int find_root_move(int from, int to) { return root_moves_known ? root_move_index(from, to) : -1; }

@@ -237,3 +237,5 @@ void drop_waiting_line() {
 }
 
 bool input_ended() { return input.ended && input.begin == input.end; }
+
+bool input_closed() { return input.ended; }

@@ -34,6 +34,8 @@ std::optional<std::string_view> waiting_line(std::size_t k);
 void drop_waiting_line();
 // Whether standard input has ended.
 bool input_ended();
+// Whether the end of standard input has been seen, though lines before it may still wait.
+bool input_closed();
 
 // One key for a pause. At a terminal the key is read at once, without echo and without
 // waiting for Return; the terminal's mode is put back right after, and also when the

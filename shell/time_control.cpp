@@ -183,7 +183,7 @@ void command_st(std::optional<int> centiseconds) {
     if (!centiseconds) return;
     clear_time_controls();
     if (at_console()) time_control.depth_limit = 0;
-    time_control.seconds_per_move_cs = std::clamp(*centiseconds, -longest_clock_cs, longest_clock_cs);
+    time_control.seconds_per_move_cs = std::clamp(*centiseconds, 0, longest_clock_cs);  // no time is no limit
     time_control.move_budget_s = time_control.seconds_per_move_cs / 100;
     stamp_event_marker(9, '9');
 }

@@ -71,8 +71,9 @@ protected:
         reset_engine_state();
     }
 
-    static ThinkSeen think_with(const FrontEnd& seam, int depth, bool poll_input = false) {
+    static ThinkSeen think_with(const FrontEnd& seam, int depth, bool poll_input = false, int dynamic_steps = 0) {
         reset_for_fixed_search(Variant::orthodox, depth);
+        if (dynamic_steps > 0) settings.selektiv_search_dynamic = dynamic_steps;
         EXPECT_EQ(set_position_from_text("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"), nullptr);
         position.engine_side = position.side_to_move;
         start_cold();
@@ -133,6 +134,19 @@ TEST_F(FrontEndTest, TheInputVerdictEndsTheThink) {
         EXPECT_EQ(seen.calls.find('E') != std::string::npos, c.reported) << seen.calls;
         EXPECT_FALSE(seen.best.empty());  // a legal move is still at hand
     }
+}
+
+// Settings that make even a two-ply tree explode (the doors refuse them; here they are
+// set directly) still leave the think deaf for no longer than a shallow iteration's work:
+// the input ends it, and the first two iterations of an ordinary think stay undisturbed.
+TEST_F(FrontEndTest, AnExplodingShallowThinkStillHearsTheInput) {
+    verdict = WaitingInput::abandon;
+    const ThinkSeen ordinary = think_with(recording_front_end(), 2, true);
+    EXPECT_EQ(think_result.end, ThinkEnd::finished);
+    EXPECT_EQ(ordinary.reached_depth, 2);
+    const ThinkSeen exploding = think_with(recording_front_end(), 2, true, 8);
+    EXPECT_EQ(think_result.end, ThinkEnd::abandoned);
+    EXPECT_LT(exploding.nodes, 100000);  // heard within a few hundred nodes of 20,000
 }
 
 TEST_F(FrontEndTest, AFoundSolutionEndsTheDeepeningAfterTheSecondIteration) {

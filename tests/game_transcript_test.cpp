@@ -77,9 +77,9 @@ TEST(GameTranscript, EngineMoveAndItsReportArePinned) {
                   prefix + "nodes=7207 LMR=14 Extension full=0 sel=738 fsp-1=895 nullmoves=0 nodes in nulllines=0\n" +
                   prefix + "hash-diff???: read-ok minus pre-va-hit minus - cut-off=0 NoHashHit=147\n" +
                   prefix + " 1:81 2:236 3:976 4:925 5:1330 6:1618 7:1281 8:760 9:0 10:0 11:0 12:0 13:0 14:0 15:0 16:0\n" +
-                  prefix + "hash: write=6983 nowrite=185 pre-va=0 pre-va-hit=0\n" + prefix +
-                  "hash: error=0 nofinal(cut-off!)=0 read=7168 read_ok=286 read_ok_final(same position met again)=0\n" +
-                  prefix + "hash-elementer: max=524287 used=6624 used-pct=1.3 - VERSION 5.00 - KT Date 26-02-2012\n" +
+                  prefix + "hash: write=6971 nowrite=197 pre-va=0 pre-va-hit=0\n" + prefix +
+                  "hash: error=0 nofinal(cut-off!)=0 read=7168 read_ok=299 read_ok_final(same position met again)=0\n" +
+                  prefix + "hash-elementer: max=524287 used=6610 used-pct=1.3 - VERSION 5.00 - KT Date 26-02-2012\n" +
                   prefix + "score previous move: 0  searched to 3/3 Extended the search at move 12!\n" +
                   "# info depth 3 score cp 68 time T nodes 7207 pv mainline=f1c4 a7a6 e1g1 \n"
                   "# time: white:W black:B ...........1....... mline4 mainline=f1c4 a7a6 e1g1 \n"

@@ -67,6 +67,7 @@ TEST_F(NotationTest, BadTextsAreRefusedAndThePositionStays) {
         "4k3/8/8/8/8/8/8/4K2P w",              // pawn on the first rank
         "p3k3/8/8/8/8/8/8/4K3 w",              // pawn on the last rank
         "QQQQQQQQ/QQQk4/8/8/8/8/8/4K3 w",      // eleven queens
+        "K7/Qp6/r7/q2qqq2/r7/qq2qqQP/Rqpkq3/8 b - - 0 1",  // ten queens and a pawn that may promote
         "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",      // no such en-passant square
         "4k3/8/8/8/8/8/8/4K3 w KQ x 0 1",
         "4k3/8/8/8/8/8/8/4K3\x01 w",           // binary byte
@@ -76,6 +77,8 @@ TEST_F(NotationTest, BadTextsAreRefusedAndThePositionStays) {
         long_text.c_str(),
         "",
     };
+    ASSERT_EQ(set_position_from_text("4k3/3ppp2/8/8/8/8/QQQQQQQQ/QQ2K3 w"), nullptr);  // ten queens, no pawn
+    ASSERT_EQ(set_position_from_text("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w"), nullptr);  // eight pawns, two queens
     ASSERT_EQ(set_position_from_text("4k3/8/8/8/8/8/8/4R1K1 b"), nullptr);  // the side to move may be in check
     ASSERT_EQ(set_position_from_text("r3k2r/8/8/8/8/8/8/R3K2R b Kq - 5 1"), nullptr);
     const Position before = position;

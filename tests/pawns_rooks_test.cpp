@@ -410,7 +410,7 @@ TEST_F(PawnsRooksTest, RandomGamesAndEdgeFilesMirrorAndStayInBounds) {
         {Variant::orthodox, "7k/P6P/8/8/8/8/p6p/K7 w"},
         {Variant::orthodox, "R6R/1p4p1/8/3k4/8/4K3/1P4P1/r6r w"},
         {Variant::orthodox, "Q7/Q7/Qp5k/Q7/Q6K/QnQ5/QQn5/rRRRRRRR w"},
-        {Variant::orthodox, "4k3/pppppppp/8/8/8/8/PPPPPPPP/RRRRKRRR w"},
+        {Variant::orthodox, "4k3/pppppppp/8/8/8/8/P3P2P/RRRRKRRR w"},  // as many rooks as promotions allow
         {Variant::nightrider, nightrider_start_text},
         {Variant::knight_alfil, "r3k2r/pp4pp/8/3n4/8/8/PP4PP/N3K2N w"},
         {Variant::chancellor, orthodox_start_text},

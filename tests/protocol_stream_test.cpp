@@ -137,7 +137,7 @@ TEST(ProtocolConversation, EveryLineIsOneAnInterfaceReads) {
     EXPECT_GT(thinking, 2u) << run.output;
     EXPECT_NE(run.output.find("\nfeature ping=1 debug=1\n"), std::string::npos);
     EXPECT_NE(run.output.find("\nError (unknown command): foo\n"), std::string::npos);
-    EXPECT_NE(run.output.find("\n#  1  R N B Q K B N R\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n#     a b c d e f g h\n#  Black to move\n"), std::string::npos) << run.output;
 }
 
 // st 0.5 is half a second, not no limit at all.

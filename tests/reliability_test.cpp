@@ -3,6 +3,7 @@
 // and must end normally, with the refusal or answer it earns.
 
 #include "engine_run.hpp"
+#include "engine_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ struct Finding {
     const char* ini;  // nullptr: no settings file
     std::string input;
     std::vector<std::string> expected;  // texts the output must hold
+    int status = 0;                     // 1 when the input ends without quit
 };
 
 // The main menu's keys lead to the settings named; "!" returns to the game.
@@ -48,6 +50,14 @@ const Finding findings[] = {
     {"an overlong line during an analysis", nullptr,
      "xboard\nanalyze\n" + std::string(5000, 'x') + "\nexit\nping 2\nquit\n",
      {"Error (line too long): ignored\n", "\npong 2\n"}},
+    {"a negative st", nullptr, "xboard\nst -8888888.1\nsd 2\ngo\nping 3\nquit\n",
+     {"\nError (time must be above 0): st -8888888.1\n", "\npong 3\n"}},
+    {"st 0 under the protocol", nullptr, "xboard\nst 0\ngo\nping 4\nquit\n",
+     {"\nError (time must be above 0): st 0\n", "\npong 4\n"}},
+    {"st 0 at the console, a move and a line waiting", nullptr, "st 0\nNf3\nremove\nquit\n",
+     {"\nError (time must be above 0): st 0\n"}},
+    {"a deep think and a line waiting when the input ends", nullptr, "sd 40\ngo\nprotover 2 5\n",
+     {"\nmove "}, 1},
     {"sd 0 at the console", nullptr, "sd 0\ngo\nquit\n", {"\nError (depth below 1): sd 0\n"}},
     {"a negative sd at the console", nullptr, "sd -3\ngo\nquit\n", {"\nError (depth below 1): sd -3\n"}},
     {"dynamic extension steps that explode the tree", "*selektiv_search_dynamic 8\n", "sd 2\ngo\nquit\n",
@@ -59,9 +69,57 @@ TEST(Reliability, EveryFindingEndsNormallyWithItsAnswer) {
         SCOPED_TRACE(f.name);
         // The dialog gives up after a minute and kills the engine: a think that never ends fails.
         const EngineRun run = run_velmora_dialog({{"", f.input}}, f.ini);
-        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.status, f.status) << run.output;
         for (const std::string& text : f.expected) EXPECT_NE(run.output.find(text), std::string::npos) << text;
     }
+}
+
+// A think hears its input at once: a line that ends it (or asks for the move now) ends the
+// process well before the think would have ended by itself. The bound is generous, for a
+// loaded machine; the thinks asked for would take a minute.
+TEST(Reliability, AThinkEndsSoonAfterTheLineThatEndsIt) {
+    const struct { const char* name; std::string start, stop; } cases[] = {
+        {"quit during a game's think", "xboard\nnew\nst 60\ngo\n", "quit\n"},
+        {"? then quit", "xboard\nnew\nst 60\ngo\n", "?\nquit\n"},
+        {"exit and quit during an analysis", "xboard\npost\nanalyze\n", "exit\nquit\n"},
+        {"quit at the console", "st 60\ngo\n", "quit\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const EngineRun run = run_velmora_paced({{c.start, 1.5}, {c.stop}});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_LT(seconds, 1.5 + 10) << run.output;
+    }
+}
+
+// The en-passant square is part of a position only while the capture is legal there: with
+// no pawn beside the passed one, or with the capturer pinned along the rank, the position
+// is the same as without it, in its keys and so in its repetitions.
+TEST(Reliability, AnEnPassantSquareCountsOnlyWhenTheCaptureIsLegal) {
+    reset_engine_state_for_bare_texts();
+    prepare_search();
+    const auto keys_of = [](const char* text) {
+        EXPECT_EQ(set_position_from_text(text), nullptr) << text;
+        return std::pair{position.ply_state(0).key1, position.ply_state(0).key2};
+    };
+    const struct { const char* with; const char* without; bool differ; } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", true},   // exd6 e.p. is legal
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", false},    // nothing can take
+        {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "8/8/8/K2pP2r/8/8/8/4k3 w - - 0 1", false},  // it would expose the king
+    };
+    for (const auto& c : cases) EXPECT_EQ(keys_of(c.with) != keys_of(c.without), c.differ) << c.with;
+    reset_engine_state();
+}
+
+// The same position after a double step and after knight moves back and forth stands
+// for the third time: the game ends by repetition.
+TEST(Reliability, APositionAfterADoubleStepRepeats) {
+    const EngineRun run = run_velmora_dialog(
+        {{"", "xboard\nforce\ne2e4\ne7e5\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\nping 1\n"},
+         {"pong 1", "quit\n"}});
+    EXPECT_NE(run.output.find("\n1/2-1/2 {Draw by repetition}\n"), std::string::npos) << run.output;
 }
 
 }  // namespace
