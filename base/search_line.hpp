@@ -14,7 +14,7 @@ struct SearchLine {
     std::array<std::int8_t, ply_count> material_only{};  // evaluate the ply by material alone
     std::int32_t draw_score = 0;
     std::int32_t stalemates_found = 0;    // stalemates met in the current think
-    double nodes = 0;                     // nodes visited in this think
+    std::int64_t nodes = 0;               // nodes visited in this think
     std::int32_t home_rank_count = 0;     // Black back-rank pieces still at home, counted per think
     std::int32_t opening_noise = 0;       // drawn per root move
 };

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         const MoveText move = move_text(search_state.best_from[0], search_state.best_to[0], position.side_to_move);
         std::printf("%-13.*s depth %2d nodes %10.0f best %-6s score %6d\n",
                     static_cast<int>(variant_name(bench.variant).size()), variant_name(bench.variant).data(),
-                    think_result.reached_depth, search_state.nodes, move.text.data(), search_state.ply_score[0]);
+                    think_result.reached_depth, static_cast<double>(search_state.nodes), move.text.data(), search_state.ply_score[0]);
     }
     std::printf("nodes %.0f\n", total_nodes);
     std::printf("nps %.0f\n", total_seconds > 0 ? total_nodes / total_seconds : 0.0);

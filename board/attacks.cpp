@@ -2,6 +2,7 @@
 
 #include "base/settings.hpp"
 #include "base/switches.hpp"
+#include "board/attack_sets.hpp"
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 QuietState quiet_state;
 
@@ -53,7 +55,54 @@ bool reached_by(const MoveDescriptor& descriptor, int code, int square) {
 void mark_evasions() { set_evasions(1); }
 void clear_evasions() { set_evasions(0); }
 
+namespace {
+
+// Whether every descriptor is the orthodox piece's of its slot, so that the attack sets
+// stand for the descriptors' steps.
+bool orthodox_pieces() {
+    return std::memcmp(rules.descriptor.data(), orthodox_descriptors.data(), sizeof orthodox_descriptors) == 0;
+}
+
+// square_attacked_by over the attack sets: the pawns' and the leapers' squares, then the
+// first piece along each line.
+template <int c>
+bool attacked_through_sets(const std::int8_t* board, int square) {
+    if (board[square - 9 * c] == PAWN * c || board[square - 11 * c] == PAWN * c) return true;
+    const auto at = static_cast<std::size_t>(square);
+    const LeapSet& knight = attack_sets.knight[at];
+    for (int k = 0; k < knight.count; ++k)
+        if (board[knight.to[static_cast<std::size_t>(k)]] == KNIGHT * c) return true;
+    const LeapSet& king = attack_sets.king[at];
+    for (int k = 0; k < king.count; ++k)
+        if (board[king.to[static_cast<std::size_t>(k)]] == KING * c) return true;
+    const auto& length = attack_sets.ray_length[at];
+    for (std::size_t line = 0; line < 8; ++line) {
+        const int step = line_step_order[line];
+        const int slider = line % 2 == 0 ? ROOK * c : BISHOP * c;  // -1, 10, 1, -10 at the even places
+        int from = square;
+        for (int k = 0; k < length[line]; ++k) {
+            from += step;
+            const int cell = board[from];
+            if (cell == EMPTY) continue;
+            if (cell == slider || cell == QUEEN * c) return true;
+            break;
+        }
+    }
+    return false;
+}
+static_assert(line_step_order[0] == -1 && line_step_order[2] == 10 && line_step_order[4] == 1 &&
+              line_step_order[6] == -10);
+
+}  // namespace
+
 bool square_attacked_by(int square, int colour) {
+    const std::int8_t* board = position.board.data();
+    if (on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces())
+        return colour == WHITE ? attacked_through_sets<WHITE>(board, square) : attacked_through_sets<BLACK>(board, square);
+    return plain_square_attacked_by(square, colour);
+}
+
+bool plain_square_attacked_by(int square, int colour) {
     const std::int8_t* board = position.board.data();
     const int c = colour;
     for (const int back : {9, 11}) {
@@ -181,6 +230,26 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
     }
 }
 
+// The same for the orthodox knight, rook and bishop, over the knight's attack set and the
+// lines in the order of their descriptors.
+void collect_orthodox_attackers(ExchangeLists& lists, int square) {
+    const std::int8_t* board = position.board.data();
+    const LeapSet& knight = attack_sets.knight[static_cast<std::size_t>(square)];
+    for (int i = 0; i < knight.count; ++i) {
+        const int cell = board[knight.to[static_cast<std::size_t>(i)]];
+        if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
+        else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
+    }
+    collect_rook_ray(lists[0], board, square, -1);
+    collect_rook_ray(lists[1], board, square, 10);
+    collect_rook_ray(lists[2], board, square, 1);
+    collect_rook_ray(lists[3], board, square, -10);
+    collect_bishop_ray(lists[4], board, square, 9);
+    collect_bishop_ray(lists[5], board, square, 11);
+    collect_bishop_ray(lists[6], board, square, -9);
+    collect_bishop_ray(lists[7], board, square, -11);
+}
+
 void collect_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
     // Only the first step counts, for a nightrider too; a step of 0 ends the steps.
@@ -257,7 +326,11 @@ std::int32_t static_exchange(int square) {
     if (!on_board(square)) return 0;
     ExchangeLists lists;
     for (ExchangeList& list : lists) list.reset();
-    collect_attackers(lists, square);
+    const bool orthodox = generator.plain_walks == 0 && step_digest(knight_descriptor).walk_kind == WalkKind::knight &&
+                          step_digest(rook_descriptor).walk_kind == WalkKind::rook &&
+                          step_digest(bishop_descriptor).walk_kind == WalkKind::bishop;
+    if (orthodox) collect_orthodox_attackers(lists, square);
+    else collect_attackers(lists, square);
 
     const std::int32_t w0 = signed_value(position.board[square]);
     const bool white_first = w0 <= 0;

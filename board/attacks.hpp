@@ -17,6 +17,9 @@ void clear_evasions();
 // from the square along every step of the pieces' descriptors. It agrees with the
 // attack pass and needs no summary, so a made move can be tested on its own.
 bool square_attacked_by(int square, int colour);
+// The same, always along the descriptors' steps (the attack sets stand in for them when
+// every piece is orthodox); the equivalence tests compare the two.
+bool plain_square_attacked_by(int square, int colour);
 
 // Whether a pawn of `capturer` may take en passant on `square` in the current board (the
 // double step made, the capturer to move): a pawn of its stands beside the passed pawn,

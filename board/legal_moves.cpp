@@ -17,7 +17,24 @@ void opponent_attack_pass() {
     position.side_to_move = mover;
 }
 
+namespace {
+
+// The own pieces that shield the royal piece from an enemy slider along a line, found once
+// per generated list: generate_node_moves starts a new list, and the pins are looked for
+// at the first legality test that needs them.
+struct Pins {
+    std::uint32_t list_serial = 0;  // the list they were found for
+    std::uint32_t found_for = ~0u;
+    int count = 0;
+    std::array<std::int8_t, 8> square{};
+    std::array<std::int8_t, 8> step{};  // from the royal piece towards the pinned piece
+};
+Pins pins;
+
+}  // namespace
+
 void generate_node_moves() {
+    ++pins.list_serial;
     opponent_attack_pass();
     mark_evasions();
     generator.generation_mode = MOVE_PASS;
@@ -51,9 +68,29 @@ bool slides_along(int piece, int step) {
     return false;
 }
 
+void find_pins(int royal, int mover) {
+    const std::int8_t* board = position.board.data();
+    pins.count = 0;
+    pins.found_for = pins.list_serial;
+    if (!on_board(royal)) return;
+    for (const int step : {1, -1, 10, -10, 9, -9, 11, -11}) {
+        int square = royal + step;
+        while (board[square] == EMPTY) square += step;
+        if (board[square] * mover <= 1) continue;  // no own piece first on the line
+        int behind = square + step;
+        while (board[behind] == EMPTY) behind += step;
+        if (board[behind] * mover < -1 && slides_along(board[behind], -step)) {
+            pins.square[static_cast<std::size_t>(pins.count)] = static_cast<std::int8_t>(square);
+            pins.step[static_cast<std::size_t>(pins.count)] = static_cast<std::int8_t>(step);
+            ++pins.count;
+        }
+    }
+}
+
 // Decides a generated move without making it when the position is orthodox enough for
 // the summaries to tell: the royal piece's moves were already kept off attacked squares,
-// and another piece can only expose its royal piece along the one line it leaves.
+// and another piece can only expose its royal piece along the one line it leaves, which
+// it does only when it is pinned there and leaves the line.
 // Returns 0 illegal, 1 legal, -1 undecided.
 int legal_without_making(int from, int to) {
     if (rules.fairy_rules != 0) return -1;
@@ -65,18 +102,13 @@ int legal_without_making(int from, int to) {
     if (piece == KING * mover) return fischer_castling() && p.board[to] == ROOK * mover ? -1 : 1;
     if (piece == PAWN * mover && !is_promotion_code(to) && to == p.ply_state(p.ply).ep_square) return -1;
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
-    const int step = line_steps.step[royal][from];
-    if (step == 0) return 1;
-    const int target = destination(from, to, mover);
-    if (line_steps.step[royal][target] == step) return 1;  // stays on the line
-    int square = royal + step;
-    while (square != from) {
-        if (p.board[square] != EMPTY) return 1;  // another piece shields the royal piece
-        square += step;
+    if (pins.found_for != pins.list_serial) find_pins(royal, mover);
+    for (int k = 0; k < pins.count; ++k) {
+        if (pins.square[static_cast<std::size_t>(k)] != from) continue;
+        const int target = destination(from, to, mover);
+        return line_steps.step[royal][target] == pins.step[static_cast<std::size_t>(k)] ? 1 : 0;
     }
-    for (square = from + step; p.board[square] == EMPTY; square += step) {}
-    const int behind = p.board[square];
-    return behind * mover < -1 && slides_along(behind, -step) ? 0 : 1;
+    return 1;
 }
 
 }  // namespace
@@ -114,14 +146,67 @@ void leave_move() {
     unmake_move(p.ply);
 }
 
+namespace {
+
+// How many of the current list's moves are legal: move_is_legal for each, with what it
+// reads of the position taken once for the whole list.
+int count_legal_moves() {
+    const Position& p = position;
+    const int ply = p.ply;
+    const int count = move_lists.move_count[ply];
+    if (rules.fairy_rules != 0) {
+        int legal = 0;
+        for (int i = 0; i < count; ++i) legal += move_is_legal(i);
+        return legal;
+    }
+    const int mover = p.side_to_move;
+    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
+    const int ep_square = p.ply_state(ply).ep_square;
+    const bool fischer = fischer_castling();
+    if (pins.found_for != pins.list_serial) find_pins(royal, mover);
+    // Nothing pinned, no en-passant capture and no castling onto a rook: every move stands.
+    if (pins.count == 0 && ep_square == 0 && !fischer) return count;
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const int from = from_list[static_cast<std::size_t>(i)];
+        const int to = to_list[static_cast<std::size_t>(i)];
+        const int piece = p.board[from];
+        const bool undecided = piece == KING * mover ? fischer && p.board[to] == ROOK * mover
+                                                     : piece == PAWN * mover && !is_promotion_code(to) && to == ep_square;
+        if (undecided) {
+            legal += move_is_legal(i);
+            continue;
+        }
+        int verdict = 1;
+        if (piece != KING * mover) {
+            for (int k = 0; k < pins.count; ++k) {
+                if (pins.square[static_cast<std::size_t>(k)] != from) continue;
+                verdict = line_steps.step[royal][destination(from, to, mover)] == pins.step[static_cast<std::size_t>(k)];
+                break;
+            }
+        }
+        legal += verdict;
+    }
+    return legal;
+}
+
+}  // namespace
+
 std::uint64_t count_legal_paths(int depth) {
+    if (depth <= 1) {
+        // Only the moves are counted: nobody reads the mover's summary.
+        generator.own_summary_unread = 1;
+        generate_node_moves();
+        generator.own_summary_unread = 0;
+        return static_cast<std::uint64_t>(count_legal_moves());
+    }
     generate_node_moves();
     const int count = move_lists.move_count[position.ply];
     std::uint64_t paths = 0;
     for (int i = 0; i < count; ++i) {
-        if (depth <= 1) {
-            paths += move_is_legal(i);
-        } else if (enter_move(i)) {
+        if (enter_move(i)) {
             paths += count_legal_paths(depth - 1);
             leave_move();
         }

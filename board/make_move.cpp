@@ -96,6 +96,9 @@ void toggle_lost_rights(WorkingKeys& keys, const PlyState& before, const PlyStat
 // What every move does to the record besides its pieces: the castling rights it loses
 // leave the keys. (The en-passant entry is settled once the move stands on the board.)
 void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, int from, int to) {
+    // Most positions of a search have no right left to lose.
+    if ((before.castle_white_short | before.castle_black_short | before.castle_white_long | before.castle_black_long) == 0)
+        return;
     clear_rights(state, from, to);
     toggle_lost_rights(keys, before, state);
 }
@@ -108,6 +111,7 @@ void make_move(int parent) {
 #endif
     Position& p = position;
     MoveLists& lists = move_lists;
+    generator.summary_current = 0;
     const int child = parent + 1;
     const int index = lists.move_index[parent];
     const int from = lists.move_from[parent][index];
@@ -210,6 +214,7 @@ void unmake_move(int parent) {
 #endif
     Position& p = position;
     MoveLists& lists = move_lists;
+    generator.summary_current = 0;
     const int index = lists.move_index[parent];
     const int from = lists.move_from[parent][index];
     const int to = lists.move_to[parent][index];

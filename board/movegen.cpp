@@ -39,9 +39,17 @@ struct Pass {
     int ep_square;
     bool in_check;
     bool grid;
+    // A move pass whose side's summary already stands: the walks by the sets leave it as it is.
+    bool summary_kept;
+    // The pass may end once the list holds a move.
+    bool first_move_only;
+    // The place in the move pass's order of the first piece of the list being walked.
+    int place_base;
 };
 
 Pass pass;
+
+bool pass_may_end() { return pass.first_move_only && move_lists.move_count[pass.ply] > 0; }
 
 void append_move(int from, int to) {
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -63,18 +71,69 @@ void append_scored_move(int from, int to) {
     append_move(from, to);
 }
 
-void note_check(int step, int from, int royal_square, bool slides) {
+// The attack pass walks the pieces from the dearest code down, so that each mark by the
+// attack sets is a plain store that the cheaper attackers walked later overwrite, and
+// holds back the checks it finds, each with the place its piece has in the move pass's
+// order (pawns, rooks, bishops, knights, royal piece, queens), to record them in that
+// order once the walk is done.
+struct HeldCheck {
+    int place;
+    int step;
+    int from;
+    int royal_square;
+    bool slides;
+};
+struct CheckHolding {
+    bool on = false;
+    int place = 0;  // of the piece walking now
+    int count = 0;
+    std::array<HeldCheck, 64> checks{};
+};
+CheckHolding check_holding;
+constexpr int pawn_places = 0, rook_places = 100, bishop_places = 200, knight_places = 300, royal_place = 400,
+              queen_places = 500;
+
+void record_check(int step, int from, int royal_square, bool slides) {
     CheckRecord& check = generator.check;
     if (check.check_step == 0) {
         check.check_step = static_cast<std::int8_t>(step);
         check.checker_square = static_cast<std::int8_t>(from);
         check.check_royal_square = static_cast<std::int8_t>(royal_square);
         check.check_slides = slides;
-    } else {
+    } else if (check.second_check_step == 0) {
         // Recorded whatever the second checker is worth: in double check only the royal piece moves.
         check.second_check_step = static_cast<std::int8_t>(step);
         check.second_check_slides = slides;
+    } else if (slides && check.more_slides < static_cast<int>(check.more_slide_steps.size())) {
+        check.more_slide_steps[static_cast<std::size_t>(check.more_slides++)] = static_cast<std::int8_t>(step);
     }
+}
+
+void note_check(int step, int from, int royal_square, bool slides) {
+    CheckHolding& holding = check_holding;
+    if (!holding.on) {
+        record_check(step, from, royal_square, slides);
+    } else if (holding.count < static_cast<int>(holding.checks.size())) {
+        holding.checks[static_cast<std::size_t>(holding.count++)] = {holding.place, step, from, royal_square, slides};
+    }
+}
+
+// The held checks in the move pass's order; a piece's own checks keep the order it found them in.
+void record_held_checks() {
+    CheckHolding& holding = check_holding;
+    holding.on = false;
+    for (int i = 1; i < holding.count; ++i) {
+        const HeldCheck entry = holding.checks[static_cast<std::size_t>(i)];
+        int j = i;
+        for (; j > 0 && holding.checks[static_cast<std::size_t>(j - 1)].place > entry.place; --j)
+            holding.checks[static_cast<std::size_t>(j)] = holding.checks[static_cast<std::size_t>(j - 1)];
+        holding.checks[static_cast<std::size_t>(j)] = entry;
+    }
+    for (int i = 0; i < holding.count; ++i) {
+        const HeldCheck& entry = holding.checks[static_cast<std::size_t>(i)];
+        record_check(entry.step, entry.from, entry.royal_square, entry.slides);
+    }
+    holding.count = 0;
 }
 
 bool worse_than_draw() {
@@ -98,13 +157,12 @@ bool pawn_may_end_on(int to) {
 
 bool grid_allows(int from, int to) { return !pass.grid || grid_cell[from] != grid_cell[to]; }
 
+template <int c, bool move_pass>
 void generate_pawn_moves(int from) {
     if (frozen_piece(from)) return;
-    const int c = pass.side;
     const std::int8_t* board = position.board.data();
     const bool seventh = c == WHITE ? from > 80 : from < 39;
-    const bool move_pass = generator.generation_mode == MOVE_PASS;
-    if (move_pass) {
+    if constexpr (move_pass) {
         const int push = from + 10 * c;
         if (board[push] == EMPTY) {
             if (pawn_may_end_on(push) && grid_allows(from, push)) {
@@ -123,14 +181,107 @@ void generate_pawn_moves(int from) {
         const int cell = board[to];
         if (cell == OFF_BOARD || !grid_allows(from, to)) continue;
         pass.own[to] = static_cast<std::int8_t>(PAWN * c);
-        if (!move_pass) {
+        if constexpr (!move_pass) {
             if (to == pass.enemy_royal) note_check(direction * c, from, to, false);
             continue;
+        } else {
+            if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
+            if (!pawn_may_end_on(to)) continue;
+            if (seventh) append_promotions(from, direction);
+            else append_scored_move(from, to);
         }
-        if (cell * c >= -1 && to != pass.ep_square) continue;  // neither an enemy piece nor en passant
-        if (!pawn_may_end_on(to)) continue;
-        if (seventh) append_promotions(from, direction);
-        else append_scored_move(from, to);
+    }
+}
+
+// The move pass of the pawns outside the grid game, with its context in locals and the
+// list's count kept here: the same marks and moves in the same order as
+// generate_pawn_moves.
+template <int c>
+void pawn_moves(const PieceList& pawns) {
+    const std::int8_t* const board = position.board.data();
+    std::int8_t* const own = pass.own;
+    const std::int8_t* const evasion = attack_summary.evasion_target.data();
+    const int ep_square = pass.ep_square;
+    const bool in_check = pass.in_check;
+    const bool freeze = pawn_freeze_game();
+    const bool double_steps = !shatranj_game();
+    const bool first_move_only = pass.first_move_only;
+    const bool filter = generator.filter_moves == 1;
+    std::int8_t* const from_list = move_lists.move_from[pass.ply].data();
+    std::int8_t* const to_list = move_lists.move_to[pass.ply].data();
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    int n = count;
+    const auto add = [&](int from, int to) {
+        from_list[n] = static_cast<std::int8_t>(from);
+        to_list[n] = static_cast<std::int8_t>(to);
+        ++n;
+    };
+    const auto add_scored = [&](int from, int to) {
+        if (filter) {
+            const int score = prescore_move(from, to);
+            move_lists.move_score[static_cast<std::size_t>(n)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+        }
+        add(from, to);
+    };
+    const auto add_promotions = [&](int from, int direction) {
+        add(from, promotion_code(direction, QUEEN));
+        if (generator.every_promotion || search_line.stalemates_found > 0 || worse_than_draw()) {
+            add(from, promotion_code(direction, ROOK));
+            add(from, promotion_code(direction, BISHOP));
+        }
+        add(from, promotion_code(direction, KNIGHT));
+    };
+    const auto may_end_on = [&](int to) { return !in_check || evasion[to] == 1 || to == ep_square; };
+    for (int i = 0; i < pawns.count; ++i) {
+        if (first_move_only && n > 0) break;
+        const int from = pawns.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        const bool seventh = c == WHITE ? from > 80 : from < 39;
+        const int push = from + 10 * c;
+        if (board[push] == EMPTY) {
+            if (may_end_on(push)) {
+                if (seventh) add_promotions(from, 10);
+                else add_scored(from, push);
+            }
+            const bool second_rank = c == WHITE ? from < 39 : from > 80;
+            const int jump = from + 20 * c;
+            if (second_rank && double_steps && board[jump] == EMPTY && may_end_on(jump)) add_scored(from, jump);
+        }
+        for (const int direction : {9, 11}) {
+            const int to = from + direction * c;
+            const int cell = board[to];
+            if (cell == OFF_BOARD) continue;
+            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if (cell * c >= -1 && to != ep_square) continue;  // neither an enemy piece nor en passant
+            if (!may_end_on(to)) continue;
+            if (seventh) add_promotions(from, direction);
+            else add_scored(from, to);
+        }
+    }
+    count = static_cast<std::int16_t>(n);
+}
+
+// The attack pass of the pawns outside the grid and pawn-freeze games: every pawn's two
+// marks, and its check.
+template <int c>
+void pawn_attacks(const PieceList& pawns) {
+    const std::int8_t* const board = position.board.data();
+    std::int8_t* const own = pass.own;
+    const int enemy_royal = pass.enemy_royal;
+    const int n = pawns.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = pawns.squares[static_cast<std::size_t>(i)];
+        check_holding.place = pawn_places + i;
+        for (const int direction : {9, 11}) {
+            const int to = from + direction * c;
+            if (board[to] == OFF_BOARD) continue;
+            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if (to == enemy_royal) [[unlikely]] note_check(direction * c, from, to, false);
+        }
     }
 }
 
@@ -196,8 +347,7 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
             bool allowed;
             if constexpr (royal) {
                 // Never onto an attacked square, nor away along the line of a sliding checker.
-                allowed = opponent[to] == -8 * c && !(check.check_slides && to - from == check.check_step) &&
-                          !(check.second_check_slides && to - from == check.second_check_step);
+                allowed = opponent[to] == -8 * c && !check.step_flees_along_check(to - from);
             } else {
                 allowed = !in_check || evasion[to] == 1;
             }
@@ -207,14 +357,257 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
     }
 }
 
-void walk(const MoveDescriptor& descriptor, int from, bool royal) {
+// The walks over the attack sets: the same marks, checks and moves in the same order as
+// the descriptor walks above, for a descriptor that is one of the orthodox pieces'. The
+// colour is a template argument, so that the cheapest-attacker mark is a plain minimum
+// (White) or maximum (Black) of the piece codes; a line is walked to the edge that the
+// sets give, and the royal square can only be the last square of a line walked.
+template <int c>
+void mark(std::int8_t* own, int to, std::int8_t piece) {
+    if constexpr (c == WHITE) own[to] = std::min(own[to], piece);
+    else own[to] = std::max(own[to], piece);
+}
+
+template <int c>
+constexpr bool own_piece(int cell) {
+    if constexpr (c == WHITE) return cell > 1;
+    else return cell < -1;
+}
+
+// One piece's walk: the pass's fields in locals, and the list's count kept here until
+// the walk ends, since every mark written through the summary could otherwise be taken
+// to change them.
+struct SetWalk {
+    const std::int8_t* board;
+    std::int8_t* own;
+    const std::int8_t* opponent;
+    const std::int8_t* evasion;
+    std::int8_t* from_list;
+    std::int8_t* to_list;
+    int count;
+    int from;
+    int enemy_royal;
+    bool in_check;
+    bool filter;
+    std::int8_t piece;
+    const std::int8_t* line_length;
+
+    void append(int to) {
+        if (filter) {
+            const int score = prescore_move(from, to);
+            move_lists.move_score[static_cast<std::size_t>(count)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+        }
+        from_list[count] = static_cast<std::int8_t>(from);
+        to_list[count] = static_cast<std::int8_t>(to);
+        ++count;
+    }
+};
+
+template <int c, int step>
+void attack_line(const SetWalk& w) {
+    const int length = w.line_length[line_index(step)];
+    std::int8_t* const own = w.own;
+    const std::int8_t* const board = w.board;
+    const std::int8_t piece = w.piece;
+    const int from = w.from;
+    int to = from;
+    for (int k = 0; k < length; ++k) {
+        to += step;
+        own[to] = piece;  // no dearer attacker comes later
+        if (board[to] != EMPTY) {
+            if (to == w.enemy_royal) note_check(step, from, to, true);
+            return;
+        }
+    }
+}
+
+template <int c>
+void attack_leaps(const SetWalk& w, const LeapSet& set) {
+    std::int8_t* const own = w.own;
+    const std::int8_t piece = w.piece;
+    const int from = w.from;
+    const int enemy_royal = w.enemy_royal;
+    const int n = set.count;
+    for (int k = 0; k < n; ++k) {
+        const int to = set.to[static_cast<std::size_t>(k)];
+        own[to] = piece;  // no dearer attacker comes later
+        if (to == enemy_royal) note_check(to - from, from, to, false);
+    }
+}
+
+template <int c, bool marks, int step>
+void move_line(SetWalk& w) {
+    const int length = w.line_length[line_index(step)];
+    int to = w.from;
+    for (int k = 0; k < length; ++k) {
+        to += step;
+        const int cell = w.board[to];
+        if constexpr (marks) mark<c>(w.own, to, w.piece);
+        if (own_piece<c>(cell)) return;  // defended, not a move
+        if (!w.in_check || w.evasion[to] == 1) w.append(to);
+        if (cell != EMPTY) {
+            if (to == w.enemy_royal) generator.king_capture_found = 1;
+            return;
+        }
+    }
+}
+
+template <int c, bool marks, bool royal>
+void move_leaps(SetWalk& w, const LeapSet& set) {
+    const CheckRecord check = generator.check;
+    for (int k = 0; k < set.count; ++k) {
+        const int to = set.to[static_cast<std::size_t>(k)];
+        const int cell = w.board[to];
+        if constexpr (marks) mark<c>(w.own, to, w.piece);
+        if (to == w.enemy_royal) generator.king_capture_found = 1;
+        if (own_piece<c>(cell)) continue;
+        bool allowed;
+        if constexpr (royal) {
+            allowed = w.opponent[to] == -8 * c && !check.step_flees_along_check(to - w.from);
+        } else {
+            allowed = !w.in_check || w.evasion[to] == 1;
+        }
+        if (allowed) w.append(to);
+    }
+}
+
+template <int c, int... steps>
+void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
+template <int c, bool marks, int... steps>
+void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+
+// One out-of-line copy of each walk keeps the generator's code small enough for the
+// instruction cache; the callers only set the walk up.
+template <int c>
+__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    switch (kind) {
+        case WalkKind::knight: attack_leaps<c>(w, attack_sets.knight[square]); break;
+        case WalkKind::king: attack_leaps<c>(w, attack_sets.king[square]); break;
+        case WalkKind::rook: attack_lines<c, -1, 10, 1, -10>(w); break;
+        case WalkKind::bishop: attack_lines<c, 9, 11, -9, -11>(w); break;
+        case WalkKind::queen: attack_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::steps: break;
+    }
+}
+
+template <int c, bool marks>
+__attribute__((noinline)) void move_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    switch (kind) {
+        case WalkKind::knight: move_leaps<c, marks, false>(w, attack_sets.knight[square]); break;
+        case WalkKind::king: move_leaps<c, marks, false>(w, attack_sets.king[square]); break;
+        case WalkKind::rook: move_lines<c, marks, -1, 10, 1, -10>(w); break;
+        case WalkKind::bishop: move_lines<c, marks, 9, 11, -9, -11>(w); break;
+        case WalkKind::queen: move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::steps: break;
+    }
+}
+
+template <int c, bool marks>
+__attribute__((noinline)) void royal_set_walk(WalkKind kind, SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    if (kind == WalkKind::king) move_leaps<c, marks, true>(w, attack_sets.king[square]);
+    else move_leaps<c, marks, true>(w, attack_sets.knight[square]);
+}
+
+template <int c>
+void set_walk(WalkKind kind, int from, bool royal) {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.from = from;
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    w.piece = w.board[from];
+    w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
+    if (generator.generation_mode != MOVE_PASS) {
+        attack_set_walk<c>(kind, w);
+        return;
+    }
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    w.from_list = move_lists.move_from[pass.ply].data();
+    w.to_list = move_lists.move_to[pass.ply].data();
+    w.count = count;
+    w.filter = generator.filter_moves == 1;
+    if (pass.summary_kept) {
+        if (royal) royal_set_walk<c, false>(kind, w);
+        else move_set_walk<c, false>(kind, w);
+    } else {
+        if (royal) royal_set_walk<c, true>(kind, w);
+        else move_set_walk<c, true>(kind, w);
+    }
+    count = static_cast<std::int16_t>(w.count);
+}
+
+// The walks of one piece list by the sets, their context set up once for the list.
+template <int c, bool move_pass, bool marks>
+void set_walk_list(WalkKind kind, const PieceList& list) {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    const bool freeze = pawn_freeze_game();
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    if constexpr (move_pass) {
+        w.from_list = move_lists.move_from[pass.ply].data();
+        w.to_list = move_lists.move_to[pass.ply].data();
+        w.count = count;
+        w.filter = generator.filter_moves == 1;
+    }
+    const bool first_move_only = pass.first_move_only;
+    for (int i = 0; i < list.count; ++i) {
+        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
+        if (generator.king_capture_found == 1) break;
+        if constexpr (move_pass) {
+            if (first_move_only && w.count > 0) break;
+        }
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        if constexpr (!move_pass) check_holding.place = pass.place_base + i;
+        w.from = from;
+        w.piece = w.board[from];
+        w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
+        if constexpr (move_pass) move_set_walk<c, marks>(kind, w);
+        else attack_set_walk<c>(kind, w);
+    }
+    if constexpr (move_pass) count = static_cast<std::int16_t>(w.count);
+}
+
+// A royal piece's walk goes by the sets only when it leaps.
+bool set_walk_fits(WalkKind kind, bool royal) {
+    return kind != WalkKind::steps && (!royal || kind == WalkKind::king || kind == WalkKind::knight);
+}
+
+void walk(const MoveDescriptor& descriptor, WalkKind kind, int from, bool royal) {
     if (frozen_piece(from)) return;
+    if (set_walk_fits(kind, royal)) {
+        if (pass.side == WHITE) set_walk<WHITE>(kind, from, royal);
+        else set_walk<BLACK>(kind, from, royal);
+        return;
+    }
     if (generator.generation_mode == MOVE_PASS) {
         if (royal) move_walk<true>(descriptor, from);
         else move_walk<false>(descriptor, from);
     } else {
         attack_walk(descriptor, from);
     }
+}
+
+// The walk kind of a descriptor slot in this pass: the sets' unless the grid game or the
+// tests ask for the steps.
+WalkKind pass_walk_kind(int descriptor_slot) {
+    if (pass.grid || generator.plain_walks != 0) return WalkKind::steps;
+    return step_digest(descriptor_slot).walk_kind;
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -251,10 +644,27 @@ void generate_castling() {
 
 void walk_list(int code, int descriptor_index) {
     const PieceList& list = position.list_of(code);
+    if (list.count == 0) return;
     const MoveDescriptor& descriptor = rules.descriptor[descriptor_index];
+    const WalkKind kind = pass_walk_kind(descriptor_index);
+    if (kind != WalkKind::steps) {
+        const bool move_pass = generator.generation_mode == MOVE_PASS;
+        const bool marks = !pass.summary_kept;
+        if (pass.side == WHITE) {
+            if (!move_pass) set_walk_list<WHITE, false, true>(kind, list);
+            else if (marks) set_walk_list<WHITE, true, true>(kind, list);
+            else set_walk_list<WHITE, true, false>(kind, list);
+        } else {
+            if (!move_pass) set_walk_list<BLACK, false, true>(kind, list);
+            else if (marks) set_walk_list<BLACK, true, true>(kind, list);
+            else set_walk_list<BLACK, true, false>(kind, list);
+        }
+        return;
+    }
     for (int i = 0; i < list.count; ++i) {
-        if (generator.king_capture_found == 1) return;
-        walk(descriptor, list.squares[i], false);
+        if (generator.king_capture_found == 1 || pass_may_end()) return;
+        check_holding.place = pass.place_base + i;
+        walk(descriptor, kind, list.squares[i], false);
     }
 }
 
@@ -302,6 +712,7 @@ void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
         if (step >= -max_square_difference && step <= max_square_difference)
             digest.leaps[static_cast<std::size_t>(step + max_square_difference)] = true;
     }
+    digest.walk_kind = walk_kind_of(descriptor);
 }
 
 }  // namespace
@@ -314,8 +725,7 @@ const StepDigest& remake_step_digest(int descriptor_slot) {
     return digest;
 }
 
-bool frozen_piece(int square) {
-    if (!pawn_freeze_game()) return false;
+bool frozen_under_pawn_freeze(int square) {
     const int piece = position.board[square];
     const int c = piece > 0 ? WHITE : BLACK;
     if (piece * c == KING) return true;
@@ -373,43 +783,224 @@ int castling_right_of(int from, int to, int side) {
 
 void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
     const int piece = position.board[from];
-    walk(descriptor, from, piece == KING || piece == -KING);
+    walk(descriptor, WalkKind::steps, from, piece == KING || piece == -KING);
 }
 
-void generate_moves() {
+namespace {
+
+void walk_list_at(int code, int descriptor_index, int place_base) {
+    pass.place_base = place_base;
+    walk_list(code, descriptor_index);
+}
+
+void attack_pieces() {
+    const int c = pass.side;
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    check_holding.on = true;
+    check_holding.count = 0;
+    // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
+    // the move pass's order.
+    if (generator.king_capture_found != 1) {
+        check_holding.place = royal_place;
+        walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+        const PieceList& queens = position.list_of(QUEEN * c);
+        if (queens.count > 0) {
+            const bool queen_leaps = queen_leaps_like_knight();
+            const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
+            const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
+            for (int i = 0; i < queens.count; ++i) {
+                check_holding.place = queen_places + i;
+                walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
+                if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
+            }
+        }
+        walk_list_at(ROOK * c, rook_descriptor, rook_places);
+        walk_list_at(BISHOP * c, bishop_descriptor, bishop_places);
+        walk_list_at(KNIGHT * c, knight_descriptor, knight_places);
+    }
+    const PieceList& pawns = position.list_of(PAWN * c);
+    if (pass.grid || pawn_freeze_game()) {
+        for (int i = 0; i < pawns.count; ++i) {
+            check_holding.place = pawn_places + i;
+            if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
+        }
+    } else if (c == WHITE) {
+        pawn_attacks<WHITE>(pawns);
+    } else {
+        pawn_attacks<BLACK>(pawns);
+    }
+    record_held_checks();
+}
+
+void walk_pieces() {
+    const int c = pass.side;
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    // The plain walks keep the move pass's order, for the equivalence tests to compare.
+    if (generator.generation_mode != MOVE_PASS && generator.plain_walks == 0) {
+        attack_pieces();
+        return;
+    }
+    if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
+        walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+        return;
+    }
+    const PieceList& pawns = position.list_of(PAWN * c);
+    if (generator.generation_mode == MOVE_PASS && !pass.grid && generator.plain_walks == 0) {
+        if (c == WHITE) pawn_moves<WHITE>(pawns);
+        else pawn_moves<BLACK>(pawns);
+        if (pass_may_end()) return;
+    } else if (generator.generation_mode == MOVE_PASS) {
+        for (int i = 0; i < pawns.count; ++i) {
+            if (c == WHITE) generate_pawn_moves<WHITE, true>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, true>(pawns.squares[i]);
+            if (pass_may_end()) return;
+        }
+    } else if (pass.grid || pawn_freeze_game() || generator.plain_walks != 0) {
+        for (int i = 0; i < pawns.count; ++i) {
+            if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
+            else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
+        }
+    } else if (c == WHITE) {
+        pawn_attacks<WHITE>(pawns);
+    } else {
+        pawn_attacks<BLACK>(pawns);
+    }
+    walk_list(ROOK * c, rook_descriptor);
+    walk_list(BISHOP * c, bishop_descriptor);
+    walk_list(KNIGHT * c, knight_descriptor);
+    if (generator.king_capture_found == 1 || pass_may_end()) return;
+    walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+    const PieceList& queens = position.list_of(QUEEN * c);
+    if (queens.count > 0) {
+        const bool queen_leaps = queen_leaps_like_knight();
+        const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
+        const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
+        for (int i = 0; i < queens.count; ++i) {
+            if (generator.king_capture_found == 1 || pass_may_end()) return;
+            walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
+            if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
+        }
+    }
+    if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0 && !pass_may_end())
+        generate_castling();
+}
+
+void generate_pass() {
     const int c = position.side_to_move;
     const bool white = c == WHITE;
+    const bool move_pass = generator.generation_mode == MOVE_PASS;
     pass.side = c;
     pass.ply = position.ply;
     pass.own = white ? attack_summary.least_attacker_white.data() : attack_summary.least_attacker_black.data();
     pass.opponent = white ? attack_summary.least_attacker_black.data() : attack_summary.least_attacker_white.data();
     pass.enemy_royal = white ? position.king_square_black : position.king_square_white;
     pass.ep_square = position.ply_state(pass.ply).ep_square;
-    pass.in_check = generator.generation_mode == MOVE_PASS && generator.check.check_step != 0;
+    pass.in_check = move_pass && generator.check.check_step != 0;
     pass.grid = grid_game();
+    // In double check the move pass walks the royal piece alone, and its summary then
+    // holds that piece's marks only, as the readers of the summary have always seen it.
+    const bool unread = generator.own_summary_unread != 0;
+    pass.summary_kept = move_pass && ((generator.summary_current & summary_bit(c)) != 0 || unread) &&
+                        generator.check.second_check_step == 0 && generator.plain_walks == 0;
+    pass.first_move_only = pass.summary_kept && generator.first_move_only != 0;
     move_lists.move_count[pass.ply] = 0;
-    std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
+    if (!pass.summary_kept) {
+        generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
+        std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
+    }
+    walk_pieces();
+    if (!move_pass) generator.summary_current = static_cast<std::int8_t>(generator.summary_current | summary_bit(c));
+    else if (unread) generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
+}
 
-    const int royal = white ? position.king_square_white : position.king_square_black;
-    if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
-        walk(rules.descriptor[royal_descriptor], royal, true);
-        return;
+// For the pre-scores of one move pass: the squares from which a piece attacks the enemy
+// royal piece on the board before the move, by the bits below, and by slot the bits that
+// decide the check rule for that piece (-1 when it needs the full test).
+constexpr std::uint8_t rook_line_check = 1;
+constexpr std::uint8_t bishop_line_check = 2;
+constexpr std::uint8_t knight_leap_check = 4;
+constexpr std::uint8_t king_step_check = 8;
+struct CheckSquares {
+    int side = 0;  // the side to move they were built for
+    std::array<std::uint8_t, 120> bits{};
+    std::array<int, 8> slot_bits{};
+};
+CheckSquares check_squares;
+
+// Which bits of a square tell whether the slot's piece gives check from there, as
+// gives_check decides it: a line piece follows the line pointing at the royal square
+// over empty squares, the knight slot leaps when its descriptor does not slide (a man
+// of king steps included), and a queen that also leaps adds the knight slot's leaps.
+int check_bits_of(int slot) {
+    const WalkKind kind = step_digest(descriptor_slot_of(slot)).walk_kind;
+    const auto leap_bits = [](WalkKind leaper) {
+        return leaper == WalkKind::knight ? knight_leap_check : leaper == WalkKind::king ? king_step_check : -1;
+    };
+    int bits = -1;
+    switch (kind) {
+        case WalkKind::rook: bits = rook_line_check; break;
+        case WalkKind::bishop: bits = bishop_line_check; break;
+        case WalkKind::queen: bits = rook_line_check | bishop_line_check; break;
+        case WalkKind::king: bits = slot == KNIGHT ? king_step_check : rook_line_check | bishop_line_check; break;
+        case WalkKind::knight: bits = slot == KNIGHT ? knight_leap_check : -1; break;
+        case WalkKind::steps: return -1;
     }
-    const PieceList& pawns = position.list_of(PAWN * c);
-    for (int i = 0; i < pawns.count; ++i) generate_pawn_moves(pawns.squares[i]);
-    walk_list(ROOK * c, rook_descriptor);
-    walk_list(BISHOP * c, bishop_descriptor);
-    walk_list(KNIGHT * c, knight_descriptor);
-    if (generator.king_capture_found == 1) return;
-    walk(rules.descriptor[royal_descriptor], royal, true);
-    const bool queen_leaps = queen_leaps_like_knight();
-    const PieceList& queens = position.list_of(QUEEN * c);
-    for (int i = 0; i < queens.count; ++i) {
-        if (generator.king_capture_found == 1) return;
-        walk(rules.descriptor[queen_descriptor], queens.squares[i], false);
-        if (queen_leaps) walk(rules.descriptor[knight_descriptor], queens.squares[i], false);
+    if (slot == QUEEN && queen_leaps_like_knight()) {
+        const int leaps = leap_bits(step_digest(knight_descriptor).walk_kind);
+        if (leaps < 0) return -1;
+        bits |= leaps;
     }
-    if (generator.generation_mode == MOVE_PASS && generator.king_capture_found == 0) generate_castling();
+    return bits;
+}
+
+void build_check_squares(int royal) {
+    CheckSquares& squares = check_squares;
+    generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
+    if (!on_board(royal) || generator.plain_walks != 0) return;
+    squares.side = position.side_to_move;
+    int used = 0;
+    for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
+        const int bits = check_bits_of(slot);
+        squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
+        if (bits > 0) used |= bits;
+    }
+    squares.bits.fill(0);
+    // Locals throughout: every byte written could otherwise be taken to change them.
+    std::uint8_t* const bits = squares.bits.data();
+    const std::int8_t* const board = position.board.data();
+    const auto from_royal = static_cast<std::size_t>(royal);
+    const std::array<std::int8_t, 8> length = attack_sets.ray_length[from_royal];
+    for (std::size_t line = 0; line < 8; ++line) {
+        const int step = line_step_order[line];
+        const std::uint8_t bit = line % 2 == 0 ? rook_line_check : bishop_line_check;  // -1, 10, 1, -10 at the even places
+        int square = royal;
+        for (int k = 0; k < length[line]; ++k) {
+            square += step;
+            bits[square] |= bit;
+            if (board[square] != EMPTY) break;
+        }
+    }
+    // Both leapers' steps come in opposite pairs, so the squares they leap to the royal
+    // square from are those they reach from it.
+    if ((used & knight_leap_check) != 0) {
+        const LeapSet& knight = attack_sets.knight[from_royal];
+        for (int k = 0; k < knight.count; ++k) bits[knight.to[static_cast<std::size_t>(k)]] |= knight_leap_check;
+    }
+    if ((used & king_step_check) != 0) {
+        const LeapSet& king = attack_sets.king[from_royal];
+        for (int k = 0; k < king.count; ++k) bits[king.to[static_cast<std::size_t>(k)]] |= king_step_check;
+    }
+    generator.summary_current = static_cast<std::int8_t>(generator.summary_current | check_squares_bit);
+}
+
+}  // namespace
+
+void generate_moves() {
+    // The pre-scores of filter mode ask for a check at nearly every move.
+    if (generator.generation_mode == MOVE_PASS && generator.filter_moves == 1)
+        build_check_squares(position.side_to_move == WHITE ? position.king_square_black : position.king_square_white);
+    generate_pass();
 }
 
 int prescore_move(int from, int to) {
@@ -452,6 +1043,27 @@ int prescore_move(int from, int to) {
 }
 
 bool gives_check(int from, int to) {
+    const int c = position.side_to_move;
+    const int slot = position.board[from] * c;
+    if (slot == PAWN) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c;
+    }
+    if (slot == KING) return false;
+    // The check squares, built at the first question about the board as it stands: the
+    // node's list is usually asked about move after move.
+    if (slot >= KNIGHT && slot <= QUEEN && to >= 0 && to < 120) {
+        if ((generator.summary_current & check_squares_bit) == 0 || check_squares.side != c)
+            build_check_squares(c == WHITE ? position.king_square_black : position.king_square_white);
+        if ((generator.summary_current & check_squares_bit) != 0) {
+            const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
+            if (bits >= 0) return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0;
+        }
+    }
+    return gives_check_by_digests(from, to);
+}
+
+bool gives_check_by_digests(int from, int to) {
     const std::int8_t* board = position.board.data();
     const int c = position.side_to_move;
     const int slot = board[from] * c;

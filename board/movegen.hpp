@@ -3,6 +3,7 @@
 // every square and the attacks on the enemy royal piece (attack pass), and also writes
 // the side's pseudo-legal moves into the ply's list (move pass).
 
+#include "board/attack_sets.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -23,6 +24,18 @@ struct CheckRecord {
     // piece on that line stays attacked.
     std::int8_t check_slides = 0;
     std::int8_t second_check_slides = 0;
+    // Sliding checks beyond the second, which only a set-up position can have (a triple
+    // check): the royal piece may not step away along their lines either.
+    std::array<std::int8_t, 6> more_slide_steps{};
+    std::int8_t more_slides = 0;
+    // Whether a royal step runs away from a sliding checker along its line.
+    bool step_flees_along_check(int step) const {
+        if ((check_slides && step == check_step) || (second_check_slides && step == second_check_step)) return true;
+        for (int i = 0; i < more_slides; ++i)
+            if (step == more_slide_steps[static_cast<std::size_t>(i)]) [[unlikely]] return true;
+        return false;
+    }
+    bool operator==(const CheckRecord&) const = default;
 };
 
 struct Generator {
@@ -33,9 +46,26 @@ struct Generator {
     // move counter need all four choices, the search only needs them when it stands worse.
     std::int8_t every_promotion = 0;
     std::uint32_t dropped_quiet_moves = 0;
+    // Every walk, attack test and exchange goes along the descriptors' steps, no check
+    // squares are built and every move pass marks its summary afresh, as if no piece were
+    // orthodox: the equivalence tests compare the fast paths against these.
+    std::int8_t plain_walks = 0;
+    // What describes the board as it stands: each side's summary (summary_bit), set by
+    // its attack pass, and the check squares of the last move pass (check_squares_bit);
+    // a make or unmake, a new position and a new variant clear them. A move pass after
+    // its side's attack pass leaves the summary as it is instead of marking it again.
+    std::int8_t summary_current = 0;
+    // Set while nothing will read the moving side's summary (the perft leaves): the move
+    // pass leaves it unmarked, and no longer current.
+    std::int8_t own_summary_unread = 0;
+    // Set for a node whose list may only be asked whether it holds a move: once the side's
+    // summary stands, the move pass ends after the first piece that has a move.
+    std::int8_t first_move_only = 0;
     CheckRecord check;
 };
 extern Generator generator;
+constexpr std::int8_t summary_bit(int side) { return side == WHITE ? 1 : 2; }
+inline constexpr std::int8_t check_squares_bit = 4;
 
 // The 2x2 cell of each square in the grid game, 1..16; 0 off the board.
 extern const std::array<std::int8_t, 120> grid_cell;
@@ -55,8 +85,10 @@ inline constexpr int prescore_capture = 20;     // a capture that may lift the s
 inline constexpr int prescore_check = 50;
 int prescore_move(int from, int to);
 // Whether the move, on the board before it, attacks the enemy royal piece from its
-// destination (the check rule of the pre-score).
+// destination (the check rule of the pre-score). A move pass leaves the squares a check
+// comes from, which answer while the board stands; otherwise the descriptors' digests do.
 bool gives_check(int from, int to);
+bool gives_check_by_digests(int from, int to);
 
 // The squares of one castling (a CastleRight) in the game's castling homes: the royal
 // piece goes two squares towards its rook and the rook to the square it passed over; in
@@ -90,6 +122,8 @@ struct StepDigest {
     std::uint8_t line_steps = 0;
     // By difference + max_square_difference: one step of the descriptor covers it.
     std::array<bool, 2 * max_square_difference + 1> leaps{};
+    // The orthodox piece whose attack sets walk the descriptor, if any.
+    WalkKind walk_kind = WalkKind::steps;
 };
 // Bit of a king, rook or bishop step; 0 for any other step.
 constexpr std::uint8_t line_bit(int step) {
@@ -104,7 +138,17 @@ const StepDigest& remake_step_digest(int descriptor_slot);
 inline const StepDigest& step_digest(int descriptor_slot) {
     const StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
     const auto& bytes = rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes;
-    if (digest.made && std::memcmp(digest.source.bytes.data(), bytes.data(), bytes.size()) == 0) return digest;
+    // Compared as three words: the digest is asked for many times a node.
+    static_assert(sizeof(bytes) == 20);
+    std::uint64_t a0, a1, b0, b1;
+    std::uint32_t a2, b2;
+    std::memcpy(&a0, digest.source.bytes.data(), 8);
+    std::memcpy(&a1, digest.source.bytes.data() + 8, 8);
+    std::memcpy(&a2, digest.source.bytes.data() + 16, 4);
+    std::memcpy(&b0, bytes.data(), 8);
+    std::memcpy(&b1, bytes.data() + 8, 8);
+    std::memcpy(&b2, bytes.data() + 16, 4);
+    if (digest.made && ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0) [[likely]] return digest;
     return remake_step_digest(descriptor_slot);
 }
 
@@ -112,4 +156,5 @@ inline const StepDigest& step_digest(int descriptor_slot) {
 void clear_check_record();
 
 // Whether a piece cannot move (nor attack) under the pawn-freeze rules.
-bool frozen_piece(int square);
+bool frozen_under_pawn_freeze(int square);
+inline bool frozen_piece(int square) { return pawn_freeze_game() && frozen_under_pawn_freeze(square); }

@@ -270,6 +270,7 @@ void commit(const Setup& setup, std::string_view text) {
     p.ply_state(0) = setup.state;
     p.game_move_counter = 0;
     std::int32_t white = 0, black = 0;
+    generator.summary_current = 0;
     for (int square = A1; square <= H8; ++square) {
         if (!on_board(square)) continue;
         p.rank_of[square] = static_cast<std::int8_t>(rank_index(square));
@@ -398,9 +399,6 @@ int promotion_slot(int code) {
     return 6 - (code - first_promotion_code) % 5;
 }
 
-int destination(int from, int to, int side) {
-    return is_promotion_code(to) ? from + side * promotion_direction(to) : to;
-}
 
 MoveText move_text(int from, int to, int side) {
     MoveText m;

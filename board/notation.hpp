@@ -49,7 +49,9 @@ static_assert(promotion_direction(114) == 9 && promotion_direction(116) == 10 &&
 // Piece slot a code promotes to; every promotion gives the ferz (queen slot) in shatranj.
 int promotion_slot(int code);
 // Square a move reaches: the to-square itself, or the one its promotion code leads to.
-int destination(int from, int to, int side);
+inline int destination(int from, int to, int side) {
+    return is_promotion_code(to) ? from + side * promotion_direction(to) : to;
+}
 
 // Coordinate move text, promotions with the piece's lower-case letter: e2e4, e7e8q;
 // A castling field of a position text: "-", or the letters KQkq (in fischerandom also

@@ -1,6 +1,7 @@
 #include "board/position.hpp"
 
 #include "board/attacks.hpp"
+#include "board/movegen.hpp"
 
 #include <cstdio>
 
@@ -14,28 +15,12 @@ namespace {
 
 constexpr std::array<std::int32_t, 8> built_in_piece_values = {0, 0, 100, 300, 320, 500, 1200, royal_value};
 
-constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
-    MoveDescriptor d{};
-    std::size_t i = 0;
-    for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
-    d.bytes[i] = end_of_moves;
-    return d;
-}
-
-// Orthodox moves, in the order the generator tries the steps.
-constexpr std::array<MoveDescriptor, 5> orthodox_descriptors = {
-    descriptor_of({1, -1, 9, 10, 11, 1, -9, -10, -11}),   // royal
-    descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}),   // queen
-    descriptor_of({7, -1, 10, 1, -10}),                   // rook
-    descriptor_of({7, 9, 11, -9, -11}),                   // bishop
-    descriptor_of({1, 8, 19, 21, 12, -8, -19, -21, -12}), // knight
-};
-
 constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 
 }  // namespace
 
 void reset_rules_to_built_in() {
+    generator.summary_current = 0;  // the check squares were built for the old pieces
     rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;
@@ -47,13 +32,7 @@ void reset_rules_to_built_in() {
     rules.piece_letter_reset = orthodox_letters;
 }
 
-int piece_key_index(int code) {
-    if (code < -7 || code > 7 || (code > -2 && code < 2)) {
-        std::fputs("\a", stdout);
-        return 6;  // read as a white pawn, so the key stays inside its table
-    }
-    return code < 0 ? code + 7 : code + 4;
-}
+void ring_bell_for_non_piece() { std::fputs("\a", stdout); }
 
 KeyPair compute_keys() {
     KeyPair keys;
@@ -93,52 +72,10 @@ void refresh_root_keys() {
     position.game_key2[position.game_key_count] = keys.key2;
 }
 
-void add_to_list(int code, int square) {
-    if (code == KING || code == -KING) return;  // the royal pieces live in the king squares
-    PieceList& list = position.list_of(code);
-    if (list.count >= list_capacity) return;  // unreachable in play: the reader refuses an eleventh
-    list.squares[list.count++] = static_cast<std::int8_t>(square);
-    list.squares[list.count] = 0;
-}
 
-int remove_from_list(int code, int square) {
-    if (code == KING || code == -KING) return -1;
-    PieceList& list = position.list_of(code);
-    for (int i = 0; i < list.count; ++i) {
-        if (list.squares[i] != square) continue;
-        --list.count;
-        list.squares[i] = list.squares[list.count];  // the last entry fills the hole
-        list.squares[list.count] = 0;
-        return i;
-    }
-    return -1;
-}
 
-void restore_to_list(int code, int square, int index) {
-    if (index < 0) return;
-    PieceList& list = position.list_of(code);
-    list.squares[list.count] = list.squares[index];
-    list.squares[index] = static_cast<std::int8_t>(square);
-    ++list.count;
-    list.squares[list.count] = 0;
-}
 
-void drop_last_from_list(int code) {
-    if (code == KING || code == -KING) return;
-    PieceList& list = position.list_of(code);
-    if (list.count == 0) return;
-    --list.count;
-    list.squares[list.count] = 0;
-}
 
-void replace_in_list(int code, int from, int to) {
-    if (code == KING) { position.king_square_white = static_cast<std::int8_t>(to); return; }
-    if (code == -KING) { position.king_square_black = static_cast<std::int8_t>(to); return; }
-    PieceList& list = position.list_of(code);
-    for (int i = 0; i < list.count; ++i) {
-        if (list.squares[i] == from) { list.squares[i] = static_cast<std::int8_t>(to); return; }
-    }
-}
 
 void append_game_keys(std::uint32_t key1, std::uint32_t key2) {
     if (position.game_key_count < game_key_last) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // Cell contents of the mailbox.
 inline constexpr std::int8_t OFF_BOARD = 1;
@@ -182,6 +183,23 @@ struct MoveDescriptor {
 };
 enum DescriptorSlot { royal_descriptor, queen_descriptor, rook_descriptor, bishop_descriptor, knight_descriptor };
 
+constexpr MoveDescriptor descriptor_of(std::initializer_list<int> bytes) {
+    MoveDescriptor d{};
+    std::size_t i = 0;
+    for (int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
+    d.bytes[i] = end_of_moves;
+    return d;
+}
+
+// Orthodox moves, by DescriptorSlot, in the order the generator tries the steps.
+inline constexpr std::array<MoveDescriptor, 5> orthodox_descriptors = {
+    descriptor_of({1, -1, 9, 10, 11, 1, -9, -10, -11}),   // royal
+    descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}),   // queen
+    descriptor_of({7, -1, 10, 1, -10}),                   // rook
+    descriptor_of({7, 9, 11, -9, -11}),                   // bishop
+    descriptor_of({1, 8, 19, 21, 12, -8, -19, -21, -12}), // knight
+};
+
 // The code each variant plays under (Rules::variant_code); the knight as wazir also plays
 // under pawnfreeze, which then adds the freeze rules to its leaps.
 namespace variant_codes {
@@ -250,22 +268,66 @@ extern KeyTables key_tables;
 void reset_rules_to_built_in();
 
 // Column of a piece code in the key tables; rings the bell for a non-piece.
-int piece_key_index(int code);
+void ring_bell_for_non_piece();
+inline int piece_key_index(int code) {
+    if (code < -7 || code > 7 || (code > -2 && code < 2)) [[unlikely]] {
+        ring_bell_for_non_piece();
+        return 6;  // read as a white pawn, so the key stays inside its table
+    }
+    return code < 0 ? code + 7 : code + 4;
+}
 struct KeyPair { std::uint32_t key1 = 0, key2 = 0; };
 KeyPair compute_keys();
 // Recomputes the keys of ply 0 and of the game history's last entry after a set-up edit.
 void refresh_root_keys();
 
 // List operations; the royal codes have no list and are left alone.
-void add_to_list(int code, int square);
+inline void add_to_list(int code, int square) {
+    if (code == KING || code == -KING) return;  // the royal pieces live in the king squares
+    PieceList& list = position.list_of(code);
+    if (list.count >= list_capacity) return;  // unreachable in play: the reader refuses an eleventh
+    list.squares[list.count++] = static_cast<std::int8_t>(square);
+    list.squares[list.count] = 0;
+}
 // Returns the index the square had in its list (its place is taken by the last entry), or -1.
-int remove_from_list(int code, int square);
+inline int remove_from_list(int code, int square) {
+    if (code == KING || code == -KING) return -1;
+    PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.squares[i] != square) continue;
+        --list.count;
+        list.squares[i] = list.squares[list.count];  // the last entry fills the hole
+        list.squares[list.count] = 0;
+        return i;
+    }
+    return -1;
+}
 // Undoes remove_from_list exactly: the square goes back to its index, the entry there to the end.
-void restore_to_list(int code, int square, int index);
+inline void restore_to_list(int code, int square, int index) {
+    if (index < 0) return;
+    PieceList& list = position.list_of(code);
+    list.squares[list.count] = list.squares[index];
+    list.squares[index] = static_cast<std::int8_t>(square);
+    ++list.count;
+    list.squares[list.count] = 0;
+}
 // Undoes add_to_list.
-void drop_last_from_list(int code);
+inline void drop_last_from_list(int code) {
+    if (code == KING || code == -KING) return;
+    PieceList& list = position.list_of(code);
+    if (list.count == 0) return;
+    --list.count;
+    list.squares[list.count] = 0;
+}
 // Moves a piece from one square to another in its list; for a royal piece it moves the king square.
-void replace_in_list(int code, int from, int to);
+inline void replace_in_list(int code, int from, int to) {
+    if (code == KING) { position.king_square_white = static_cast<std::int8_t>(to); return; }
+    if (code == -KING) { position.king_square_black = static_cast<std::int8_t>(to); return; }
+    PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.squares[i] == from) { list.squares[i] = static_cast<std::int8_t>(to); return; }
+    }
+}
 
 // Appends the keys of the new game position, dropping the oldest when the history is full.
 void append_game_keys(std::uint32_t key1, std::uint32_t key2);

@@ -1,5 +1,6 @@
 #include "board/variants.hpp"
 
+#include "board/movegen.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 
@@ -98,6 +99,7 @@ void apply_castling_grant() {
 }
 
 void reset_to_orthodox() {
+    generator.summary_current = 0;  // the check squares were built for the old pieces
     active_variant = Variant::orthodox;
     rules.variant_code = variant_codes::orthodox;
     rules.fairy_rules = 0;

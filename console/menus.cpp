@@ -176,8 +176,8 @@ void special_options_menu() {
         if (think_times.count == 0) std::fputs("0", stdout);
         else std::printf("%4.2f", static_cast<double>(think_times.total_cs) / (think_times.count * 100.0));
         std::printf("\n    max value reached for pawnstructure: %d ", pawn_statistics.max_pawn_structure);
-        std::printf("\n    pawn limit exceeded %6.0f times", pawn_statistics.pawn_limit_exceeded);
-        std::printf(" out of %8.0f\n", pawn_statistics.pawn_evaluations);
+        std::printf("\n    pawn limit exceeded %6.0f times", static_cast<double>(pawn_statistics.pawn_limit_exceeded));
+        std::printf(" out of %8.0f\n", static_cast<double>(pawn_statistics.pawn_evaluations));
         std::fputs("\n--------------------------------------", stdout);
         print_speed_test_lines();
         std::fputs("\n--------------------------------------\n", stdout);

@@ -117,13 +117,13 @@ void report_internal_error(const char* what, int value) {
         wait_key();
         stamp_event_marker(1, '!');
         print_search_line();
-        std::printf("\n dum-eq-minus-one nodes=%.0f ", s.nodes);
+        std::printf("\n dum-eq-minus-one nodes=%.0f ", static_cast<double>(s.nodes));
         wait_key();
         stamp_event_marker(0, '=');
         return;
     }
     const bool undo = what[0] == 'U';
-    std::printf("\n %s:%d nodes=%.0f ", what, value, s.nodes);
+    std::printf("\n %s:%d nodes=%.0f ", what, value, static_cast<double>(s.nodes));
     stamp_event_marker(0, undo ? 'U' : 'F');
     if (console_pauses()) {
         // At the root there is no line of moves to show, so the board stands for it.
@@ -155,11 +155,11 @@ void root_report() {
         }
     }
     if (think_flags.probe_marker == 0 && shell.post_flag != 0) {
-        const double nodes = s.nodes;
+        const double nodes = static_cast<double>(s.nodes);
         const std::int64_t centiseconds = now_centiseconds() - clocks.clock_reference_cs;
         const std::int32_t view = engine_view_score(score);
         // An interface gets the thinking line of its protocol; the report follows it as a comment.
-        if (r.screen_info != 1 && shell.protocol_flag != 0) send_thinking_line(s.depth, view, centiseconds, nodes);
+        if (r.screen_info != 1 && shell.protocol_flag != 0) send_thinking_line(s.depth, view, centiseconds, s.nodes);
         if (r.screen_info != 1) std::printf("\n%d %d %lld %.0f ", s.depth, view, static_cast<long long>(centiseconds), nodes);
         print_move(s.best_from[0], s.best_to[0], side, 0);
         std::printf(" %d", view);
@@ -260,7 +260,7 @@ void print_search_line() {
     ReportState& r = report_state;
     const Position& p = position;
     std::fputs("\n", stdout);
-    if (r.node_prefix == 1) std::printf("%6.0f ", s.nodes);
+    if (r.node_prefix == 1) std::printf("%6.0f ", static_cast<double>(s.nodes));
     else if (r.screen_info == 1) std::fputs("\n", stdout);
     const int ply = std::clamp<int>(p.ply, 0, max_ply);
     for (int i = 0; i < ply; ++i) {

@@ -147,10 +147,25 @@ int current_phase() {
     return static_cast<int>(std::min<Wide>(both / phase_divisor, max_phase));
 }
 
-// What the last call left besides the stage fields, for the breakdown.
+// What the score reads of the line besides the position, its summaries and the settings.
+struct LineInputs {
+    std::int64_t nodes = -1;  // the node evaluated
+    int ply = -1;
+    bool material_only = false;
+    std::int32_t draw_score = 0;
+    std::int32_t home_rank_count = 0;
+    std::int32_t opening_noise = 0;
+    bool operator==(const LineInputs&) const = default;
+};
+
+// What the last call left besides the stage fields, for the breakdown and for
+// evaluate_again().
 struct LastCall {
     bool full = false;
     std::int32_t clamped = 0;  // the score after the draw clamps, before any debug selector
+    bool pawns_scored = false;
+    std::int32_t pawn_term_size = 0;  // |weighted pawn term| when the pawns were scored
+    LineInputs inputs;
 };
 LastCall last_call;
 
@@ -326,16 +341,21 @@ Wide pawn_sum() {
     return sum;
 }
 
-Wide weighted_pawn_term(Wide sum) {
+void count_pawn_term(std::int32_t size) {
     PawnStatistics& stats = pawn_statistics;
-    const Wide t = sum * settings.pawn_structure_weight / pawn_structure_divisor;
-    const std::int32_t size = narrow(t < 0 ? -t : t);
     stats.max_pawn_structure = std::max(stats.max_pawn_structure, size);
     if (size > stats.pawn_limit) {
         stats.pawn_limit_exceeded += 1;
         stats.pawn_limit = size;
     }
     stats.pawn_evaluations += 1;
+}
+
+Wide weighted_pawn_term(Wide sum) {
+    const Wide t = sum * settings.pawn_structure_weight / pawn_structure_divisor;
+    const std::int32_t size = narrow(t < 0 ? -t : t);
+    count_pawn_term(size);
+    last_call.pawn_term_size = size;
     return t;
 }
 
@@ -561,6 +581,7 @@ Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& 
         pawns_scored = true;
     }
     e.stage_pawns = narrow(score);
+    last_call.pawns_scored = pawns_scored;
     e.rook_term = narrow(rook_files(pawns_scored));
     score += e.rook_term;
     e.stage_rooks = narrow(score);
@@ -582,6 +603,23 @@ Wide full_score(std::int32_t mat, int phase, const Forces& white, const Forces& 
     exchange += attack_synergy();
     e.exchange_sum = narrow(exchange);
     return Wide{e.stage_king} + e.exchange_sum;
+}
+
+LineInputs line_inputs() {
+    const int ply = position.ply;
+    LineInputs in;
+    in.nodes = search_line.nodes;
+    in.ply = ply;
+    // Material alone beyond the selective zone, in lines the search marked, or on request;
+    // two experiment switches of bishop_pair lift the last two.
+    in.material_only =
+        settings.full_evaluation == 0 ||
+        (settings.bishop_pair != bishop_pair_full_eval_lines && search_line.material_only[ply] != 0) ||
+        (settings.bishop_pair != bishop_pair_full_eval_deep && ply > search_line.horizon + settings.selective_depth);
+    in.draw_score = search_line.draw_score;
+    in.home_rank_count = search_line.home_rank_count;
+    in.opening_noise = search_line.opening_noise;
+    return in;
 }
 
 // The experiment's selectors return one term group, most of them on top of the material
@@ -671,13 +709,9 @@ std::int32_t evaluate() {
     e.phase = phase;
     e.stage_material = mat;
 
-    // Material alone beyond the selective zone, in lines the search marked, or on request;
-    // two experiment switches of bishop_pair lift the last two.
-    const bool material_only =
-        settings.full_evaluation == 0 ||
-        (settings.bishop_pair != bishop_pair_full_eval_lines && search_line.material_only[ply] != 0) ||
-        (settings.bishop_pair != bishop_pair_full_eval_deep && ply > search_line.horizon + settings.selective_depth);
-
+    const LineInputs inputs = line_inputs();
+    const bool material_only = inputs.material_only;
+    last_call.pawns_scored = false;
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
 
     // A side that cannot win gets no more than a draw.
@@ -693,12 +727,27 @@ std::int32_t evaluate() {
     const int magic = settings.magic_number;
     const bool selected = magic >= magic_first_eval_selector && magic <= magic_last_eval_selector;
     e.last_score = selected ? debug_selection(magic, last_call.clamped) : last_call.clamped;
+    last_call.inputs = inputs;
     return e.last_score;
+}
+
+std::int32_t evaluate_again() {
+    // The lazy pawn test reads the ply's bound and the pawn limit, which the caller and
+    // the first call may have moved; under the repeat experiment evaluate() itself takes
+    // the last score, without counting the pawn term again.
+    const int magic = settings.magic_number;
+    if (magic == magic_lazy_pawn_term || magic == magic_repeat_node_score || !(line_inputs() == last_call.inputs))
+        return evaluate();
+    // Counted as evaluate() counts the same node asked twice.
+    ++eval_state.repeat_count;
+    if (last_call.full && last_call.pawns_scored) count_pawn_term(last_call.pawn_term_size);
+    return eval_state.last_score;
 }
 
 std::int32_t pawn_pass() {
     // The pawn evaluators read the phase: take this position's, not the last evaluation's.
     eval_state.phase = current_phase();
+    last_call.inputs = LineInputs{};  // what it leaves is no evaluation's to reuse
     count_pawn_files();
     return narrow(weighted_pawn_term(pawn_sum()));
 }

@@ -30,10 +30,11 @@ struct EvalState {
     std::int32_t stage_king = 0;
     std::int32_t exchange_sum = 0;
     std::int32_t last_score = 0;
-    double last_node_stamp = -1;
+    std::int64_t last_node_stamp = -1;
     std::int32_t repeat_count = 0;
     std::int8_t white_cannot_win = 0;
     std::int8_t black_cannot_win = 0;
+    bool operator==(const EvalState&) const = default;
 };
 extern EvalState eval_state;
 
@@ -52,6 +53,7 @@ struct EvalAccumulators {
     std::array<std::int8_t, 10> pawn_files_black{};
     std::int32_t passed_pawn_base = 0;  // 80 with an own queen, else 40; divided by 3 per passed pawn
     std::int32_t rook_sum = 0;
+    bool operator==(const EvalAccumulators&) const = default;
 };
 extern EvalAccumulators eval_acc;
 
@@ -59,14 +61,21 @@ extern EvalAccumulators eval_acc;
 struct PawnStatistics {
     std::int32_t pawn_limit = 0;          // set by the think driver before each search
     std::int32_t max_pawn_structure = 0;
-    double pawn_limit_exceeded = 0;
-    double pawn_evaluations = 0;
+    std::int64_t pawn_limit_exceeded = 0;
+    std::int64_t pawn_evaluations = 0;
+    bool operator==(const PawnStatistics&) const = default;
 };
 extern PawnStatistics pawn_statistics;
 
 // The score of the current position (`position.ply`), White's view. It reads the attack
 // summaries, which must describe the current position.
 std::int32_t evaluate();
+
+// The score of the position the last evaluate() scored, asked again at the same node
+// before any move is made and with the same attack summaries: the last result stands
+// when nothing else it reads of the line has changed either (counted as evaluate()
+// counts a node asked twice), else evaluate() scores it afresh.
+std::int32_t evaluate_again();
 
 // The pawn-structure pass alone, weighted: the think driver runs it on the root position.
 std::int32_t pawn_pass();
@@ -97,5 +106,6 @@ struct EvalBreakdown {
     std::int32_t exchange = 0;         // exchange bonus and attack synergy
     std::int32_t draw_clamp = 0;       // what the insufficient-material clamps changed
     std::int32_t score = 0;            // the score before any debug selector
+    bool operator==(const EvalBreakdown&) const = default;
 };
 EvalBreakdown evaluation_breakdown();

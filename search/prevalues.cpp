@@ -196,7 +196,8 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
             m = promoting_pawn_value;
             u += promotion_bonus[promotion_slot(t)];
         }
-        u += (centre_table[r] - centre_table[f]) * x.centre_weight / default_weight;
+        const std::int32_t centre_gain = centre_table[r] - centre_table[f];
+        u += x.centre_weight == default_weight ? centre_gain : centre_gain * x.centre_weight / default_weight;
 
         // A promotion has no pre-score of its own, and its check would be the new piece's.
         if (!promotion) {
@@ -240,7 +241,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         const int captured = board[r] * c;
         if (enemy_piece(captured)) {
             const int kind = -captured;
-            u += kind * x.capture_weight / default_weight + value[kind];
+            u += (x.capture_weight == default_weight ? kind : kind * x.capture_weight / default_weight) + value[kind];
             if (slot == PAWN && kind == PAWN) {
                 const int guarded = std::max(board[r + 9 * c] * c, board[r + 11 * c] * c);
                 if (guarded >= KNIGHT && guarded <= QUEEN) u += pawn_defence_bonus + value[guarded] / 2;

@@ -297,10 +297,24 @@ void forward_step(int mode) {
         if (stand_pat(child, parent)) return;
         filter = true;
     }
+    // A node at the selective limit is a leaf unless its extensions raise the limit, and a
+    // leaf's list only tells whether it has a move: the first pass stops at one, and a
+    // node the extensions keep inside the line gets its full list, pre-scored with the
+    // horizon the node had before them.
+    const int horizon_before = s.horizon;
+    const bool leaf_so_far = selective_zone && child >= s.selective_limit;
+    generator.first_move_only = leaf_so_far ? 1 : 0;
     move_pass(filter);
+    generator.first_move_only = 0;
 
     extend_or_reduce(child, parent);
     second_selective_extension(child);
+    if (leaf_so_far && child < s.selective_limit) {
+        const int horizon = s.horizon;
+        s.horizon = horizon_before;
+        move_pass(filter);
+        s.horizon = horizon;
+    }
     // The line's horizon and limit as the node's extensions left them: what its children
     // inherit, and what backing up into the node restores.
     s.horizon_at[child] = static_cast<std::int8_t>(s.horizon);
@@ -407,6 +421,10 @@ void evaluate_leaf(int ply) {
             ++s.stalemates_found;
             if (search_trace_on(ply)) write_search_trace(" v=stalemate");
         }
+    } else if (s.evaluated[ply] != 0) {
+        // The stand pat of this very forward step scored the position; its move pass
+        // changed nothing the score reads.
+        value = evaluate_again();
     } else {
         value = evaluate();
     }

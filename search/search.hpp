@@ -64,18 +64,18 @@ struct SearchState : SearchLine {
 };
 extern SearchState search_state;
 
-// Floating point, as the reports print them; cleared at the start of every think.
+// Cleared at the start of every think; the reports print them as whole numbers.
 struct SearchCounters {
-    std::array<double, 18> nodes_per_ply{};  // plies 1..16, deeper plies in 17
-    double lmr = 0;
-    double extension_full = 0;
-    double sel = 0;
-    double fsp_minus_1 = 0;
-    double pseudo_moves = 0;
-    double cut_offs = 0;
-    double null_moves = 0;          // no rule raises these two; the report prints them
-    double null_line_nodes = 0;
-    double last_ply_nodes = 0;      // leaves evaluated at the selective limit
+    std::array<std::int64_t, 18> nodes_per_ply{};  // plies 1..16, deeper plies in 17
+    std::int64_t lmr = 0;
+    std::int64_t extension_full = 0;
+    std::int64_t sel = 0;
+    std::int64_t fsp_minus_1 = 0;
+    std::int64_t pseudo_moves = 0;
+    std::int64_t cut_offs = 0;
+    std::int64_t null_moves = 0;          // no rule raises these two; the report prints them
+    std::int64_t null_line_nodes = 0;
+    std::int64_t last_ply_nodes = 0;      // leaves evaluated at the selective limit
 };
 extern SearchCounters search_counters;
 

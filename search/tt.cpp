@@ -164,7 +164,7 @@ void allocate_hashtables() {
                     static_cast<unsigned long>(hash_table.hash_maxindex * sizeof(HashEntry)));
     }
     if (!hash_table.block) {
-        prefer_large_pages(hash_table.slots.data(), sizeof(hash_table.slots));
+        prefer_large_pages(hash_table.slots.data(), HashSlots::bytes());
         hash_table.block = static_cast<unsigned char*>(std::calloc(hash_block_bytes, 1));
         if (hash_table.block) prefer_large_pages(hash_table.block, hash_block_bytes);
     } else {
@@ -224,10 +224,7 @@ void clear_hashtables() {
     // As put_slot for every slot in turn: the fixed pattern, then the slot's own key2 over
     // it, so that no store waits on the one before.
     const HashEntry empty = buffer;
-    for (std::uint32_t i = 1; i < top; ++i) {
-        hash_table.slots[i] = empty;
-        hash_table.slots[i].key2 = i;
-    }
+    if (top > 1) hash_table.slots.fill_indexed(empty, 1, top - 1);
     if (unsigned char* block = hash_table.block) {
         for (std::uint32_t i = 1; i < top; ++i) {
             unsigned char* record = block + std::size_t{i} * hash_record_bytes;

@@ -64,8 +64,52 @@ static_assert(hash_slot_count * hash_record_bytes <= hash_block_bytes);
 inline constexpr int hash_use_marker_position = 11;    // '1': a store or probe ran
 inline constexpr int hash_error_marker_position = 15;  // '#': a write beyond the top index
 
+// The slots, three to a 64-byte line (the line's last 4 bytes unused), so that no entry
+// straddles two cache lines and a probe costs one memory access.
+class HashSlots {
+public:
+    static constexpr std::uint32_t per_line = 3;
+    static constexpr std::size_t line_bytes = 64;
+    HashEntry& operator[](std::uint32_t i) { return lines_[i / per_line].entries[i % per_line]; }
+    const HashEntry& operator[](std::uint32_t i) const { return lines_[i / per_line].entries[i % per_line]; }
+    static constexpr std::uint32_t size() { return hash_slot_count; }
+    void* data() { return lines_.data(); }
+    static constexpr std::size_t bytes() { return sizeof(Lines); }
+    void fill(const HashEntry& e) {
+        for (Line& line : lines_) line.entries.fill(e);
+    }
+    // Slots first .. last set to the pattern, each with its own index as key2; line by
+    // line, without the division of the indexed access.
+    void fill_indexed(const HashEntry& pattern, std::uint32_t first, std::uint32_t last) {
+        const auto put = [&](std::uint32_t i) {
+            HashEntry& e = (*this)[i];
+            e = pattern;
+            e.key2 = i;
+        };
+        std::uint32_t i = first;
+        for (; i <= last && i % per_line != 0; ++i) put(i);
+        // Whole lines from one made-up line, then each slot's own index.
+        Line whole;
+        whole.entries.fill(pattern);
+        for (; i <= last && last - i >= per_line - 1; i += per_line) {
+            Line& line = lines_[i / per_line];
+            line = whole;
+            for (std::uint32_t k = 0; k < per_line; ++k) line.entries[k].key2 = i + k;
+        }
+        for (; i <= last; ++i) put(i);
+    }
+
+private:
+    struct alignas(line_bytes) Line {
+        std::array<HashEntry, per_line> entries;
+    };
+    static_assert(sizeof(Line) == line_bytes);
+    using Lines = std::array<Line, (hash_slot_count + per_line - 1) / per_line>;
+    Lines lines_{};
+};
+
 struct HashTable {
-    std::array<HashEntry, hash_slot_count> slots{};
+    HashSlots slots;
     unsigned char* block = nullptr;   // 32-byte records, allocated once at start-up
     // The slot count until start-up, then the top index and the index mask 2^19 - 1.
     std::uint32_t hash_maxindex = hash_slot_count;
@@ -74,19 +118,19 @@ struct HashTable {
 };
 extern HashTable hash_table;
 
-// Floating point, as the end-of-move report prints them.
+// The end-of-move report prints them as whole numbers.
 struct HashCounters {
-    double write = 0;
-    double nowrite = 0;
-    double read = 0;
-    double read_ok = 0;
-    double cut_off = 0;        // "nofinal(cut-off!)"
-    double no_hash_hit = 0;
-    double error = 0;          // never reset
-    double used = 0;           // slots newly taken since the last clear
-    double pre_va = 0;         // not counted by the table, printed as 0
-    double pre_va_hit = 0;
-    double read_ok_final = 0;
+    std::int64_t write = 0;
+    std::int64_t nowrite = 0;
+    std::int64_t read = 0;
+    std::int64_t read_ok = 0;
+    std::int64_t cut_off = 0;        // "nofinal(cut-off!)"
+    std::int64_t no_hash_hit = 0;
+    std::int64_t error = 0;          // never reset
+    std::int64_t used = 0;           // slots newly taken since the last clear
+    std::int64_t pre_va = 0;         // not counted by the table, printed as 0
+    std::int64_t pre_va_hit = 0;
+    std::int64_t read_ok_final = 0;
 };
 extern HashCounters hash_counters;
 

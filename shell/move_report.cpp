@@ -47,16 +47,19 @@ MoveWord move_word(int from, int to, int side) {
 
 void log_square(int square) { log_to_game(square_text(square).text.data()); }
 
+// A count as the reports print it, with %.0f.
+double shown(std::int64_t count) { return static_cast<double>(count); }
+
 void print_statistics() {
     const SearchCounters& c = search_counters;
-    std::printf("\nnodes: %8.0f;  ", s.nodes);
-    std::printf("     of these pseudomoves: %8.0f", c.pseudo_moves);
-    std::printf("\nnodes at last ply: %8.0f", c.last_ply_nodes);
-    std::printf("       cut-off's: %8.0f;  ", c.cut_offs);
-    const double cuts = c.cut_offs == 0 ? 1 : c.cut_offs;
-    std::printf("\n %8.1f nodes/cut-off.", s.nodes / cuts);
+    std::printf("\nnodes: %8.0f;  ", shown(s.nodes));
+    std::printf("     of these pseudomoves: %8.0f", shown(c.pseudo_moves));
+    std::printf("\nnodes at last ply: %8.0f", shown(c.last_ply_nodes));
+    std::printf("       cut-off's: %8.0f;  ", shown(c.cut_offs));
+    const double cuts = c.cut_offs == 0 ? 1 : shown(c.cut_offs);
+    std::printf("\n %8.1f nodes/cut-off.", shown(s.nodes) / cuts);
     std::printf("   repeat:%5.0f", static_cast<double>(eval_state.repeat_count));
-    if (hash_counters.error > 0) std::printf("\n %8.0f errors...", hash_counters.error);
+    if (hash_counters.error > 0) std::printf("\n %8.0f errors...", shown(hash_counters.error));
 }
 
 // The prefix before each diagnostic line: depth, engine-view score, 0 and 5, a blank, and
@@ -82,28 +85,32 @@ void print_diagnostic_block(std::int32_t view, std::int64_t think_time_cs) {
                 p.material_black[0], 2 * royal_value, game.full_material, tc.phase * 1000 + tc.divisor);
     diagnostic_prefix(view, " ");
     std::printf("(nodes=%.0f LMR=%.0f Extension full=%.0f sel=%.0f fsp-1=%.0f nullmoves=%.0f nodes in nulllines=%.0f",
-                s.nodes, c.lmr, c.extension_full, c.sel, c.fsp_minus_1, c.null_moves, c.null_line_nodes);
+                shown(s.nodes), shown(c.lmr), shown(c.extension_full), shown(c.sel), shown(c.fsp_minus_1),
+                shown(c.null_moves), shown(c.null_line_nodes));
     diagnostic_prefix(view, " ");
-    std::printf("(hash-diff???: read-ok minus pre-va-hit minus - cut-off=%.0f NoHashHit=%.0f", h.cut_off, h.no_hash_hit);
+    std::printf("(hash-diff???: read-ok minus pre-va-hit minus - cut-off=%.0f NoHashHit=%.0f", shown(h.cut_off),
+                shown(h.no_hash_hit));
     diagnostic_prefix(view, " (");
-    for (std::size_t i = 1; i <= 16; ++i) std::printf(" %d:%.0f", static_cast<int>(i), c.nodes_per_ply[i]);
+    for (std::size_t i = 1; i <= 16; ++i) std::printf(" %d:%.0f", static_cast<int>(i), shown(c.nodes_per_ply[i]));
     diagnostic_prefix(view, " ");
-    std::printf("(hash: write=%.0f nowrite=%.0f pre-va=%.0f pre-va-hit=%.0f", h.write, h.nowrite, h.pre_va, h.pre_va_hit);
+    std::printf("(hash: write=%.0f nowrite=%.0f pre-va=%.0f pre-va-hit=%.0f", shown(h.write), shown(h.nowrite),
+                shown(h.pre_va), shown(h.pre_va_hit));
     diagnostic_prefix(view, " ");
     std::printf("(hash: error=%.0f nofinal(cut-off!)=%.0f read=%.0f read_ok=%.0f "
                 "read_ok_final(same position met again)=%.0f",
-                h.error, h.cut_off, h.read, h.read_ok, h.read_ok_final);
+                shown(h.error), shown(h.cut_off), shown(h.read), shown(h.read_ok), shown(h.read_ok_final));
     diagnostic_prefix(view, " ");
     const auto slots = static_cast<double>(hash_table.hash_maxindex);
     std::printf("(hash-elementer: max=%d used=%.0f used-pct=%.1f - VERSION %s Date %s",
-                static_cast<int>(hash_table.hash_maxindex), h.used, h.used * 100 / slots, version_text, build_date_text);
+                static_cast<int>(hash_table.hash_maxindex), shown(h.used), shown(h.used) * 100 / slots, version_text,
+                build_date_text);
     diagnostic_prefix(view, " ");
     std::printf("(score previous move: %d  searched to %d/%d", root_notes.score_previous_move,
                 think_result.reached_depth, think_result.max_depth);
     if (think_flags.extension_mark > 0) std::printf(" Extended the search at move %d!", think_flags.extension_mark);
     std::printf("\ninfo depth %d score cp %d time %lld nodes %.0f", think_result.reached_depth, view,
-                static_cast<long long>(think_time_cs), s.nodes);
-    if (think_time_cs > 0) std::printf(" nps %.0f", s.nodes * 100 / static_cast<double>(think_time_cs));
+                static_cast<long long>(think_time_cs), shown(s.nodes));
+    if (think_time_cs > 0) std::printf(" nps %.0f", shown(s.nodes) * 100 / static_cast<double>(think_time_cs));
     std::fputs(" pv", stdout);
     mainline_report();
 }
@@ -149,10 +156,10 @@ std::int32_t protocol_score(std::int32_t view) {
     return view > 0 ? 100000 + moves : -100000 - moves;
 }
 
-void send_thinking_line(int depth, std::int32_t view, std::int64_t centiseconds, double nodes) {
+void send_thinking_line(int depth, std::int32_t view, std::int64_t centiseconds, std::int64_t nodes) {
     std::array<char, 512> line{};
-    int length = std::snprintf(line.data(), line.size(), "%d %d %lld %.0f", depth, protocol_score(view),
-                               static_cast<long long>(centiseconds), nodes);
+    int length = std::snprintf(line.data(), line.size(), "%d %d %lld %lld", depth, protocol_score(view),
+                               static_cast<long long>(centiseconds), static_cast<long long>(nodes));
     const bool line_fits = s.pv_length[0] > 0 && s.pv_from[0][0] == s.best_from[0] && s.pv_to[0][0] == s.best_to[0];
     const int moves = line_fits ? s.pv_length[0] : 1;
     int side = root_side();
@@ -199,10 +206,11 @@ void end_of_move_report() {
     }
     const std::int32_t view = engine_view_score(s.ply_score[0]);
     if (thinking_line) {
-        std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time_cs), s.nodes);
+        std::printf("\n%d %d %lld %.0f ", think_result.reached_depth, view, static_cast<long long>(think_time_cs),
+                    shown(s.nodes));
         if (shell.ics_flag != 0)
             std::printf("tellics whisper kibitz %d %d %d %8.0f ", think_result.reached_depth, view,
-                        time_control.move_budget_s, s.nodes);
+                        time_control.move_budget_s, shown(s.nodes));
         print_move(s.best_from[0], s.best_to[0], p.side_to_move, 0);
         if (settings.use_hashtables > 0 && settings.bishop_pair != bishop_pair_no_mainline_report) {
             std::fputs(" mline1a", stdout);

@@ -27,4 +27,4 @@ std::int32_t protocol_score(std::int32_t view);
 // gives it), centiseconds, nodes, then the main line the search holds for the root, each
 // move as the move line writes it. When the line does not begin with the best move (a
 // remembered mate), the best move alone stands for it.
-void send_thinking_line(int depth, std::int32_t view, std::int64_t centiseconds, double nodes);
+void send_thinking_line(int depth, std::int32_t view, std::int64_t centiseconds, std::int64_t nodes);

@@ -113,6 +113,23 @@ TEST(Reliability, AnEnPassantSquareCountsOnlyWhenTheCaptureIsLegal) {
     reset_engine_state();
 }
 
+// A set-up position may hold a triple check (rook, knight and bishop here): the royal
+// piece steps away along none of the sliding checkers' lines (found by the position fuzz
+// target: d7e6 along the bishop's diagonal was listed). Counts agree with stockfish.
+TEST(Reliability, ATripleCheckLeavesNoStepAlongACheckersLine) {
+    reset_engine_state_for_bare_texts();
+    prepare_search();
+    const struct { const char* text; int legal; } cases[] = {
+        {"qnb2qk1/r2K4/8/8/8/8/8/8 w - - 0 1", 0},
+        {"1nb3k1/r2K4/8/8/8/8/8/8 w - - 0 1", 4},  // without the queens: c8, d8, e8 and d6, not e6
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(set_position_from_text(c.text), nullptr) << c.text;
+        EXPECT_EQ(generate_legal_moves(), c.legal) << c.text;
+    }
+    reset_engine_state();
+}
+
 // The same position after a double step and after knight moves back and forth stands
 // for the third time: the game ends by repetition.
 TEST(Reliability, APositionAfterADoubleStepRepeats) {

@@ -1,8 +1,14 @@
 // Fast paths against the plain forms they stand in for: the check test that reads the
 // descriptor digests against a step-by-step walk of the descriptors, in every variant
-// (a digest left over from the previous variant would show here), and the table read
-// that takes the slot alone against the record the block keeps for it.
+// (a digest left over from the previous variant would show here); the generator's walks
+// over the attack sets, its check squares, the summary a move pass keeps and the pass
+// that ends at the first move, against the descriptor walks; the attack test over the
+// sets against the one along the descriptors; the legality test and the leaf count
+// against making each move; the exchange evaluation over the sets against the one along
+// the descriptors; and the table read that takes the slot alone against the record the
+// block keeps for it.
 
+#include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
@@ -15,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +118,152 @@ TEST_F(SpeedEquivalenceTest, CheckTestAgreesWithTheDescriptorWalkInEveryVariant)
         ASSERT_EQ(set_position_from_text(text), nullptr) << text;
         const std::string where = std::string(variant_name(c.variant)) + " " + text;
         EXPECT_GT(compare_checks(2, where), 0) << where;
+    }
+}
+
+// What one node's passes leave behind: both summaries, the check record, the list with
+// the pre-scores of filter mode, and whether the royal piece could be taken.
+struct NodePasses {
+    AttackSummary summary;
+    CheckRecord check;
+    std::vector<int> moves;  // from * 256 + to
+    std::vector<int> scores;
+    int king_capture = 0;
+};
+
+enum class PassShape { alone, after_own_attack_pass, first_move_only };
+
+// The passes the search runs at a node: the opponent's attack pass, in the selective zone
+// also the side's own, then the move pass, by the attack sets or by the descriptors.
+NodePasses run_node_passes(bool plain, PassShape shape, bool filter) {
+    generator.plain_walks = plain ? 1 : 0;
+    generator.summary_current = 0;
+    opponent_attack_pass();
+    if (shape != PassShape::alone) {
+        const CheckRecord check = generator.check;
+        generate_moves();
+        generator.check = check;
+    }
+    mark_evasions();
+    generator.generation_mode = MOVE_PASS;
+    generator.king_capture_found = 0;
+    generator.filter_moves = filter ? 1 : 0;
+    generator.first_move_only = shape == PassShape::first_move_only ? 1 : 0;
+    generate_moves();
+    generator.first_move_only = 0;
+    generator.filter_moves = 0;
+    clear_evasions();
+    generator.plain_walks = 0;
+    NodePasses result;
+    result.summary = attack_summary;
+    result.check = generator.check;
+    result.king_capture = generator.king_capture_found;
+    const int ply = position.ply;
+    for (int i = 0; i < move_lists.move_count[ply]; ++i) {
+        result.moves.push_back(move_lists.move_from[ply][i] * 256 + move_lists.move_to[ply][i]);
+        if (filter) result.scores.push_back(move_lists.move_score[static_cast<std::size_t>(i)]);
+    }
+    return result;
+}
+
+bool same_check(const CheckRecord& a, const CheckRecord& b) {
+    return a.check_step == b.check_step && a.checker_square == b.checker_square &&
+           a.check_royal_square == b.check_royal_square && a.second_check_step == b.second_check_step &&
+           a.check_slides == b.check_slides && a.second_check_slides == b.second_check_slides;
+}
+
+bool same_summaries(const AttackSummary& a, const AttackSummary& b) {
+    for (int square = A1; square <= H8; ++square) {
+        if (!on_board(square)) continue;
+        if (a.least_attacker_white[square] != b.least_attacker_white[square] ||
+            a.least_attacker_black[square] != b.least_attacker_black[square] ||
+            a.evasion_target[square] != b.evasion_target[square])
+            return false;
+    }
+    return true;
+}
+
+// Every fast path of the board at the current position against its plain form.
+void compare_fast_paths(const std::string& where) {
+    for (const bool filter : {false, true}) {
+        const NodePasses plain = run_node_passes(true, PassShape::alone, filter);
+        for (const PassShape shape : {PassShape::alone, PassShape::after_own_attack_pass}) {
+            const NodePasses fast = run_node_passes(false, shape, filter);
+            EXPECT_TRUE(same_summaries(fast.summary, plain.summary)) << where;
+            EXPECT_TRUE(same_check(fast.check, plain.check)) << where;
+            EXPECT_EQ(fast.moves, plain.moves) << where << (filter ? " filter" : "");
+            EXPECT_EQ(fast.scores, plain.scores) << where;
+            EXPECT_EQ(fast.king_capture, plain.king_capture) << where;
+        }
+        // Ended at the first move: the same summaries, and a move exactly when the full
+        // list has one, taken from its front.
+        const NodePasses first = run_node_passes(false, PassShape::first_move_only, filter);
+        EXPECT_TRUE(same_summaries(first.summary, plain.summary)) << where;
+        EXPECT_EQ(first.moves.empty(), plain.moves.empty()) << where;
+        EXPECT_LE(first.moves.size(), plain.moves.size()) << where;
+        for (std::size_t i = 0; i < first.moves.size() && i < plain.moves.size(); ++i)
+            EXPECT_EQ(first.moves[i], plain.moves[i]) << where;
+    }
+    for (int square = A1; square <= H8; ++square) {
+        if (!on_board(square)) continue;
+        for (const int colour : {WHITE, BLACK})
+            EXPECT_EQ(square_attacked_by(square, colour), plain_square_attacked_by(square, colour))
+                << where << " " << square_text(square).view() << " colour " << colour;
+        const std::int32_t by_sets = static_exchange(square);
+        generator.plain_walks = 1;
+        EXPECT_EQ(by_sets, static_exchange(square)) << where << " " << square_text(square).view();
+        generator.plain_walks = 0;
+    }
+    // The legality test without making a move, and the leaf count, against making each.
+    generate_node_moves();
+    const int ply = position.ply;
+    const int count = move_lists.move_count[ply];
+    for (int i = 0; i < count; ++i) {
+        const int from = move_lists.move_from[ply][i];
+        const int to = move_lists.move_to[ply][i];
+        EXPECT_EQ(gives_check(from, to), gives_check_by_digests(from, to)) << where << " " << from << "-" << to;
+    }
+    std::vector<bool> quick(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) quick[static_cast<std::size_t>(i)] = move_is_legal(i);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool made = enter_move(i);
+        if (made) leave_move();
+        legal += made;
+        EXPECT_EQ(quick[static_cast<std::size_t>(i)], made)
+            << where << " " << move_text(move_lists.move_from[ply][i], move_lists.move_to[ply][i],
+                                         position.side_to_move).view();
+    }
+    EXPECT_EQ(count_legal_paths(1), static_cast<std::uint64_t>(legal)) << where;
+}
+
+TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesInEveryVariant) {
+    const char* const open_game = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const char* const promotions = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
+    const char* const pins = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+    // Double checks, whose record keeps the first checker of the move pass's order.
+    const char* const rook_and_bishop = "4k3/8/8/1B6/8/8/8/4R1K1 b - - 0 1";
+    const char* const pawn_and_knight = "4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1";
+    std::mt19937 rng(20);
+    for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
+        const auto variant = static_cast<Variant>(v);
+        std::vector<const char*> starts = {variant_start_text(variant)};
+        if (variant == Variant::orthodox) starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight});
+        for (const char* start : starts) {
+            for (int game = 0; game < 3; ++game) {
+                set_up_variant(variant);
+                ASSERT_EQ(set_position_from_text(start), nullptr) << start;
+                for (int ply = 0; ply < 40; ++ply) {
+                    const std::string where = std::string(variant_name(variant)) + " " +
+                                              std::string(position_to_text().view());
+                    compare_fast_paths(where);
+                    if (HasFailure()) return;
+                    const int count = generate_legal_moves();
+                    if (count == 0) break;
+                    ASSERT_TRUE(enter_move(static_cast<int>(rng() % static_cast<unsigned>(count)))) << where;
+                }
+            }
+        }
     }
 }
 

@@ -409,28 +409,14 @@ int main(int argc, char** argv) {
         std::printf("FAILED: %s is not an executable\n", options->velmora.c_str());
         return 1;
     }
-    const std::optional<fs::path> referee_program = find_referee();
-    if (!referee_program) {
-        if (const char* chosen = std::getenv("VELMORA_REFEREE"); chosen && *chosen)
-            std::printf("FAILED: no referee: VELMORA_REFEREE=%s is not an executable\n", chosen);
-        else
-            std::printf("FAILED: no referee: stockfish is neither on PATH nor in /usr/games; "
-                        "scripts/setup installs it (or name one in VELMORA_REFEREE)\n");
+    RefereeStart start = start_referee("velmora-match");
+    if (!start.referee) {
+        std::printf("FAILED: %s\n", start.failure.c_str());
         return 1;
     }
-
+    Referee& referee = *start.referee;
+    const fs::path root = start.root;
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "velmora-match-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::printf("FAILED: cannot create a temporary directory\n");
-        return 1;
-    }
-    const fs::path root = pattern;
-    Referee referee(*referee_program, root);
-    if (const std::string error = referee.start(); !error.empty()) {
-        std::printf("FAILED: %s (%s)\n", error.c_str(), referee_program->c_str());
-        return 1;
-    }
 
     const Clock::time_point started = Clock::now();
     int failures = 0, plies = 0;

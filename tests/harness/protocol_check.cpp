@@ -836,22 +836,13 @@ int main(int argc, char** argv) {
         std::printf("FAILED: %s is not an executable\n", argv[1]);
         return 1;
     }
-    const std::optional<fs::path> referee_program = find_referee();
-    if (!referee_program) {
-        std::printf("FAILED: no referee: stockfish is neither on PATH nor in /usr/games (or name one in VELMORA_REFEREE)\n");
+    RefereeStart start = start_referee("velmora-protocol");
+    if (!start.referee) {
+        std::printf("FAILED: %s\n", start.failure.c_str());
         return 1;
     }
-    std::string pattern = (fs::temp_directory_path(ec) / "velmora-protocol-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::printf("FAILED: cannot create a temporary directory\n");
-        return 1;
-    }
-    const fs::path root = pattern;
-    Referee referee(*referee_program, root);
-    if (const std::string error = referee.start(); !error.empty()) {
-        std::printf("FAILED: %s (%s)\n", error.c_str(), referee_program->c_str());
-        return 1;
-    }
+    Referee& referee = *start.referee;
+    const fs::path root = start.root;
     Judge judge(referee);
     Record record;
     for (const Scenario* s : chosen) {

@@ -167,3 +167,30 @@ std::vector<std::string> endings_by_rule(const RefereeView& view, int occurrence
     if (insufficient_material(fields_of(view.fen).front())) draws.push_back("1/2-1/2 {Draw by insufficient material}");
     return draws;
 }
+
+RefereeStart start_referee(const std::string& program_name) {
+    RefereeStart start;
+    const std::optional<fs::path> program = find_referee();
+    if (!program) {
+        if (const char* chosen = std::getenv("VELMORA_REFEREE"); chosen && *chosen)
+            start.failure = std::string("no referee: VELMORA_REFEREE=") + chosen + " is not an executable";
+        else
+            start.failure = "no referee: stockfish is neither on PATH nor in /usr/games; "
+                            "scripts/setup installs it (or name one in VELMORA_REFEREE)";
+        return start;
+    }
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / (program_name + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        start.failure = "cannot create a temporary directory";
+        return start;
+    }
+    start.root = pattern;
+    auto referee = std::make_unique<Referee>(*program, start.root);
+    if (const std::string error = referee->start(); !error.empty()) {
+        start.failure = error + " (" + program->string() + ")";
+        return start;
+    }
+    start.referee = std::move(referee);
+    return start;
+}

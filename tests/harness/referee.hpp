@@ -47,6 +47,16 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// A program's referee, found (as find_referee does) and started in a fresh temporary
+// directory named after the program; on failure `referee` is empty and `failure` holds
+// the line to print.
+struct RefereeStart {
+    std::unique_ptr<Referee> referee;
+    std::filesystem::path root;  // the temporary directory, for the engines' own as well
+    std::string failure;
+};
+RefereeStart start_referee(const std::string& program_name);
+
 // The result lines that may end the game in `view`, the one to expect first; empty while
 // the game goes on. `occurrences` is how often the position has stood on the board, this
 // time included.

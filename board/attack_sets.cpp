@@ -1,0 +1,46 @@
+#include "board/attack_sets.hpp"
+
+namespace {
+
+constexpr LeapSet leaps_from(int from, const MoveDescriptor& descriptor) {
+    LeapSet set;
+    for (std::size_t i = 1; descriptor.bytes[i] != end_of_moves; ++i) {
+        const int to = from + descriptor.bytes[i];
+        if (on_board(to)) set.to[static_cast<std::size_t>(set.count++)] = static_cast<std::int8_t>(to);
+    }
+    return set;
+}
+
+constexpr AttackSets make_attack_sets() {
+    AttackSets sets;
+    for (int from = A1; from <= H8; ++from) {
+        if (!on_board(from)) continue;
+        const auto square = static_cast<std::size_t>(from);
+        sets.knight[square] = leaps_from(from, orthodox_descriptors[knight_descriptor]);
+        sets.king[square] = leaps_from(from, orthodox_descriptors[royal_descriptor]);
+        for (std::size_t line = 0; line < 8; ++line) {
+            int length = 0;
+            for (int to = from + line_step_order[line]; on_board(to); to += line_step_order[line]) ++length;
+            sets.ray_length[square][line] = static_cast<std::int8_t>(length);
+        }
+    }
+    return sets;
+}
+
+}  // namespace
+
+constexpr AttackSets attack_sets = make_attack_sets();
+static_assert(attack_sets.knight[A1].count == 2 && attack_sets.knight[A1].to[0] == 42 &&
+              attack_sets.knight[A1].to[1] == 33);
+static_assert(attack_sets.king[E1].count == 5 && attack_sets.king[E1].to[0] == 24);
+static_assert(attack_sets.ray_length[A1][line_index(11)] == 7 && attack_sets.ray_length[A1][line_index(-1)] == 0 &&
+              attack_sets.ray_length[E1][line_index(10)] == 7 && attack_sets.ray_length[E1][line_index(1)] == 3);
+
+WalkKind walk_kind_of(const MoveDescriptor& descriptor) {
+    if (descriptor == orthodox_descriptors[royal_descriptor]) return WalkKind::king;
+    if (descriptor == orthodox_descriptors[knight_descriptor]) return WalkKind::knight;
+    if (descriptor == orthodox_descriptors[rook_descriptor]) return WalkKind::rook;
+    if (descriptor == orthodox_descriptors[bishop_descriptor]) return WalkKind::bishop;
+    if (descriptor == orthodox_descriptors[queen_descriptor]) return WalkKind::queen;
+    return WalkKind::steps;
+}

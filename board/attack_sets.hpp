@@ -1,0 +1,38 @@
+#pragma once
+// What the orthodox pieces reach from each square of the empty board, built once: the
+// knight's and the king's targets in the order of their descriptors' steps, and for each
+// of the eight lines the number of squares up to the edge. The generator, the check
+// tests and the exchange evaluation walk these instead of a descriptor's steps whenever
+// the descriptor is one of the orthodox ones; any other descriptor is walked step by step.
+
+#include "board/position.hpp"
+
+#include <array>
+#include <cstdint>
+
+// The eight line steps in the order of the orthodox queen's descriptor.
+inline constexpr std::array<int, 8> line_step_order = {-1, 9, 10, 11, 1, -9, -10, -11};
+// Index of a line step in line_step_order, -1 for any other step.
+constexpr int line_index(int step) {
+    for (int i = 0; i < 8; ++i)
+        if (line_step_order[static_cast<std::size_t>(i)] == step) return i;
+    return -1;
+}
+
+// The on-board targets of a leaper from one square, in its descriptor's order.
+struct LeapSet {
+    std::int8_t count = 0;
+    std::array<std::int8_t, 8> to{};
+};
+
+struct AttackSets {
+    std::array<LeapSet, 120> knight{};
+    std::array<LeapSet, 120> king{};
+    // Squares from the square to the edge along each line, by line_index.
+    std::array<std::array<std::int8_t, 8>, 120> ray_length{};
+};
+extern const AttackSets attack_sets;
+
+// How a descriptor is walked: by the sets of one orthodox piece, or step by step.
+enum class WalkKind : std::int8_t { steps, king, knight, rook, bishop, queen };
+WalkKind walk_kind_of(const MoveDescriptor& descriptor);

@@ -1,0 +1,269 @@
+// The search's and the evaluation's fast paths against the plain forms they stand in
+// for: the leaf that takes its stand-pat score again instead of evaluating the same node
+// twice, over pseudo-random game positions in every variant; the table's slots packed
+// three to a cache line and cleared line by line, against one flat array of entries.
+
+#include "base/switches.hpp"
+#include "board/attacks.hpp"
+#include "board/legal_moves.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/pawns_rooks.hpp"
+#include "search/search.hpp"
+#include "search/tt.hpp"
+
+#include "engine_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+class SearchSpeedEquivalenceTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_engine_state_for_bare_texts(); }
+    void TearDown() override {
+        reset_engine_state();
+        pawn_statistics = PawnStatistics{};
+    }
+};
+
+// A start of every variant: its own set-up, and for the orthodox pieces an open middle
+// game with pawns on both wings as well.
+struct Start {
+    Variant variant;
+    const char* text;  // nullptr: the variant's start position
+};
+constexpr const char* open_game = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+constexpr Start starts[] = {
+    {Variant::orthodox, nullptr},       {Variant::orthodox, open_game},
+    {Variant::orthodox, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"},
+    {Variant::nightrider, nullptr},     {Variant::chancellor, open_game},
+    {Variant::archbishop, open_game},   {Variant::knight_wazir, open_game},
+    {Variant::knight_ferz, open_game},  {Variant::knight_velmora, open_game},
+    {Variant::knight_alfil, open_game}, {Variant::extinct, open_game},
+    {Variant::gridchess, nullptr},      {Variant::rooksquare, nullptr},
+    {Variant::knightmate, nullptr},     {Variant::shatranj, nullptr},
+    {Variant::fischerandom, nullptr},   {Variant::nocastle, nullptr},
+    {Variant::wildcastle, nullptr},     {Variant::pawnfreeze, nullptr},
+};
+
+// Plays pseudo-random games from every start and calls `visit` at each position on the
+// way, the position's moves not yet generated; returns the positions visited.
+int for_random_game_positions(const std::function<void(const std::string&)>& visit) {
+    std::mt19937 rng(2027);
+    int visited = 0;
+    for (const Start& start : starts) {
+        set_up_variant(start.variant);
+        const char* text = start.text != nullptr ? start.text : variant_start_text(start.variant);
+        for (int game = 0; game < 3; ++game) {
+            EXPECT_EQ(set_position_from_text(text), nullptr) << text;
+            for (int ply = 0; ply + 2 < max_ply; ++ply) {
+                const std::string where =
+                    std::string(variant_name(start.variant)) + " " + std::string(position_to_text().view());
+                visit(where);
+                ++visited;
+                const int count = generate_legal_moves();
+                if (count == 0) break;
+                EXPECT_TRUE(enter_move(static_cast<int>(rng() % static_cast<unsigned>(count))));
+            }
+        }
+    }
+    reset_to_orthodox();
+    return visited;
+}
+
+// What an evaluation leaves behind that a later reader may look at.
+struct EvalSnapshot {
+    EvalState state;
+    EvalAccumulators acc;
+    PawnMarks marks;
+    PawnStatistics stats;
+    EvalBreakdown breakdown;
+};
+EvalSnapshot snapshot() { return {eval_state, eval_acc, pawn_marks, pawn_statistics, evaluation_breakdown()}; }
+
+void expect_same(const EvalSnapshot& a, const EvalSnapshot& b, const std::string& where) {
+    EXPECT_TRUE(a.state == b.state) << where;
+    EXPECT_TRUE(a.acc == b.acc) << where;
+    EXPECT_EQ(a.marks.mark, b.marks.mark) << where;
+    EXPECT_TRUE(a.stats == b.stats) << where;
+    EXPECT_TRUE(a.breakdown == b.breakdown) << where;
+}
+
+// The leaf's score taken again, and then evaluated afresh from the state it started from:
+// both scores, and what each leaves behind, must agree. Returns the score.
+std::int32_t expect_again_is_fresh(const std::string& where) {
+    const EvalSnapshot before = snapshot();
+    const std::int32_t again = evaluate_again();
+    const EvalSnapshot reused = snapshot();
+    eval_state = before.state;
+    eval_acc = before.acc;
+    pawn_marks = before.marks;
+    pawn_statistics = before.stats;
+    EXPECT_EQ(again, evaluate()) << where;
+    expect_same(reused, snapshot(), where);
+    return again;
+}
+
+// The node as the forward step meets a quiet one in the selective zone: both attack
+// passes and the stand pat, then the filtered move pass; then the leaf's score, taken
+// again and evaluated afresh from the same state, must agree with everything they leave.
+void expect_leaf_reuse_is_plain(const std::string& where) {
+    opponent_attack_pass();
+    const CheckRecord check = generator.check;
+    generate_moves();
+    generator.check = check;
+    if (generator.check.check_step != 0) return;  // a node in check has no stand pat
+    search_state.nodes += 1;
+    const std::int32_t stand_pat = evaluate();
+
+    mark_evasions();
+    generator.generation_mode = MOVE_PASS;
+    generator.king_capture_found = 0;
+    generator.filter_moves = 1;
+    generate_moves();
+    generator.filter_moves = 0;
+    clear_evasions();
+
+    EXPECT_EQ(expect_again_is_fresh(where), stand_pat) << where;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, LeafTakingItsStandPatAgainIsTheSecondEvaluation) {
+    search_state.horizon = 1;  // every ply beyond it: the full score
+    settings.selective_depth = 40;
+    pawn_statistics.pawn_limit = 0;  // let the limit grow within the positions
+    const int visited = for_random_game_positions(expect_leaf_reuse_is_plain);
+    EXPECT_GT(visited, 500);
+    EXPECT_GT(pawn_statistics.pawn_evaluations, 0);
+}
+
+// What the line may change between the stand pat and the leaf: each change moves the
+// score or what the evaluation leaves, and makes the leaf evaluate afresh as the plain
+// leaf would.
+TEST_F(SearchSpeedEquivalenceTest, LeafEvaluatesAfreshWhenTheLineChanged) {
+    struct Case {
+        const char* name;
+        const char* text;
+        void (*before)();  // settings of the first evaluation beyond the common ones
+        void (*change)();
+    };
+    const char* const lone_knight = "8/8/4k3/8/8/8/3NK3/8 w - - 0 1";  // White cannot win: clamped to the draw score
+    const Case cases[] = {
+        {"another node", open_game, [] {}, [] { search_state.nodes += 1; }},
+        {"line marked material-only", open_game, [] {}, [] { search_state.material_only[position.ply] = 1; }},
+        {"beyond the selective zone", open_game, [] {}, [] { search_state.horizon = -50; }},
+        {"draw score", lone_knight, [] {}, [] { search_state.draw_score = -7; }},
+        {"opening noise", open_game, [] {}, [] { search_state.opening_noise = 5; }},
+        {"pieces at home", open_game, [] {}, [] { search_state.home_rank_count = 0; }},
+        {"lazy pawn bound", open_game,
+         [] {
+             settings.magic_number = magic_lazy_pawn_term;
+             pawn_statistics.pawn_limit = 1000;
+             search_state.ply_score[position.ply] = 30000;  // the pawn term cannot reach it
+         },
+         [] { search_state.ply_score[position.ply] = -30000; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(set_position_from_text(c.text), nullptr) << c.text;
+        generate_node_moves();
+        opponent_attack_pass();
+        search_state.horizon = 1;
+        settings.selective_depth = 40;
+        settings.open_random_moves_weight = 8;
+        settings.magic_number = 0;
+        search_state.material_only = {};
+        search_state.draw_score = search_state.opening_noise = 0;
+        search_state.home_rank_count = 8;
+        c.before();
+        const std::int32_t first = evaluate();
+        const EvalSnapshot first_left = snapshot();
+        c.change();
+        const std::int32_t plain = expect_again_is_fresh(c.name);
+        // The change matters: taking the first result would have been wrong.
+        const EvalSnapshot fresh = snapshot();
+        EXPECT_TRUE(first != plain || !(first_left.breakdown == fresh.breakdown) ||
+                    fresh.state.repeat_count == first_left.state.repeat_count)
+            << c.name;
+    }
+}
+
+// Under the experiment that keeps a node's first score, the second call returns it at once
+// and counts nothing but the repeat: the leaf's score taken again does the same.
+TEST_F(SearchSpeedEquivalenceTest, LeafUnderTheRepeatExperimentCountsAsTheSecondCall) {
+    ASSERT_EQ(set_position_from_text(open_game), nullptr);
+    generate_node_moves();
+    opponent_attack_pass();
+    search_state.horizon = 1;
+    settings.selective_depth = 40;
+    settings.magic_number = magic_repeat_node_score;
+    const std::int32_t first = evaluate();
+    ASSERT_GT(pawn_statistics.pawn_evaluations, 0);
+    const EvalSnapshot before = snapshot();
+    const std::int32_t again = evaluate_again();
+    const EvalSnapshot reused = snapshot();
+    eval_state = before.state;
+    eval_acc = before.acc;
+    pawn_marks = before.marks;
+    pawn_statistics = before.stats;
+    EXPECT_EQ(evaluate(), again);
+    EXPECT_EQ(again, first);
+    expect_same(reused, snapshot(), "repeat experiment");
+}
+
+// Every slot stays within one 64-byte line and holds its own entry: written one by one
+// in a scattered order, read back as a flat array would give them; the clear leaves the
+// pattern with each slot's index as key2 in slots 1 .. top - 1 and the two ends alone.
+TEST_F(SearchSpeedEquivalenceTest, TableSlotsActAsOneFlatArray) {
+    HashTable& t = hash_table;
+    const auto address = [&](std::uint32_t i) { return reinterpret_cast<std::uintptr_t>(&t.slots[i]); };
+    for (std::uint32_t i = 0; i < hash_slot_count; ++i)
+        ASSERT_LE(address(i) % HashSlots::line_bytes + sizeof(HashEntry), HashSlots::line_bytes) << i;
+    const auto pattern = [](std::uint32_t i) {
+        HashEntry e;
+        e.key1 = i * 2654435761u;
+        e.key2 = i;
+        e.from = static_cast<std::int8_t>(21 + i % 78);
+        e.score = static_cast<std::int32_t>(i % 60001) - 30000;
+        e.kind = static_cast<std::int8_t>(i % 3);
+        e.depth_left = static_cast<std::int8_t>(i % 50);
+        e.ply = static_cast<std::int8_t>(i % 61);
+        e.age = static_cast<std::uint8_t>(i);
+        return e;
+    };
+    auto flat = std::make_unique<HashEntry[]>(hash_slot_count);
+    for (std::uint32_t n = 0; n < hash_slot_count; ++n) {
+        const std::uint32_t i = (n * 40503u) % hash_slot_count;  // every index once, out of order
+        t.slots[i] = pattern(i);
+        flat[i] = pattern(i);
+    }
+    int differing = 0;
+    for (std::uint32_t i = 0; i < hash_slot_count; ++i) differing += !(t.slots[i] == flat[i]);
+    EXPECT_EQ(differing, 0);
+
+    t.hash_maxindex = hash_slot_count - 1;
+    clear_hashtables();
+    HashEntry empty{};
+    empty.depth_left = -99;
+    empty.ply = -99;
+    differing = 0;
+    for (std::uint32_t i = 1; i < hash_slot_count - 1; ++i) {
+        HashEntry expected = empty;
+        expected.key2 = i;
+        differing += !(t.slots[i] == expected);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(t.slots[0], flat[0]);
+    EXPECT_EQ(t.slots[hash_slot_count - 1], flat[hash_slot_count - 1]);
+    t.slots.fill(HashEntry{});
+}
+
+}  // namespace
