@@ -3,9 +3,12 @@ BUILD_RELEASE ?= build/release
 BUILD_TEST    ?= build/test
 BUILD_SAN     ?= build/sanitize
 BUILD_CLANG   ?= build/clang
+BUILD_FUZZ    ?= build/fuzz
+FUZZ_SECONDS  ?= 60
+FUZZ_FORK     ?= 0
 JOBS          ?= $(shell nproc)
 
-.PHONY: setup all run test sanitize clang clang-build bench clean
+.PHONY: setup all run test sanitize clang clang-build fuzz fuzz-build stream-fuzz bench clean
 
 # Installs whatever system package is missing; quiet when everything is there.
 setup:
@@ -35,6 +38,27 @@ clang-build: setup
 
 clang: clang-build
 	ctest --test-dir $(BUILD_CLANG) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets of tests/fuzz, built by clang++ with ASan and UBSan; `make fuzz`
+# runs each for FUZZ_SECONDS (FUZZ_FORK workers each when above 0, going on after findings).
+fuzz-build: setup
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_SELF_CHECK=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	python3 tests/fuzz/run-targets --build $(BUILD_FUZZ) --seconds $(FUZZ_SECONDS) --fork $(FUZZ_FORK) $(FUZZ_TARGETS)
+
+# The whole engine under the sanitizers on random streams of lines (tests/stream-fuzz).
+STREAM_SECONDS ?= 120
+BUILD_STREAM   ?= build/stream-san
+STREAM_JOBS    ?= 2
+STREAM_SHRINK  ?= 120
+STREAM_TIMEOUT ?= 30
+# Optimised but sanitized and self-checking, so that a run starts in a fraction of a second.
+stream-fuzz: setup
+	cmake -S . -B $(BUILD_STREAM) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_SELF_CHECK=ON -DVELMORA_TESTS=OFF
+	cmake --build $(BUILD_STREAM) -j $(JOBS) --target velmora
+	python3 tests/stream-fuzz --engine $(BUILD_STREAM)/velmora --seconds $(STREAM_SECONDS) --jobs $(STREAM_JOBS) --shrink-seconds $(STREAM_SHRINK) --timeout $(STREAM_TIMEOUT) --out $(BUILD_STREAM)/findings
 
 bench: all
 	./$(BUILD_RELEASE)/velmora-bench

@@ -1,0 +1,119 @@
+#pragma once
+// What every fuzz target shares: a quiet, fresh engine state before each input, and a check
+// that stops the run with the input's story when a property fails (libFuzzer then saves
+// the input as a crash).
+
+#include "board/legal_moves.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "board/variants.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/pawns_rooks.hpp"
+#include "search/search.hpp"
+#include "search/tt.hpp"
+#include "shell/fixed_search.hpp"
+#include "shell/front_end.hpp"
+#include "shell/settings.hpp"
+#include "shell/startup.hpp"
+#include "shell/time_control.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+// A property that must hold: the fuzzer reports the failure and saves the input.
+#define FUZZ_REQUIRE(condition)                                                              \
+    do {                                                                                     \
+        if (!(condition)) {                                                                  \
+            std::fprintf(stderr, "\nproperty failed at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                    \
+        }                                                                                    \
+    } while (0)
+
+namespace fuzz {
+
+// The engine's reports go to standard output; the fuzzer speaks on standard error. Standard
+// input is at its end, so that no think or prompt waits for a line.
+inline void silence_streams() {
+    std::fflush(stdout);
+    const int null_out = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_out, STDOUT_FILENO);
+    ::close(null_out);
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_in, STDIN_FILENO);
+    ::close(null_in);
+}
+
+// Once per process: the engine's seam, the table block and the keys (seed 1), no input polled.
+inline void prepare_engine() {
+    silence_streams();
+    prepare_fixed_searches();
+}
+
+// Before each input: the rules, the variant, the settings and the generator as a fresh engine has them.
+inline void reset_engine_state() {
+    reset_rules_to_built_in();
+    reset_to_orthodox();
+    reset_settings();
+    install_piece_values();
+    generator = Generator{};
+    search_state = SearchState{};
+    eval_state = EvalState{};
+    eval_acc = EvalAccumulators{};
+    pawn_marks = PawnMarks{};
+    time_control = TimeControl{};
+    position_text.read_solution = false;
+    position.engine_side = WHITE;
+    FUZZ_REQUIRE(set_position_from_text(orthodox_start_text) == nullptr);
+}
+
+// Reads the fuzzer's bytes: a few leading choices, then text.
+struct Bytes {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::uint8_t take() {
+        if (size == 0) return 0;
+        --size;
+        return *data++;
+    }
+    std::string_view rest() const { return {reinterpret_cast<const char*>(data), size}; }
+};
+
+// The next line of `text` (without its newline); `text` keeps what follows.
+inline std::string_view next_line(std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    return line;
+}
+
+// Index of the current ply's legal move from-to, or -1 (the list is made here).
+inline int legal_move_index(int from, int to) {
+    const int count = generate_legal_moves();
+    const int ply = position.ply;
+    for (int i = 0; i < count; ++i)
+        if (move_lists.move_from[ply][i] == from && move_lists.move_to[ply][i] == to) return i;
+    return -1;
+}
+
+// Both royal pieces on the board, once each, and no pawn on a back rank: what a position
+// the reader accepted must show in orthodox chess.
+inline bool placement_is_playable() {
+    int white_kings = 0, black_kings = 0;
+    for (int square = A1; square <= H8; ++square) {
+        const int piece = position.board[square];
+        white_kings += piece == KING;
+        black_kings += piece == -KING;
+        const bool back_rank = square <= H1 || square >= A8;
+        if (back_rank && (piece == PAWN || piece == -PAWN)) return false;
+    }
+    return white_kings == 1 && black_kings == 1;
+}
+
+}  // namespace fuzz
