@@ -120,6 +120,18 @@ EngineTurn engine_move() {
     return EngineTurn::moved;
 }
 
+// Whether a line waiting asks to end the process (quit or exit as its first word).
+bool ending_line_waiting() {
+    for (std::size_t k = 0;; ++k) {
+        const std::optional<std::string_view> line = waiting_line(k);
+        if (!line) return false;
+        std::string_view word = *line;
+        while (!word.empty() && is_blank(word.front())) word.remove_prefix(1);
+        word = word.substr(0, std::min(word.find(' '), word.find('\t')));
+        if (word == "quit" || word == "exit") return true;
+    }
+}
+
 // Engine moves of the self-play modes since the run began.
 int self_play_moves = 0;
 std::int32_t saved_screen_info = 0;
@@ -135,10 +147,10 @@ void play_both_sides() {
         // A short think may never look at the input: a line that arrived, or the end of
         // input, ends the run between the moves too.
         const bool input_came = input_waiting() != 0 && (waiting_line(0) || input_ended());
-        // The experiment that lets no line end a run still ends it once the input has ended:
-        // nothing could end it then.
+        // The experiment that lets no line end a run still ends it at quit or exit, and once
+        // the input has ended: nothing could end it otherwise.
         const bool stopped_by_input =
-            turn == EngineTurn::abandoned || input_closed() ||
+            turn == EngineTurn::abandoned || input_closed() || ending_line_waiting() ||
             ((think_result.end != ThinkEnd::finished || input_came) && settings.magic_number <= magic_input_stops_below);
         if (!stopped_by_input) {
             if (endless_run) {
