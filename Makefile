@@ -54,11 +54,13 @@ BUILD_STREAM   ?= build/stream-san
 STREAM_JOBS    ?= 2
 STREAM_SHRINK  ?= 120
 STREAM_TIMEOUT ?= 30
+# A seed makes the streams the same every run (CI); without one each run draws new ones.
+STREAM_SEED    ?=
 # Optimised but sanitized and self-checking, so that a run starts in a fraction of a second.
 stream-fuzz: setup
 	cmake -S . -B $(BUILD_STREAM) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_SELF_CHECK=ON -DVELMORA_TESTS=OFF
 	cmake --build $(BUILD_STREAM) -j $(JOBS) --target velmora
-	python3 tests/stream-fuzz --engine $(BUILD_STREAM)/velmora --seconds $(STREAM_SECONDS) --jobs $(STREAM_JOBS) --shrink-seconds $(STREAM_SHRINK) --timeout $(STREAM_TIMEOUT) --out $(BUILD_STREAM)/findings
+	python3 tests/stream-fuzz --engine $(BUILD_STREAM)/velmora --seconds $(STREAM_SECONDS) --jobs $(STREAM_JOBS) --shrink-seconds $(STREAM_SHRINK) --timeout $(STREAM_TIMEOUT) --out $(BUILD_STREAM)/findings $(if $(STREAM_SEED),--seed $(STREAM_SEED))
 
 bench: all
 	./$(BUILD_RELEASE)/velmora-bench
