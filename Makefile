@@ -6,6 +6,9 @@ BUILD_CLANG   ?= build/clang
 BUILD_FUZZ    ?= build/fuzz
 FUZZ_SECONDS  ?= 60
 FUZZ_FORK     ?= 0
+FUZZ_FLAGS    ?=
+# Empty for a faster build without the sanitizers, for long runs (replay their corpus after).
+FUZZ_SANITIZERS ?= address,undefined
 JOBS          ?= $(shell nproc)
 
 .PHONY: setup all run test sanitize clang clang-build fuzz fuzz-build stream-fuzz bench clean
@@ -40,13 +43,14 @@ clang: clang-build
 	ctest --test-dir $(BUILD_CLANG) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets of tests/fuzz, built by clang++ with ASan and UBSan; `make fuzz`
-# runs each for FUZZ_SECONDS (FUZZ_FORK workers each when above 0, going on after findings).
+# runs each for FUZZ_SECONDS (FUZZ_FORK workers each when above 0, going on after findings;
+# FUZZ_FLAGS adds libFuzzer flags, such as -entropic=0 for long runs).
 fuzz-build: setup
-	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_SELF_CHECK=OFF
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SANITIZERS="$(FUZZ_SANITIZERS)" -DVELMORA_TESTS=OFF -DVELMORA_SELF_CHECK=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	python3 tests/fuzz/run-targets --build $(BUILD_FUZZ) --seconds $(FUZZ_SECONDS) --fork $(FUZZ_FORK) $(FUZZ_TARGETS)
+	python3 tests/fuzz/run-targets --build $(BUILD_FUZZ) --seconds $(FUZZ_SECONDS) --fork $(FUZZ_FORK) --flags="$(FUZZ_FLAGS)" $(FUZZ_TARGETS)
 
 # The whole engine under the sanitizers on random streams of lines (tests/stream-fuzz).
 STREAM_SECONDS ?= 120

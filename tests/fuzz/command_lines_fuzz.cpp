@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (::mkdtemp(directory) == nullptr || ::chdir(directory) != 0) std::abort();
     fuzz::silence_streams();
     start_up();
-    // A think of the built-in control takes seconds; inputs start at a tenth of one.
+    fuzz::use_small_table();
+    front_end.clock_cs = fuzz::reading_clock;
+    // A think of the built-in control takes 600 readings of the clock; inputs start at 10.
     time_control.seconds_per_move_cs = 10;
     start_settings = settings;
     start_time = time_control;

@@ -10,6 +10,7 @@
 #include "board/variants.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/pawns_rooks.hpp"
+#include "search/front_end.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
 #include "shell/fixed_search.hpp"
@@ -50,10 +51,25 @@ inline void silence_streams() {
     ::close(null_in);
 }
 
-// Once per process: the engine's seam, the table block and the keys (seed 1), no input polled.
+// The table's first 16,384 slots: a think of a few plies fills no more, and clearing the
+// whole 20 MiB before every input would cost more than the input itself.
+inline void use_small_table() { hash_table.hash_maxindex = (1u << 14) - 1; }
+
+// A clock that moves a centisecond at every reading: a think's limits come after the same
+// readings whatever the machine does, an input replays exactly, and no think waits for
+// the wall clock.
+inline std::int64_t reading_clock() {
+    static std::int64_t readings = 0;
+    return ++readings;
+}
+
+// Once per process: the engine's seam on the reading clock, the table block (its small
+// part) and the keys (seed 1), no input polled.
 inline void prepare_engine() {
     silence_streams();
     prepare_fixed_searches();
+    use_small_table();
+    front_end.clock_cs = reading_clock;
 }
 
 // Before each input: the rules, the variant, the settings and the generator as a fresh engine has them.
