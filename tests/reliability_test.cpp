@@ -76,6 +76,16 @@ TEST(Reliability, EveryFindingEndsNormallyWithItsAnswer) {
     }
 }
 
+// Found by the settings-file fuzzer: with pawns worth nothing and a selective zone of 48
+// plies the captures never run dry, and a think of two plies would take hours. The clock
+// ends it; the dialog gives up after a minute.
+TEST(Reliability, AnExplodingTreeEndsByTheClock) {
+    const EngineRun run = run_velmora_dialog({{"", "xboard\nst 1\nsd 2\ngo\n"}, {"\nmove ", "ping 5\nquit\n"}},
+                                             "*selective_depth 48\n*pawn_piece_value 0\n*queen_piece_value 1\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\npong 5\n"), std::string::npos) << run.output;
+}
+
 // A think hears its input at once: a line that ends it (or asks for the move now) ends the
 // process well before the think would have ended by itself. The bound is generous, for a
 // loaded machine; the thinks asked for would take a minute.

@@ -63,13 +63,27 @@ inline std::int64_t reading_clock() {
     return ++readings;
 }
 
-// Once per process: the engine's seam on the reading clock, the table block (its small
-// part) and the keys (seed 1), no input polled.
+// A think with no budget of time that still stops at a hard limit, as a game's clock stops
+// it: settings that make the tree explode (pieces worth nothing and a selective zone 48
+// plies deep, say) are bounded by the clock, and the move then played must be legal too.
+inline constexpr std::int64_t think_readings = 400;
+inline void stop_thinks_at_hard_limit() {
+    front_end.start_move_budget = [] { return false; };
+    front_end.clock_in_use = [] { return true; };
+    front_end.budget_used_percent = [](std::int64_t) -> std::int64_t { return 0; };
+    front_end.hard_limit_passed = [](std::int64_t elapsed_cs) { return elapsed_cs > think_readings; };
+    front_end.stop_before_root_move = [](std::int64_t, bool) { return false; };
+    front_end.abandon_root_move = [](std::int64_t) { return false; };
+}
+
+// Once per process: the engine's seam on the reading clock with the hard limit above, the
+// table block (its small part) and the keys (seed 1), no input polled.
 inline void prepare_engine() {
     silence_streams();
     prepare_fixed_searches();
     use_small_table();
     front_end.clock_cs = reading_clock;
+    stop_thinks_at_hard_limit();
 }
 
 // Before each input: the rules, the variant, the settings and the generator as a fresh engine has them.
