@@ -66,7 +66,7 @@ inline std::int64_t reading_clock() {
 // A think with no budget of time that still stops at a hard limit, as a game's clock stops
 // it: settings that make the tree explode (pieces worth nothing and a selective zone 48
 // plies deep, say) are bounded by the clock, and the move then played must be legal too.
-inline constexpr std::int64_t think_readings = 400;
+inline constexpr std::int64_t think_readings = 50;
 inline void stop_thinks_at_hard_limit() {
     front_end.start_move_budget = [] { return false; };
     front_end.clock_in_use = [] { return true; };
