@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < 16 && !text.empty(); ++n) {
         const std::string_view line = fuzz::next_line(text);
         if (line.starts_with("time ")) {
-            command_time(scan_int(argument(line, "time")));
+            command_time(scan_rounded(argument(line, "time")));
+        } else if (line.starts_with("otim ")) {
+            command_otim(scan_rounded(argument(line, "otim")));
         } else if (line.starts_with("st ")) {
             command_st(scan_centiseconds(argument(line, "st")));
         } else if (line.starts_with("sd ")) {
