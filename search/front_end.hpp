@@ -25,6 +25,15 @@ struct FrontEnd {
     // The input.
     WaitingInput (*input_verdict)() = nullptr;
     bool (*analysing)() = nullptr;                     // an analysis runs: no clock, no early cuts
+    // A think started while this is true is a ponder: the engine thinks on the position
+    // after the reply it expects, on the opponent's time. It runs with no clock and no
+    // early cut for time, ended only by its depth cap (reached, it waits like an analysis
+    // at its cap, hearing its input) or by its input. When the expected move arrives the
+    // input verdict calls ponder_hit(), which makes it a timed think of the engine's own;
+    // a verdict of abandon is a miss. Otherwise it searches as a normal think does (the
+    // same cuts and settings, not an analysis's), so that a hit plays what a normal think
+    // would have. nullptr or false: a normal think.
+    bool (*pondering)() = nullptr;
 
     // The reports: what the search tells as it goes.
     void (*think_started)() = nullptr;

@@ -14,8 +14,10 @@
 #include "search/tt.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 ThinkResult think_result;
 RootNotes root_notes;
@@ -80,7 +82,28 @@ bool input_stops() {
     return false;
 }
 
+// A ponder that has come to its end (its depth, a mate, a single reply) waits, as an
+// analysis at its depth cap does, until the input tells a hit from a miss. It never plays
+// a move of its own: a request to play now, or a think that cannot hear its input, ends it
+// as a miss.
+void await_ponder_verdict() {
+    while (think_result.pondering && think_result.end != ThinkEnd::abandoned) {
+        if (think_result.end == ThinkEnd::play_now || think_flags.poll_input == 0) {
+            think_result.end = ThinkEnd::abandoned;
+            break;
+        }
+        if (!input_stops() && think_result.pondering) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
+
+void ponder_hit() {
+    if (!think_result.pondering) return;
+    think_result.pondering = false;
+    front_end.start_move_budget();
+    think_result.time_checks = front_end.clock_in_use();
+}
 
 int root_side() { return s.initial_score[0] < 0 ? WHITE : BLACK; }
 
@@ -172,8 +195,11 @@ void think() {
     const bool probe = think_flags.probe_marker != 0;
     // Analysis and the probe run without a clock; only input or their depth ends them.
     const bool timed = !probe && !front_end.analysing();
+    // A ponder takes the budget only to search as a timed think would; its clock starts
+    // at the hit.
+    think_result.pondering = timed && front_end.pondering != nullptr && front_end.pondering();
     const bool budget = timed && front_end.start_move_budget();
-    think_result.time_checks = timed && front_end.clock_in_use();
+    think_result.time_checks = timed && !think_result.pondering && front_end.clock_in_use();
     const int cap = probe ? 0 : front_end.interface_depth_cap();
     int max_depth = budget ? max_ply : settings.brute_force_depth;
     if (cap > 0) max_depth = std::min(budget ? max_ply : cap, cap);
@@ -223,8 +249,12 @@ void think() {
         s.best_to[0] = move_lists.move_to[0][0];
         s.ply_score[0] = s.mms[0] = s.draw_score;
     }
+    await_ponder_verdict();
     think_result.game_nodes += s.nodes;
-    if (think_result.end == ThinkEnd::abandoned) return;
+    if (think_result.end == ThinkEnd::abandoned) {
+        think_result.pondering = false;
+        return;
+    }
     if (root_notes.remembered_mate_score != no_remembered_mate) {
         // A mate level plays the first mate it found, not a later, slower one.
         s.ply_score[0] = root_notes.remembered_mate_score;

@@ -16,6 +16,7 @@ struct ThinkResult {
     bool time_checks = false;           // the search reads the clock
     ThinkEnd end = ThinkEnd::finished;
     double game_nodes = 0;              // nodes of every think of the game so far
+    bool pondering = false;             // a ponder that has had no hit yet: no clock
 };
 extern ThinkResult think_result;
 
@@ -37,6 +38,12 @@ extern RootNotes root_notes;
 // Runs one think for `side_to_move`; the end-of-move report follows unless the think was
 // abandoned (waiting input that wants no move) or is the command loop's one-ply probe.
 void think();
+
+// The expected move has arrived during a ponder (see FrontEnd::pondering): from now on
+// the think is a timed think of the engine's own. The move budget is taken at this moment
+// with the clocks as they are now, and the time already spent in the ponder counts in.
+// Nothing happens outside a ponder.
+void ponder_hit();
 
 // The one-ply probe: depth 1, no table, no time control, nothing printed. Leaves the root
 // list (legal moves only, every promotion choice) and the position's score.
