@@ -8,6 +8,9 @@
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
 #include "shell/terminal.hpp"
+#include "shell/uci_input.hpp"
+#include "shell/uci_loop.hpp"
+#include "shell/uci_stream.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,14 @@ int shut_down(int status) {
 void exit_engine(int status) { std::exit(shut_down(status)); }
 
 int run_engine() {
+    // The first line names the protocol. Under UCI nothing but UCI lines may reach the
+    // interface: the start-up texts go to the game trace, opened before them.
+    if (first_line_is_uci()) {
+        open_uci_stream();
+        open_game_trace();
+        start_up();
+        return shut_down(run_uci_loop());
+    }
     start_up();
     return shut_down(run_command_loop());
 }
