@@ -84,15 +84,26 @@ int shut_down(int status) {
 
 void exit_engine(int status) { std::exit(shut_down(status)); }
 
+namespace {
+
+// How long a silent interface may take to send its first line before the start-up texts
+// are shown after all (a UCI interface sends `uci` at once).
+constexpr int first_line_wait_ms = 1000;
+
+}  // namespace
+
 int run_engine() {
     // The first line names the protocol. Under UCI nothing but UCI lines may reach the
-    // interface: the start-up texts go to the game trace, opened before them.
-    if (first_line_is_uci()) {
+    // interface: the start-up texts, held back meanwhile, go to the game trace.
+    hold_output();
+    start_up();
+    if (look_at_first_line(first_line_wait_ms) == FirstLine::uci) {
+        const std::string_view texts = stop_holding_output();
         open_uci_stream();
         open_game_trace();
-        start_up();
+        if (game.game_trace != nullptr) std::fwrite(texts.data(), 1, texts.size(), game.game_trace);
         return shut_down(run_uci_loop());
     }
-    start_up();
+    release_held_output();
     return shut_down(run_command_loop());
 }

@@ -116,7 +116,7 @@ bool line_fits() { return s.pv_length[0] > 0 && s.pv_from[0][0] == s.best_from[0
 // `white_view` is the root's score the line stands for, from White's side.
 void send_info(int depth, std::int32_t white_view) {
     if (think_flags.probe_marker != 0 || !on_board(s.best_from[0])) return;
-    if (depth == uci_think.last_info_depth && s.nodes == uci_think.last_info_nodes) return;  // told already
+    if (s.nodes == uci_think.last_info_nodes) return;  // nothing searched since the last line
     uci_think.last_info_depth = depth;
     uci_think.last_info_nodes = s.nodes;
     const std::int64_t ms = std::max<std::int64_t>((now_centiseconds() - think_flags.start_time_cs) * 10, 0);

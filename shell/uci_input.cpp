@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,19 +38,35 @@ void short_pause() {
     nanosleep(&pause, nullptr);
 }
 
+std::int64_t now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
+}
+
 // A pipe: tee copies what waits in it to a pipe of our own without consuming it.
-Look look_at_pipe() {
+Look look_at_pipe(std::int64_t deadline_ms) {
     int copy[2];
     if (::pipe(copy) != 0) return Look::other;
     std::array<char, look_room> bytes{};
-    Look look = Look::other;
+    Look look = Look::undecided;
     for (;;) {
+        const std::int64_t left = deadline_ms - now_ms();
+        if (left <= 0) break;
         std::size_t got = 0;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) break;
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) {
+            look = Look::other;
+            break;
+        }
+        if (ready <= 0) continue;  // the time is up, or a signal came
         const bool hung_up = (fd.revents & (POLLHUP | POLLERR)) != 0;
         const ssize_t copied = ::tee(STDIN_FILENO, copy[1], bytes.size(), SPLICE_F_NONBLOCK);
-        if (copied < 0 && errno != EAGAIN && errno != EINTR) break;  // not a pipe after all
+        if (copied < 0 && errno != EAGAIN && errno != EINTR) {  // not a pipe after all
+            look = Look::other;
+            break;
+        }
         while (copied > 0 && got < static_cast<std::size_t>(copied)) {
             const ssize_t n = ::read(copy[0], bytes.data() + got, static_cast<std::size_t>(copied) - got);
             if (n <= 0) break;
@@ -62,12 +79,11 @@ Look look_at_pipe() {
         look = look_at({bytes.data(), got}, got == bytes.size());
         if (look != Look::undecided) break;
         // The writer has gone: what waits in the pipe is all there is.
-        if (hung_up && copied > 0) {
-            look = look_at({bytes.data(), got}, true);
+        if (hung_up) {
+            look = copied > 0 ? look_at({bytes.data(), got}, true) : Look::other;
             break;
         }
-        if (hung_up) break;
-        short_pause();
+        short_pause();  // the first line is still being written
     }
     ::close(copy[0]);
     ::close(copy[1]);
@@ -86,11 +102,15 @@ Look look_at_file() {
 }
 
 // A socket: a peek is the socket's own.
-Look look_at_socket() {
+Look look_at_socket(std::int64_t deadline_ms) {
     std::array<char, look_room> bytes{};
     for (;;) {
-        const ssize_t got = ::recv(STDIN_FILENO, bytes.data(), bytes.size(), MSG_PEEK);
-        if (got < 0 && errno == EINTR) continue;
+        const std::int64_t left = deadline_ms - now_ms();
+        if (left <= 0) return Look::undecided;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t got = ::recv(STDIN_FILENO, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return Look::other;
         const bool full = static_cast<std::size_t>(got) == bytes.size();
         const Look look = look_at({bytes.data(), static_cast<std::size_t>(got)}, full);
@@ -112,11 +132,15 @@ struct UciInput {
 UciInput input;
 
 // An overlong line is kept as this mark and its first bytes, so that it is seen as one.
+// Control bytes mean nothing in a command: they arrive as '?', so no line starts with it.
 constexpr char overlong_mark = '\x01';
+constexpr char arrived(char ch) {
+    return (ch >= 0 && ch < ' ' && ch != '\t' && ch != '\r' && ch != '\n') || ch == '\x7f' ? '?' : ch;
+}
 
 void store(const char* data, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const char ch = data[i];
+        const char ch = arrived(data[i]);
         if (ch == '\n') {
             input.dropping = false;
             input.tail_length = 0;
@@ -185,14 +209,16 @@ std::string_view without_return(const char* text, std::size_t length) {
 
 }  // namespace
 
-bool first_line_is_uci() {
-    if (::isatty(STDIN_FILENO) == 1) return false;
+FirstLine look_at_first_line(int wait_ms) {
+    if (::isatty(STDIN_FILENO) == 1) return FirstLine::other;
     struct stat status{};
-    if (::fstat(STDIN_FILENO, &status) != 0) return false;
-    if (S_ISFIFO(status.st_mode)) return look_at_pipe() == Look::uci;
-    if (S_ISREG(status.st_mode)) return look_at_file() == Look::uci;
-    if (S_ISSOCK(status.st_mode)) return look_at_socket() == Look::uci;
-    return false;
+    if (::fstat(STDIN_FILENO, &status) != 0) return FirstLine::other;
+    const std::int64_t deadline = now_ms() + wait_ms;
+    Look look = Look::other;
+    if (S_ISFIFO(status.st_mode)) look = look_at_pipe(deadline);
+    else if (S_ISREG(status.st_mode)) look = look_at_file();
+    else if (S_ISSOCK(status.st_mode)) look = look_at_socket(deadline);
+    return look == Look::uci ? FirstLine::uci : look == Look::undecided ? FirstLine::none_yet : FirstLine::other;
 }
 
 UciRead read_uci_line(UciLine& line) {

@@ -8,11 +8,17 @@
 #include <optional>
 #include <string_view>
 
-// Whether the first line that holds a word begins with the word `uci`. Waits for that
-// line without consuming anything, so that the xboard loop or the console still reads it
-// as its own. A terminal is never looked at (a person sees the banner at once), nor is
-// an input that cannot be looked at without being consumed: both are not UCI.
-bool first_line_is_uci();
+// What the first line that holds a word begins with, looked at without consuming it, so
+// that the xboard loop or the console still reads it as its own.
+enum class FirstLine {
+    uci,       // the word uci
+    other,     // another word, or the input ended without one
+    none_yet,  // nothing came within the wait
+};
+// Waits at most `wait_ms` for the first line. A terminal is never looked at (a person
+// sees the banner at once), nor is an input that cannot be looked at without being
+// consumed: both are `other`.
+FirstLine look_at_first_line(int wait_ms);
 
 // A line of a `position` command with a thousand moves fits, with room to spare.
 inline constexpr std::size_t uci_line_capacity = 16384;

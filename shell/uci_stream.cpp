@@ -60,7 +60,67 @@ void end_pending() {
     if (stream.out != nullptr && stream.length > 0) emit_pending();
 }
 
+// Start-up output waiting for the protocol to be known. What does not fit goes on to
+// the real standard output at once, in order.
+struct HeldOutput {
+    std::FILE* out = nullptr;  // the real standard output while holding
+    std::array<char, 65536> bytes{};
+    std::size_t length = 0;
+    bool overflowed = false;
+};
+HeldOutput held;
+
+ssize_t hold_write(void*, const char* data, std::size_t size) {
+    if (!held.overflowed && held.length + size <= held.bytes.size()) {
+        std::copy_n(data, size, held.bytes.data() + held.length);
+        held.length += size;
+        return static_cast<ssize_t>(size);
+    }
+    if (!held.overflowed) std::fwrite(held.bytes.data(), 1, held.length, held.out);
+    held.overflowed = true;
+    held.length = 0;
+    std::fwrite(data, 1, size, held.out);
+    return static_cast<ssize_t>(size);
+}
+
+std::FILE* end_hold() {
+    std::FILE* const holder = stdout;
+    stdout = held.out;
+    held.out = nullptr;
+    std::fclose(holder);
+    return stdout;
+}
+
 }  // namespace
+
+void hold_output() {
+    if (held.out != nullptr) return;
+    cookie_io_functions_t functions{};
+    functions.write = hold_write;
+    std::FILE* holder = fopencookie(nullptr, "w", functions);
+    if (holder == nullptr) return;  // the texts then go out as they come
+    std::setvbuf(holder, nullptr, _IONBF, 0);
+    // Start-up makes standard output unbuffered while the holder stands in for it.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    held.length = 0;
+    held.overflowed = false;
+    held.out = stdout;
+    stdout = holder;
+}
+
+void release_held_output() {
+    if (held.out == nullptr) return;
+    std::FILE* out = end_hold();
+    std::fwrite(held.bytes.data(), 1, held.length, out);
+    std::fflush(out);
+    held.length = 0;
+}
+
+std::string_view stop_holding_output() {
+    if (held.out == nullptr) return {};
+    end_hold();
+    return {held.bytes.data(), held.length};
+}
 
 void open_uci_stream() {
     if (stream.out != nullptr) return;

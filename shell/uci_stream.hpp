@@ -6,6 +6,15 @@
 
 #include <string_view>
 
+// The start-up texts are held back until the first line names the protocol: then they
+// are printed after all (xboard, the console) or kept from the interface (UCI).
+void hold_output();
+// Prints what was held and lets standard output go straight on again.
+void release_held_output();
+// Lets standard output go straight on again without printing what was held, which is
+// returned (valid until the next hold).
+std::string_view stop_holding_output();
+
 // Puts the sink in front of standard output; later calls change nothing.
 void open_uci_stream();
 bool uci_stream_open();
