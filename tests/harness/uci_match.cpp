@@ -121,11 +121,19 @@ struct MoveAnswer {
 };
 
 // The engine's one bestmove, with nothing that breaks the rules before it.
-MoveAnswer await_bestmove(Engine& e, Clock::time_point asked, const std::string& fen) {
+MoveAnswer await_bestmove(Engine& e, Clock::time_point asked, const std::string& fen, const RefereeView* legal) {
     const auto clock_left = std::chrono::duration<double>(std::max(e.clock, 0.0));
     const Clock::time_point deadline = asked + std::chrono::duration_cast<Clock::duration>(clock_left) + flag_grace;
     for (;;) {
         const Line line = next_line_or_fail(e, deadline, "thinking on " + fen + " with a clock of " + seconds_text(e.clock));
+        // The main line starts with a legal move of the position thought on.
+        if (const std::size_t pv = line.text.find(" pv "); e.is_velmora && starts_with(line.text, "info ") &&
+                                                            pv != std::string::npos && legal != nullptr) {
+            const std::string first = line.text.substr(pv + 4, line.text.find(' ', pv + 4) - pv - 4);
+            if (!legal->is_legal(first))
+                throw GameFailure(e.label + " gave a main line that starts with the illegal move " + first + " in " +
+                                  fen + ": \"" + line.text + "\"" + e.context());
+        }
         if (!starts_with(line.text, "bestmove ")) continue;
         std::string word = line.text.substr(9);
         word = word.substr(0, word.find(' '));
@@ -219,7 +227,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
                 for (const std::string& m : moves) position += " " + m;
                 mover.process->send(position);
                 mover.process->send(go_line(white, black, options));
-                const MoveAnswer answer = await_bestmove(mover, Clock::now(), view->fen);
+                const MoveAnswer answer = await_bestmove(mover, Clock::now(), view->fen, nullptr);
                 if (answer.word != "0000")
                     throw GameFailure(mover.label + " answered \"bestmove " + answer.word +
                                       "\" where no move is legal" + mover.context());
@@ -235,7 +243,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
         if (!mover.process->send(go_line(white, black, options)))
             throw GameFailure(mover.label + " no longer reads its input (" + mover.process->exit_text() + ")" +
                               mover.context());
-        const MoveAnswer answer = await_bestmove(mover, asked, view->fen);
+        const MoveAnswer answer = await_bestmove(mover, asked, view->fen, &*view);
         const double think = seconds_between(asked, answer.seen);
         mover.clock -= think;
         report.thinks.push_back(think);
