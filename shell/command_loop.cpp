@@ -19,11 +19,13 @@
 #include "shell/time_control.hpp"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 ShellFlags shell;
+PonderState ponder_state;
 
 namespace {
 
@@ -92,6 +94,36 @@ enum class EngineTurn {
     abandoned,  // the input ended the think without a move
 };
 
+// The reply the engine's line expects after its move, for a ponder: the second move of
+// the line it showed the interface.
+void note_expected_reply() {
+    PonderState& ps = ponder_state;
+    const SearchState& st = search_state;
+    ps.expected_from = ps.expected_to = 0;
+    ps.armed_at = -1;
+    const bool line_fits = st.pv_length[0] >= 2 && st.pv_from[0][0] == st.best_from[0] && st.pv_to[0][0] == st.best_to[0];
+    if (!line_fits || !on_board(st.pv_from[0][1])) return;
+    ps.expected_from = st.pv_from[0][1];
+    ps.expected_to = st.pv_to[0][1];
+}
+
+// The engine's thought-out move played on the game board, once its think has ended.
+EngineTurn play_thought_move() {
+    Position& p = position;
+    if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
+    charge_engine_clock();
+    // No legal move: the next cycle ends the game. A resignation under the protocol ended it.
+    if (!on_board(search_state.best_from[0]) || game.game_over) return EngineTurn::no_move;
+    note_expected_reply();
+    std::fputs(" mline4", stdout);
+    mainline_report();  // it may put the best move first in the root list
+    const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
+    if (index >= 0) play_game_move(index);
+    if (index >= 0 && ponder_state.expected_from != 0) ponder_state.armed_at = game_record.count;
+    game.engine_colour = p.engine_side;
+    return EngineTurn::moved;
+}
+
 // The engine's move: a think for the side to move, the move played on the game board.
 EngineTurn engine_move() {
     Position& p = position;
@@ -108,16 +140,7 @@ EngineTurn engine_move() {
     game.engine_move_under_way = true;
     think();
     game.engine_move_under_way = false;
-    if (think_result.end == ThinkEnd::abandoned) return EngineTurn::abandoned;
-    charge_engine_clock();
-    // No legal move: the next cycle ends the game. A resignation under the protocol ended it.
-    if (!on_board(search_state.best_from[0]) || game.game_over) return EngineTurn::no_move;
-    std::fputs(" mline4", stdout);
-    mainline_report();  // it may put the best move first in the root list
-    const int index = find_root_move(search_state.best_from[0], search_state.best_to[0]);
-    if (index >= 0) play_game_move(index);
-    game.engine_colour = p.engine_side;
-    return EngineTurn::moved;
+    return play_thought_move();
 }
 
 // Whether a line waiting asks to end the process (quit or exit as its first word).
@@ -313,6 +336,16 @@ Flow cmd_result(const Words&) {
 
 Flow cmd_ignored(const Words&) { return Flow::next_line; }
 
+Flow cmd_hard(const Words&) {
+    ponder_state.enabled = true;
+    return Flow::next_line;
+}
+
+Flow cmd_easy(const Words&) {
+    ponder_state.enabled = false;
+    return Flow::next_line;
+}
+
 // The interface takes back one half-move (undo) or a move of each side (remove): the
 // game is played again from its set-up without them.
 Flow cmd_undo(const Words& words) {
@@ -373,9 +406,14 @@ Flow cmd_memory(const Words& words) {
     return Flow::next_line;
 }
 
+// The clocks come in centiseconds, which an interface may send with decimals.
 Flow cmd_time(const Words& words) {
-    if (const std::optional<int> centiseconds = checked_number(words, [](std::string_view w) { return scan_int(w); }))
-        command_time(centiseconds);
+    if (const std::optional<int> centiseconds = checked_number(words, scan_rounded)) command_time(centiseconds);
+    return Flow::next_line;
+}
+
+Flow cmd_otim(const Words& words) {
+    if (const std::optional<int> centiseconds = checked_number(words, scan_rounded)) command_otim(centiseconds);
     return Flow::next_line;
 }
 
@@ -500,14 +538,14 @@ constexpr Command commands[] = {
     {"black", Mode::any, cmd_ignored},
     {"sd", Mode::any, cmd_sd},
     {"st", Mode::any, cmd_st},
-    {"otim", Mode::any, cmd_ignored},
+    {"otim", Mode::any, cmd_otim},
     {"memory", Mode::any, cmd_memory},
     {"time", Mode::any, cmd_time},
     {"level", Mode::any, cmd_level},
     {"computer", Mode::any, cmd_ignored},
     {"help", Mode::any, cmd_help},
-    {"hard", Mode::any, cmd_ignored},
-    {"easy", Mode::any, cmd_ignored},
+    {"hard", Mode::any, cmd_hard},
+    {"easy", Mode::any, cmd_easy},
     {"analyze", Mode::any, cmd_analyze},
     {"post", Mode::any, cmd_post},
     {"nopost", Mode::any, cmd_nopost},
@@ -593,6 +631,17 @@ void refuse_word(std::string_view typed, bool move_shaped, bool came_through_com
     }
 }
 
+// The opponent's move in the game trace and the log, just before it is played.
+void log_opponent_move(const char* logged, int moves_after) {
+    std::array<char, 40> line{};
+    std::snprintf(line.data(), line.size(), "\n Opponent move: %s\n", logged);
+    trace_game(line.data());
+    mark_move_in_log();
+    std::snprintf(line.data(), line.size(), " %s ", logged);
+    log_to_game(line.data());
+    if (moves_after % 10 == 0) log_to_game("\n");
+}
+
 // A word that is no command is the opponent's move: in coordinates (e2e4, e7e8q), as
 // castling (O-O), or at last in short algebraic form.
 Flow read_move(std::string_view word, bool came_through_command) {
@@ -616,14 +665,7 @@ Flow read_move(std::string_view word, bool came_through_command) {
         refuse_word(word, move_shaped || looks_like_san(word), came_through_command);
         return Flow::cycle;
     }
-    const char* logged = input->logged_word.data();
-    std::array<char, 40> line{};
-    std::snprintf(line.data(), line.size(), "\n Opponent move: %s\n", logged);
-    trace_game(line.data());
-    mark_move_in_log();
-    std::snprintf(line.data(), line.size(), " %s ", logged);
-    log_to_game(line.data());
-    if ((position.game_move_counter + 1) % 10 == 0) log_to_game("\n");
+    log_opponent_move(input->logged_word.data(), position.game_move_counter + 1);
     play_game_move(index);
     negate_engine_side();
     if (shell.force_flag != 1) engine_turn();
@@ -664,7 +706,11 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used) {
     return static_cast<int>(value);
 }
 
-std::optional<int> scan_centiseconds(std::string_view text) {
+namespace {
+
+// A decimal number, the whole text after its blanks, times `scale` and rounded to the
+// nearest (thousandths decide); see scan_centiseconds.
+std::optional<int> scan_scaled(std::string_view text, long long scale) {
     std::size_t t = 0;
     while (t < text.size() && is_blank(text[t])) ++t;
     bool negative = false;
@@ -673,9 +719,9 @@ std::optional<int> scan_centiseconds(std::string_view text) {
     int digits = 0;
     for (; t < text.size() && text[t] >= '0' && text[t] <= '9'; ++t, ++digits) {
         whole = 10 * whole + (text[t] - '0');
-        if (whole > std::numeric_limits<int>::max() / 100 + 1) return std::nullopt;
+        if (whole > std::numeric_limits<int>::max() / scale + 1) return std::nullopt;
     }
-    long long thousandths = 1000 * whole;
+    long long thousandths = 0;
     bool beyond_zero = whole > 0;
     if (t < text.size() && text[t] == '.') {
         ++t;
@@ -687,11 +733,17 @@ std::optional<int> scan_centiseconds(std::string_view text) {
     }
     while (t < text.size() && is_blank(text[t])) ++t;
     if (digits == 0 || t != text.size()) return std::nullopt;
-    long long value = (thousandths + 5) / 10;
+    long long value = whole * scale + (thousandths * scale + 500) / 1000;
     if (value == 0 && beyond_zero) value = 1;
     if (value > std::numeric_limits<int>::max()) return std::nullopt;
     return static_cast<int>(negative ? -value : value);
 }
+
+}  // namespace
+
+std::optional<int> scan_centiseconds(std::string_view text) { return scan_scaled(text, 100); }
+
+std::optional<int> scan_rounded(std::string_view text) { return scan_scaled(text, 1); }
 
 void one_ply_probe() {
     // The probe runs without any control of the game's.
@@ -718,7 +770,62 @@ std::string_view first_word(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The expected reply has come: the opponent's time ends here, the move joins the log as
+// the loop would have logged it, and the think becomes the engine's own.
+void take_ponder_hit() {
+    PonderState& ps = ponder_state;
+    ps.hit = true;
+    credit_opponent_clock();
+    log_opponent_move(ps.expected_text.data(), position.game_move_counter);
+    if (game_record.count > 0) game_record.log_start[static_cast<std::size_t>(game_record.count - 1)] = game.move_log_start;
+    game.move_log_start = -1;
+    shell.post_flag = ps.post_flag;
+    game.engine_move_under_way = true;
+    ponder_hit();
+}
+
+// The lines that reach a ponder: the clocks an interface sends before its move are taken
+// at once, the expected reply is a hit; anything else is a miss and waits for the loop,
+// which answers it as always (the input rules of analyze mode).
+WaitingInput ponder_verdict() {
+    while (const std::optional<std::string_view> line = waiting_line(0)) {
+        const Words words = split_words(*line);
+        const std::string_view word = words[0];
+        if (words.count == 0 || word == ".") {
+            drop_waiting_line();
+            continue;
+        }
+        if ((word == "time" || word == "otim") && words.count == 2) {
+            const std::optional<int> centiseconds = scan_rounded(words[1]);
+            if (!centiseconds) return WaitingInput::abandon;  // the loop says what is wrong
+            if (word == "time") command_time(centiseconds);
+            else command_otim(centiseconds);
+            drop_waiting_line();
+            continue;
+        }
+        if (words.count == 1 && same_word(word, ponder_state.expected_text.data())) {
+            drop_waiting_line();
+            take_ponder_hit();
+            return WaitingInput::none;
+        }
+        return WaitingInput::abandon;
+    }
+    return input_ended() || input_closed() ? WaitingInput::abandon : WaitingInput::none;
+}
+
+}  // namespace
+
 WaitingInput waiting_input_verdict() {
+    if (ponder_state.running && !ponder_state.hit) return ponder_verdict();
     if (input_waiting() == 0) return WaitingInput::none;
     if (shell.analyze_flag != 0) {
         // The interface's periodic "." asks for nothing the analysis must stop for.
@@ -748,6 +855,61 @@ int find_root_move(int from, int to) { return root_moves_known ? root_move_index
 
 namespace {
 
+bool ponder_due() {
+    const PonderState& ps = ponder_state;
+    return ps.enabled && shell.protocol_flag != 0 && shell.force_flag == 0 && shell.analyze_flag == 0 &&
+           !game.game_over && ps.armed_at >= 0 && ps.armed_at == game_record.count && game_record.complete &&
+           game_record.count < game_record_capacity && root_moves_known && !waiting_line(0) && !input_closed();
+}
+
+// Lists the game position's moves for the side to move, as the cycle does.
+void list_moves_to_answer() {
+    negate_engine_side();
+    one_ply_probe();
+    negate_engine_side();
+}
+
+// A ponder on the position after the expected reply. A miss takes the reply back and
+// leaves the lines to the loop (true); a hit plays the engine's move (false: the cycle
+// starts again, as after any engine move).
+bool ponder() {
+    PonderState& ps = ponder_state;
+    ps.armed_at = -1;  // one ponder per engine move
+    const int index = find_root_move(ps.expected_from, ps.expected_to);
+    if (index < 0) return true;
+    const std::int8_t engine_side = position.engine_side;
+    const MoveText text = move_text(ps.expected_from, ps.expected_to, position.side_to_move);
+    ps.expected_text = {};
+    for (std::size_t i = 0; i < text.view().size() && i + 1 < ps.expected_text.size(); ++i)
+        ps.expected_text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text.view()[i])));
+    play_game_move(index);
+    if (game_end_by_rule() != GameEnd::none) {  // nothing to think about: the reply ends the game
+        take_back_moves(1);
+        position.engine_side = engine_side;
+        list_moves_to_answer();
+        return true;
+    }
+    position.engine_side = position.side_to_move;
+    // The interface would read the ponder's lines as lines of the position it shows.
+    ps.post_flag = shell.post_flag;
+    shell.post_flag = 0;
+    ps.running = true;
+    ps.hit = false;
+    think();
+    const bool hit = ps.hit;
+    ps.running = ps.hit = false;
+    shell.post_flag = ps.post_flag;
+    game.engine_move_under_way = false;
+    if (!hit || think_result.end == ThinkEnd::abandoned) {
+        take_back_moves(1);
+        position.engine_side = engine_side;
+        list_moves_to_answer();
+        return true;
+    }
+    play_thought_move();
+    return false;
+}
+
 // The start of a cycle: list the legal moves, test the game end, set the clock reference,
 // and in analyze mode analyse until a line arrives. False when the console's next game
 // was set up and the cycle must start again.
@@ -767,6 +929,7 @@ bool start_cycle() {
     clocks.clock_reference_cs = now_centiseconds();
     install_interrupt_handler();
     if (shell.analyze_flag != 0 && !waiting_line(0)) analyse();
+    else if (ponder_due()) return ponder();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "search/front_end.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,22 @@ struct ShellFlags {
     bool both_sides() const { return force_flag == 3 || force_flag == 4; }
 };
 extern ShellFlags shell;
+
+// Thinking on the opponent's time. Under the protocol `hard` turns it on and `easy` off;
+// after its move the engine thinks on the position after the reply its main line expects
+// (the second move of the line it showed). If that reply comes, the think goes on as the
+// engine's own; any other line ends it (a miss) and the loop answers the line as always.
+struct PonderState {
+    bool enabled = false;
+    bool running = false;                 // a ponder think is under way: FrontEnd::pondering
+    bool hit = false;                     // its expected reply has arrived
+    std::int8_t expected_from = 0;        // the reply expected after the engine's last move;
+    std::int8_t expected_to = 0;          // expected_from 0 when there is none
+    std::array<char, 8> expected_text{};  // the reply as the interface sends it, lower case
+    std::int32_t armed_at = -1;           // the game record's length after that move; -1: none
+    std::int32_t post_flag = 0;           // post's setting, held back while the ponder runs
+};
+extern PonderState ponder_state;
 
 // Runs until standard input ends (returns 1) or `exit`/`quit` (returns 0).
 int run_command_loop();
@@ -39,6 +56,9 @@ std::optional<int> scan_int(std::string_view text, std::size_t* used = nullptr);
 // nearest; a positive number too small for a centisecond counts as one. Nothing when the
 // text, after its blanks, is no such number up to its end or the number does not fit.
 std::optional<int> scan_centiseconds(std::string_view text);
+// A decimal number ("790", "790.6") rounded to the nearest whole one, read as
+// scan_centiseconds reads: the clocks of time and otim, in centiseconds.
+std::optional<int> scan_rounded(std::string_view text);
 
 // Lists the game position's legal moves at ply 0 (the root list), every promotion
 // choice included, so that the interface's moves can be matched.

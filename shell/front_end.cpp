@@ -20,6 +20,7 @@ void install_engine_front_end() {
         .nodes_between_clock_readings = checkpoint_spacing,
         .input_verdict = waiting_input_verdict,
         .analysing = [] { return shell.analyze_flag != 0; },
+        .pondering = [] { return ponder_state.running && !ponder_state.hit; },
         .think_started = reset_think_reports,
         .iteration_started = print_depth_header,
         .new_best_move = root_report,

@@ -36,40 +36,82 @@ std::int32_t to_budget(Wide value) { return to_int32(std::max<Wide>(value, 0)); 
 
 bool at_console() { return shell.protocol_flag == 0; }
 
-// The level's numbers: the base in centiseconds. A missing number sets nothing.
-void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, std::optional<int> increment) {
+// The level's numbers: the base and the increment in centiseconds. A missing number sets
+// nothing.
+void apply_level(std::optional<int> moves, std::optional<std::int32_t> base_cs, std::optional<std::int32_t> increment_cs) {
     TimeControl& tc = time_control;
     if (moves) {
         tc.level_moves = std::clamp(*moves, -most_level_moves, most_level_moves);
         if (base_cs) {
             tc.own_clock_cs = std::clamp(*base_cs, -longest_clock_cs, longest_clock_cs);
             tc.own_clock_known = true;
-            if (increment) tc.level_increment_s = std::clamp(*increment, -longest_increment_s, longest_increment_s);
+            if (increment_cs)
+                tc.level_increment_cs = std::clamp(*increment_cs, -longest_increment_cs, longest_increment_cs);
         }
     }
-    tc.move_budget_s = tc.half_depth = tc.seconds_per_move_cs = 0;
+    tc.move_budget_s = tc.move_budget_cs = tc.half_depth = tc.seconds_per_move_cs = 0;
+    tc.control_given = true;
     if (at_console()) tc.depth_limit = 0;
-    const std::int32_t m = tc.level_moves, b = tc.own_clock_cs, i = tc.level_increment_s;
+    const std::int32_t m = tc.level_moves, b = tc.own_clock_cs, i = tc.level_increment_cs;
     if (m != 0) {
         tc.control_moves = m;
         tc.control_base_cs = b;
-        tc.increment_base_cs = tc.increment_s = tc.sudden_death_base_cs = 0;
+        tc.increment_base_cs = tc.increment_cs = tc.sudden_death_base_cs = 0;
     } else {
         tc.control_moves = tc.control_base_cs = 0;
         if (i > 0) {
             tc.increment_base_cs = b;
-            tc.increment_s = i;
+            tc.increment_cs = i;
             tc.sudden_death_base_cs = 0;
         } else {
             tc.sudden_death_base_cs = b;
-            tc.increment_s = tc.increment_base_cs = 0;
+            tc.increment_cs = tc.increment_base_cs = 0;
         }
     }
     stamp_event_marker(7, '7');
 }
 
-// A base of "M" or "M:SS" at the front of the text; the seconds are plain digits. When
-// no seconds follow the colon the base is the minutes and the scan ends there.
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// A decimal number at the front of the text ("12", "-0.5", ".25", "3."), after blanks
+// and with a sign, times `scale` and rounded to the nearest; a positive number too small
+// for one unit counts as one. Nothing without a digit; `used` receives the characters read.
+struct DecimalRead {
+    std::optional<Wide> value;
+    std::size_t used = 0;
+};
+
+DecimalRead read_decimal(std::string_view text, Wide scale) {
+    constexpr Wide whole_cap = 1'000'000'000'000;  // far beyond any clock, and no overflow below it
+    std::size_t t = 0;
+    while (t < text.size() && is_blank(text[t])) ++t;
+    bool negative = false;
+    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
+    Wide whole = 0, fraction = 0, denominator = 1;
+    int digits = 0;
+    for (; t < text.size() && is_digit(text[t]); ++t, ++digits) whole = std::min(10 * whole + (text[t] - '0'), whole_cap);
+    bool beyond_zero = whole > 0;
+    if (t < text.size() && text[t] == '.') {
+        ++t;
+        // Six places decide the rounding; finer digits only whether the number is above 0.
+        for (; t < text.size() && is_digit(text[t]); ++t, ++digits) {
+            if (denominator < 1'000'000) {
+                fraction = 10 * fraction + (text[t] - '0');
+                denominator *= 10;
+            }
+            beyond_zero = beyond_zero || text[t] != '0';
+        }
+    }
+    if (digits == 0) return {};
+    Wide value = whole * scale + (2 * fraction * scale + denominator) / (2 * denominator);
+    if (value == 0 && beyond_zero) value = 1;
+    return {negative ? -value : value, t};
+}
+
+// A base of "M" or "M:SS" at the front of the text, either number with decimals. When no
+// seconds follow the colon the base is the minutes and the scan ends there; other
+// characters after the base are passed over up to the next blank.
 struct BaseRead {
     std::optional<std::int32_t> centiseconds;
     std::size_t used = 0;
@@ -78,24 +120,23 @@ struct BaseRead {
 
 BaseRead read_base(std::string_view text) {
     BaseRead read;
-    std::size_t used = 0;
-    const std::optional<int> minutes = scan_int(text, &used);
-    if (!minutes) return read;
-    Wide cs = Wide{*minutes} * 6000;
+    const DecimalRead minutes = read_decimal(text, 6000);
+    if (!minutes.value) return read;
+    std::size_t used = minutes.used;
+    Wide cs = *minutes.value;
     read.scan_goes_on = true;
     if (used < text.size() && text[used] == ':') {
         const std::string_view rest = text.substr(used + 1);
-        std::size_t seconds_used = 0;
-        const std::optional<int> seconds =
-            !rest.empty() && rest[0] >= '0' && rest[0] <= '9' ? scan_int(rest, &seconds_used) : std::nullopt;
-        if (seconds) {
+        const DecimalRead seconds = !rest.empty() && is_digit(rest[0]) ? read_decimal(rest, 100) : DecimalRead{};
+        if (seconds.value) {
             const bool below_zero = text.substr(0, used).find('-') != std::string_view::npos;  // "-0:30" too
-            cs += (below_zero ? -1 : 1) * Wide{*seconds} * 100;
-            used += 1 + seconds_used;
+            cs += (below_zero ? -1 : 1) * *seconds.value;
+            used += 1 + seconds.used;
         } else {
             read.scan_goes_on = false;
         }
     }
+    while (read.scan_goes_on && used < text.size() && !is_blank(text[used])) ++used;
     read.centiseconds = to_int32(cs);
     read.used = used;
     return read;
@@ -111,7 +152,14 @@ std::int32_t game_phase() {
 
 bool increment_game() {
     // An increment with no base (level 0 0 5) is an increment game too.
-    return time_control.increment_base_cs > 0 || time_control.increment_s > 0;
+    return time_control.increment_base_cs > 0 || time_control.increment_cs > 0;
+}
+
+// sd under the protocol with no clock and no control of the interface's: the depth alone
+// ends the think, not the built-in st.
+bool depth_alone() {
+    const TimeControl& tc = time_control;
+    return !at_console() && tc.depth_from_sd && depth_cap() > 0 && !tc.control_given && !tc.own_clock_known;
 }
 
 bool budget_applies() {
@@ -131,13 +179,28 @@ Wide clock_reserve() {
     return std::clamp<Wide>((base > 0 ? base : tc.own_clock_cs) / 3, 0, 150);
 }
 
+// The moves the clock is shared among when no control counts them: fewer in the middle
+// game, where the moves need the time, than with much or little material on the board.
+Wide moves_left_divisor(bool increment) {
+    const Wide p = time_control.phase;
+    if (increment) return p < 6 ? 30 : p <= 9 && p != 6 ? 18 : 24;
+    return p < 6 ? 30 : p <= 9 && p != 6 ? 24 : 27;
+}
+
+// The moves to the next control, with two to spare.
+Wide moves_to_control() {
+    const Wide m = time_control.control_moves;
+    const Wide moves_played = std::max<Wide>(position.game_move_counter, 0) / 2;
+    return m - moves_played % m + 2;
+}
+
 // The hard limit keeps a think inside what the clock allows: under st the move's own
 // time; otherwise a third of what is left, and at most one and a half times the move's
 // fair share of the time above the reserve (`remaining_cs` over `divisor` moves), which
 // leaves room for the budget's 1.4 times its base; the moves after
 // this one need time too. A short game would otherwise spend a third of its clock per
 // move, and its clock would fall geometrically to nothing.
-std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
+std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs, Wide reserve_cs) {
     const TimeControl& tc = time_control;
     if (!with_budget && !(shell.protocol_flag && tc.own_clock_known)) return 0;
     std::optional<Wide> cap;
@@ -146,7 +209,7 @@ std::int32_t compute_hard_limit(bool with_budget, Wide remaining_cs) {
     if (per_move) take(per_move_cap(tc.seconds_per_move_cs));
     if (tc.own_clock_known) {
         take(per_move ? per_move_cap(tc.own_clock_cs) : (Wide{tc.own_clock_cs} - move_overhead_cs) / 3);
-        if (!per_move && tc.divisor > 0) take(3 * (remaining_cs - clock_reserve()) / (2 * Wide{tc.divisor}));
+        if (!per_move && tc.divisor > 0) take(3 * (remaining_cs - reserve_cs) / (2 * Wide{tc.divisor}));
     }
     if (!cap) return 0;
     return to_int32(std::max<Wide>(*cap, minimal_hard_limit_cs));
@@ -164,11 +227,52 @@ std::int64_t elapsed_since_reference(std::int64_t now_cs) {
     return elapsed_cs;
 }
 
+// The budget of a short control, in centiseconds: the clock above the reserve, with the
+// increments of the moves to come, shared out among them, so that the clock is mostly
+// used by the game's end and never run out. The opening scaling and the first-move
+// doubling are those of the long controls.
+bool short_control_budget() {
+    TimeControl& tc = time_control;
+    const Wide d = tc.control_moves > 0 ? moves_to_control() : moves_left_divisor(increment_game());
+    const Wide reserve = short_control_reserve();
+    const Wide remaining_cs = Wide{tc.own_clock_cs} + std::max<Wide>(tc.increment_cs, 0) * d;
+    tc.divisor = to_int32(d);
+    tc.remaining_seconds = static_cast<double>(remaining_cs) / 100;
+    tc.reserve_cs = to_int32(reserve);
+    Wide b = std::max<Wide>((remaining_cs - reserve) / d, 0);
+    tc.budget_before_scaling_s = to_budget(b / 100);
+    const Wide h = search_state.home_rank_count;
+    if (h > 6) b = b * (14 - h) / 12;
+    tc.budget_after_scaling_s = tc.base_budget_s = to_budget(b / 100);
+    Wide limit = b * 14 / 10;
+    if (tc.first_move_flag == 0 && settings.use_hashtables > 0) {
+        tc.first_move_flag = 1;
+        limit *= 2;
+    }
+    tc.move_budget_cs = to_int32(std::max<Wide>(limit, 1));
+    tc.limit_s = tc.move_budget_s = to_budget((Wide{tc.move_budget_cs} + 99) / 100);
+    tc.hard_limit_cs = compute_hard_limit(true, remaining_cs, reserve);
+    return true;
+}
+
 }  // namespace
+
+bool long_control() {
+    const TimeControl& tc = time_control;
+    if (tc.seconds_per_move_cs > 0) return true;
+    Wide forty_moves_cs = tc.sudden_death_base_cs;
+    if (tc.control_moves > 0) forty_moves_cs = Wide{tc.control_base_cs} * 40 / tc.control_moves;
+    else if (increment_game()) forty_moves_cs = Wide{tc.increment_base_cs} + 40 * Wide{tc.increment_cs};
+    return forty_moves_cs >= long_control_cs;
+}
+
+std::int32_t short_control_reserve() {
+    return to_int32(clock_reserve() + 3 * Wide{std::max(time_control.increment_cs, 0)});
+}
 
 void clear_time_controls() {
     TimeControl& tc = time_control;
-    tc.move_budget_s = tc.half_depth = tc.increment_s = tc.increment_base_cs = 0;
+    tc.move_budget_s = tc.move_budget_cs = tc.half_depth = tc.increment_cs = tc.increment_base_cs = 0;
     tc.sudden_death_base_cs = tc.control_moves = tc.control_base_cs = tc.seconds_per_move_cs = 0;
 }
 
@@ -179,12 +283,18 @@ void command_time(std::optional<int> centiseconds) {
     stamp_event_marker(8, '8');
 }
 
+void command_otim(std::optional<int> centiseconds) {
+    if (centiseconds) time_control.opponent_clock_cs = std::clamp(*centiseconds, -longest_clock_cs, longest_clock_cs);
+}
+
 void command_st(std::optional<int> centiseconds) {
     if (!centiseconds) return;
     clear_time_controls();
     if (at_console()) time_control.depth_limit = 0;
     time_control.seconds_per_move_cs = std::clamp(*centiseconds, 0, longest_clock_cs);  // no time is no limit
+    time_control.control_given = true;
     time_control.move_budget_s = time_control.seconds_per_move_cs / 100;
+    time_control.move_budget_cs = 0;
     stamp_event_marker(9, '9');
 }
 
@@ -192,6 +302,7 @@ void command_sd(std::optional<int> depth) {
     if (!depth || *depth < 1) return;
     TimeControl& tc = time_control;
     tc.depth_limit = *depth;
+    tc.depth_from_sd = true;
     if (!at_console()) return;  // the interface's clock stays in force
     clear_time_controls();
     tc.depth_limit = *depth;
@@ -201,29 +312,33 @@ void command_sd(std::optional<int> depth) {
 }
 
 void command_level_text(std::string_view arguments) {
-    std::optional<int> moves, increment;
-    std::optional<std::int32_t> base;
+    std::optional<std::int32_t> base, increment;
     std::size_t used = 0;
-    moves = scan_int(arguments, &used);
+    const std::optional<int> moves = scan_int(arguments, &used);
     if (moves) {
         arguments.remove_prefix(used);
         const BaseRead read = read_base(arguments);
         base = read.centiseconds;
-        if (read.scan_goes_on) increment = scan_int(arguments.substr(read.used));
+        if (read.scan_goes_on) {
+            const DecimalRead seconds = read_decimal(arguments.substr(read.used), 100);
+            if (seconds.value) increment = to_int32(*seconds.value);
+        }
     }
     apply_level(moves, base, increment);
 }
 
 void command_level(std::optional<int> moves, std::optional<int> base_minutes, std::optional<int> increment) {
-    std::optional<std::int32_t> base;
+    std::optional<std::int32_t> base, increment_cs;
     if (base_minutes) base = to_int32(Wide{*base_minutes} * 6000);
-    apply_level(moves, base, increment);
+    if (increment) increment_cs = to_int32(Wide{*increment} * 100);
+    apply_level(moves, base, increment_cs);
 }
 
 void set_analyze_limits() {
     time_control.own_clock_cs = no_clock;
     time_control.own_clock_known = false;
     time_control.depth_limit = 32;
+    time_control.depth_from_sd = false;
 }
 
 std::int32_t depth_cap() {
@@ -233,39 +348,38 @@ std::int32_t depth_cap() {
 
 bool compute_move_budget() {
     TimeControl& tc = time_control;
-    tc.base_budget_s = tc.limit_s = 0;
+    tc.base_budget_s = tc.limit_s = tc.move_budget_cs = tc.reserve_cs = 0;
     tc.budget_before_scaling_s = tc.budget_after_scaling_s = tc.divisor = 0;
     tc.remaining_seconds = 0;
     tc.phase = game_phase();
-    if (tc.half_depth > 0 || !budget_applies()) {
-        tc.hard_limit_cs = compute_hard_limit(false, 0);
+    if (tc.half_depth > 0 || !budget_applies() || depth_alone()) {
+        tc.hard_limit_cs = compute_hard_limit(false, 0, clock_reserve());
         return false;
     }
+    if (!long_control()) return short_control_budget();
 
     const Wide clock_seconds = Wide{tc.own_clock_cs} / 100;
-    const Wide p = tc.phase;
     Wide d = 0, r = 0;
     if (tc.control_moves > 0) {
-        const Wide m = tc.control_moves;
-        const Wide moves_played = std::max<Wide>(position.game_move_counter, 0) / 2;
-        d = m - moves_played % m + 2;
+        d = moves_to_control();
         r = clock_seconds;
     }
     Wide remaining_cs = tc.own_clock_cs;  // r in centiseconds, for the hard limit
     if (increment_game()) {
-        if (clock_seconds < 3 * Wide{tc.increment_s} + 10) {
+        const Wide increment_cs = tc.increment_cs;
+        if (clock_seconds < 3 * increment_cs / 100 + 10) {
             d = 4;
             r = clock_seconds;
         } else {
-            d = p < 6 ? 30 : p <= 9 && p != 6 ? 18 : 24;
-            r = clock_seconds + Wide{tc.increment_s} * d;
-            remaining_cs += Wide{tc.increment_s} * 100 * d;
+            d = moves_left_divisor(true);
+            r = clock_seconds + increment_cs * d / 100;
+            remaining_cs += increment_cs * d;
         }
     }
     if (tc.sudden_death_base_cs > 0) {
         r = clock_seconds;
         remaining_cs = tc.own_clock_cs;
-        d = p < 6 ? 30 : p <= 9 && p != 6 ? 24 : 27;
+        d = moves_left_divisor(false);
     }
     tc.divisor = to_int32(d);
     tc.remaining_seconds = static_cast<double>(r);
@@ -287,11 +401,12 @@ bool compute_move_budget() {
         limit *= 2;  // the first move of a game also fills the table for the moves after it
     }
     tc.limit_s = tc.move_budget_s = to_budget(limit);
-    tc.hard_limit_cs = compute_hard_limit(true, remaining_cs);
+    tc.hard_limit_cs = compute_hard_limit(true, remaining_cs, clock_reserve());
     return true;
 }
 
 std::int64_t budget_share(std::int64_t elapsed_cs) {
+    if (time_control.move_budget_cs > 0) return 100 * elapsed_cs / (Wide{time_control.move_budget_cs} + 1);
     const Wide budget = std::max<Wide>(time_control.move_budget_s, 0);
     return elapsed_cs / (budget + 1);
 }
@@ -300,17 +415,20 @@ bool past_hard_limit(std::int64_t elapsed_cs) {
     return time_control.hard_limit_cs > 0 && elapsed_cs >= time_control.hard_limit_cs;
 }
 
-bool time_checks_active() { return time_control.move_budget_s > 0 || time_control.hard_limit_cs > 0; }
+bool time_checks_active() {
+    return time_control.move_budget_s > 0 || time_control.move_budget_cs > 0 || time_control.hard_limit_cs > 0;
+}
 
 bool root_time_check(std::int64_t elapsed_cs, bool before_first_root_move) {
     const TimeControl& tc = time_control;
     if (past_hard_limit(elapsed_cs)) return true;
-    if (tc.move_budget_s <= 0) return false;
+    if (tc.move_budget_s <= 0 && tc.move_budget_cs <= 0) return false;
     // With a budget of one second the clock itself decides how close to the flag we are.
     // A clock the interface never sent is not an empty one: the share test rules then.
-    if (tc.move_budget_s == 1 && tc.own_clock_known) {
+    // A short control's budget in centiseconds has its reserve instead.
+    if (tc.move_budget_cs == 0 && tc.move_budget_s == 1 && tc.own_clock_known) {
         const std::int32_t c = tc.own_clock_cs;
-        if (tc.sudden_death_base_cs > 0 || tc.increment_s == 1) {
+        if (tc.sudden_death_base_cs > 0 || tc.increment_cs == 100) {
             if (c < 800) return true;
             if (c < 1000) return elapsed_cs > 20;
             if (c < 2000) return elapsed_cs > 30;
@@ -328,7 +446,7 @@ bool root_time_check(std::int64_t elapsed_cs, bool before_first_root_move) {
 
 bool checkpoint_time_check(std::int64_t elapsed_cs) {
     if (past_hard_limit(elapsed_cs)) return true;
-    return time_control.move_budget_s > 0 && budget_share(elapsed_cs) > 90;
+    return (time_control.move_budget_s > 0 || time_control.move_budget_cs > 0) && budget_share(elapsed_cs) > 90;
 }
 
 double checkpoint_spacing() {

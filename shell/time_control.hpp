@@ -18,15 +18,25 @@ struct TimeControl {
     std::int32_t depth_limit = 0;          // sd (analyze: 32); see depth_cap()
     std::int32_t half_depth = 0;           // above 0: the console's sd, a search by depth alone
     std::int32_t level_moves = 40;         // level's first number, whatever it is
-    std::int32_t level_increment_s = 0;    // level's third number, seconds
+    std::int32_t level_increment_cs = 0;   // level's third number, in centiseconds: 0.1 s is 10
+    std::int32_t opponent_clock_cs = 0;    // otim, kept for the reports
+    // A control the interface gave (level or st): until then the built-in st 6 is no
+    // control of the interface's, and under the protocol sd alone searches by depth.
+    bool control_given = false;
+    bool depth_from_sd = false;            // the depth limit is sd's, not analysis's
     std::int32_t control_moves = 0;        // moves per control, 0 when no repeating control is on
     // The three bases are kept in centiseconds, like the own clock, so that a base under
     // a minute (level 0 0:30 0) still marks its kind of control as on: above 0 means on.
     std::int32_t control_base_cs = 0;
     std::int32_t increment_base_cs = 0;
-    std::int32_t increment_s = 0;          // seconds added per move
+    std::int32_t increment_cs = 0;         // centiseconds added per move
     std::int32_t sudden_death_base_cs = 0;
     std::int32_t move_budget_s = 0;        // seconds; compute_move_budget leaves the limit here
+    // The limit in centiseconds under a short control (below 40 moves in 5 minutes), where
+    // whole seconds are too coarse; 0 under the long controls, whose rules read
+    // move_budget_s (which then shows the limit rounded up, for the reports).
+    std::int32_t move_budget_cs = 0;
+    std::int32_t reserve_cs = 0;           // what the clock keeps back for the moves to come
     std::int32_t base_budget_s = 0;        // seconds, after adjust_time
     std::int32_t limit_s = 0;              // seconds, after the first-move doubling
     std::int32_t first_move_flag = 0;      // the game's first engine move has had its doubled limit
@@ -46,7 +56,11 @@ extern TimeControl time_control;
 // What a game can use: a number beyond these either way in a time command is held to them.
 inline constexpr std::int32_t longest_clock_cs = 8'640'000;  // a day, for a clock, a base or st
 inline constexpr std::int32_t most_level_moves = 1000;
-inline constexpr std::int32_t longest_increment_s = 3600;
+inline constexpr std::int32_t longest_increment_cs = 360'000;
+// A control that allows at least this much for 40 moves (40 moves in 5 minutes, 5 minutes
+// for the game, 2 minutes and 12 seconds a move...) keeps the rules in whole seconds built
+// for such games; a shorter one shares its clock out in centiseconds.
+inline constexpr std::int32_t long_control_cs = 30'000;
 
 // What an interface loses between our move line and its clock stopping.
 inline constexpr std::int32_t move_overhead_cs = 5;
@@ -79,11 +93,15 @@ void clear_time_controls();
 // protocol (`shell.protocol_flag`) sd is a depth cap on top of the interface's clock and
 // st and level leave it in place; at the console sd, st and level cancel each other.
 void command_time(std::optional<int> centiseconds);
+void command_otim(std::optional<int> centiseconds);
 void command_st(std::optional<int> centiseconds);
 void command_sd(std::optional<int> depth);
-// The text after the word level: "M B I", the base B in minutes or minutes:seconds.
+// The text after the word level: "M B I", the base B in minutes or minutes:seconds, the
+// increment I in seconds; the minutes, the seconds and I may have decimals ("0 0:10 0.1",
+// "0 2 0.25", "0 0:07.5 0"). Whatever follows the base's number is passed over.
 void command_level_text(std::string_view arguments);
-// The same with the numbers already read, the base in whole minutes.
+// The same with the numbers already read, the base in whole minutes, the increment in
+// whole seconds.
 void command_level(std::optional<int> moves, std::optional<int> base_minutes, std::optional<int> increment);
 // analyze: a clock of 1,000,000 that is no clock, and a depth limit of 32.
 void set_analyze_limits();
@@ -106,6 +124,12 @@ bool compute_move_budget();
 std::int64_t budget_share(std::int64_t elapsed_cs);
 // True once the hard limit has passed; never without one.
 bool past_hard_limit(std::int64_t elapsed_cs);
+// Whether the control in force keeps the rules in whole seconds (see long_control_cs);
+// st always does.
+bool long_control();
+// What the clock keeps back under a short control: a share of the base (a third, at most
+// 1.5 s) and a few increments. Under it every move is played at the shallow depths.
+std::int32_t short_control_reserve();
 // Whether the search reads the clock at all: a move budget or a hard limit is set.
 bool time_checks_active();
 // The test before a root move of an iteration deeper than 2: true when the think must end.

@@ -27,6 +27,9 @@ namespace {
 
 const SearchState& s = search_state;
 
+// The most the engine's clock has held since the game began: the game's base, near enough.
+std::int64_t clock_base_cs = 0;
+
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The deepest iteration a think may run; a think without a clock or a depth of its own
@@ -238,8 +241,8 @@ void hold_until_stop() {
 //   with movestogo N the level's moves are N plus the moves played, so that the rule
 //   that counts the moves left in a control finds exactly N; otherwise an increment
 //   game (`level 0 BASE INC`, the increment in decimal seconds) or, with no increment,
-//   sudden death. BASE is the clock now, at least a second, which the rules read only
-//   for the reserve they keep back.
+//   sudden death. BASE is the most the clock has held since the game began (its base,
+//   near enough), which the rules read for the reserve they keep back.
 // - depth D is sd D, the cap above any clock; infinite, ponder and nodes without a depth
 //   get the deepest cap, so that only stop, the hit's clock or the count ends them.
 // A go with none of these searches to the engine's own brute-force depth.
@@ -254,17 +257,21 @@ void set_limits(const UciGo& go) {
         const std::int64_t own_cs = std::clamp<std::int64_t>(*clock / 10, 0, longest_clock_cs);
         const std::int64_t increment_ms = std::max<std::int64_t>(
             (position.side_to_move == WHITE ? go.winc : go.binc).value_or(0), 0);
-        const std::int64_t base_s = std::max<std::int64_t>(own_cs / 100, 1);
+        // The game's base: the most the clock has held since the game began.
+        clock_base_cs = std::max(clock_base_cs, own_cs);
+        const std::int64_t base_cs = std::max<std::int64_t>(clock_base_cs, 1);
+        const auto minutes = static_cast<long long>(base_cs / 6000);
+        const auto seconds = static_cast<long long>(base_cs % 6000 / 100);
+        const auto hundredths = static_cast<long long>(base_cs % 100);
         std::array<char, 96> level{};
         if (go.movestogo && *go.movestogo > 0) {
             const std::int64_t moves =
                 std::min<std::int64_t>(*go.movestogo + std::max(position.game_move_counter, 0) / 2, most_level_moves);
-            std::snprintf(level.data(), level.size(), "%lld %lld:%02lld 0", static_cast<long long>(moves),
-                          static_cast<long long>(base_s / 60), static_cast<long long>(base_s % 60));
+            std::snprintf(level.data(), level.size(), "%lld %lld:%02lld.%02lld 0", static_cast<long long>(moves), minutes,
+                          seconds, hundredths);
         } else {
-            std::snprintf(level.data(), level.size(), "0 %lld:%02lld %lld.%03lld", static_cast<long long>(base_s / 60),
-                          static_cast<long long>(base_s % 60), static_cast<long long>(increment_ms / 1000),
-                          static_cast<long long>(increment_ms % 1000));
+            std::snprintf(level.data(), level.size(), "0 %lld:%02lld.%02lld %lld.%03lld", minutes, seconds, hundredths,
+                          static_cast<long long>(increment_ms / 1000), static_cast<long long>(increment_ms % 1000));
         }
         command_level_text(level.data());
         command_time(static_cast<int>(own_cs));
@@ -306,6 +313,8 @@ UciMoveText uci_move_text(int from, int to, int side) {
         m.text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(rules.piece_letter[promotion_slot(to)])));
     return m;
 }
+
+void forget_clock_base() { clock_base_cs = 0; }
 
 void install_uci_front_end() {
     front_end = FrontEnd{

@@ -34,6 +34,9 @@ void install_uci_front_end();
 // no legal move. Returns when the bestmove is sent.
 void uci_go(const UciGo& go);
 
+// A new game: its clock's base is learnt again from the clocks it is given.
+void forget_clock_base();
+
 // A move as UCI writes it: the two squares (castling as the royal piece's move, or onto
 // its rook in Fischer random), a promotion's piece in lower case.
 struct UciMoveText {

@@ -307,6 +307,7 @@ void cmd_setoption(std::string_view line) {
 
 void cmd_ucinewgame() {
     new_game_pass();
+    forget_clock_base();
     uci_game.known = false;
 }
 

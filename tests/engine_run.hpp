@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -167,6 +168,9 @@ inline const std::string game_end = "\n\ntime: white:  0.00 black:  0.00 .......
 struct Step {
     std::string wait_for;  // empty: send at once
     std::string text;
+    // When set, the text sent is what it makes of the output so far (a reply to the
+    // engine's move, say); it may also wait a while first.
+    std::function<std::string(const std::string& output)> make_text = nullptr;
 };
 // A name in `blocked` is made a directory first, so that the engine cannot create that file.
 inline EngineRun run_velmora_dialog(const std::vector<Step>& steps, const char* ini = nullptr,
@@ -211,7 +215,8 @@ inline EngineRun run_velmora_dialog(const std::vector<Step>& steps, const char* 
             if (at == std::string::npos) break;
             matched = at + step.wait_for.size();
         }
-        if (write(to_engine[1], step.text.data(), step.text.size()) != static_cast<ssize_t>(step.text.size())) break;
+        const std::string text = step.make_text ? step.make_text(without_speed_figures(raw)) : step.text;
+        if (write(to_engine[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
     }
     close(to_engine[1]);
     read_until([] { return false; });

@@ -72,7 +72,8 @@ TEST(GameTranscript, EngineMoveAndItsReportArePinned) {
               "# 3 68 T 7207 f1c4  mline1a mainline=f1c4 a7a6 e1g1  score: 68\n" +
                   prefix + " happens= ...........1.......   PC-speedfactor (ca. 500 on authors PC in 2008): F \n" +
                   prefix +
-                  "seconds_per_move 6 * 6 3 3 8 final secprmove 8 - max_time=0 time_left=0 moves_left=0 bm=10726 "
+                  // sd with no clock is a search by depth alone: no budget is taken
+                  "seconds_per_move 6 * 0 0 0 0 final secprmove 0 - max_time=0 time_left=0 moves_left=0 bm=10726 "
                   "wm=10726 2k=13332 sm=8120 ml=10000)\n" +
                   prefix + "nodes=7207 LMR=14 Extension full=0 sel=738 fsp-1=895 nullmoves=0 nodes in nulllines=0\n" +
                   prefix + "hash-diff???: read-ok minus pre-va-hit minus - cut-off=0 NoHashHit=147\n" +

@@ -89,7 +89,8 @@ protected:
             const std::string_view word = command.substr(0, blank);
             const std::string_view rest = blank == std::string_view::npos ? std::string_view{} : command.substr(blank + 1);
             if (word == "level") command_level_text(rest);
-            else if (word == "time") command_time(scan_int(rest));
+            else if (word == "time") command_time(scan_rounded(rest));
+            else if (word == "otim") command_otim(scan_rounded(rest));
             else if (word == "st") command_st(scan_centiseconds(rest));
             else if (word == "sd") command_sd(scan_int(rest));
             else if (word == "analyze") set_analyze_limits();
@@ -120,17 +121,30 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
     const LevelCase cases[] = {
         {"40 5 0", 40, 30000, 0, 40, 30000, 0, 0, 0},
         {"0 2:30 0", 0, 15000, 0, 0, 0, 0, 0, 15000},
-        {"0 2:30 12", 0, 15000, 12, 0, 0, 15000, 12, 0},
+        {"0 2:30 12", 0, 15000, 1200, 0, 0, 15000, 1200, 0},
         {"0 0:30 0", 0, 3000, 0, 0, 0, 0, 0, 3000},
         {"40 0:30 0", 40, 3000, 0, 40, 3000, 0, 0, 0},
-        {"  0   3:05   2  ", 0, 18500, 2, 0, 0, 18500, 2, 0},
-        {"0 5", 0, 30000, 7, 0, 0, 30000, 7, 0},          // no increment: the old one stays
-        {"0 5:xx 3", 0, 30000, 7, 0, 0, 30000, 7, 0},     // a broken base ends the scan
-        {"40", 40, 6000, 7, 40, 6000, 0, 0, 0},           // moves alone
-        {"", 0, 6000, 7, 0, 0, 6000, 7, 0},               // nothing read
-        {"x 5 0", 0, 6000, 7, 0, 0, 6000, 7, 0},
+        {"  0   3:05   2  ", 0, 18500, 200, 0, 0, 18500, 200, 0},
+        {"0 0:10 0.1", 0, 1000, 10, 0, 0, 1000, 10, 0},    // decimal increments
+        {"0 2 0.25", 0, 12000, 25, 0, 0, 12000, 25, 0},
+        {"0 0:03 .02", 0, 300, 2, 0, 0, 300, 2, 0},
+        {"0 1 0.001", 0, 6000, 1, 0, 0, 6000, 1, 0},      // above 0 is at least a centisecond
+        {"0 1 0.004", 0, 6000, 1, 0, 0, 6000, 1, 0},
+        {"0 1 0.015", 0, 6000, 2, 0, 0, 6000, 2, 0},      // rounded to the nearest
+        {"0 0:07.5 0", 0, 750, 0, 0, 0, 0, 0, 750},       // decimal seconds and minutes
+        {"0 1.5 0", 0, 9000, 0, 0, 0, 0, 0, 9000},
+        {"40 25+5 0", 40, 150000, 0, 40, 150000, 0, 0, 0},  // what follows the base is passed over
+        {"0 5", 0, 30000, 700, 0, 0, 30000, 700, 0},          // no increment: the old one stays
+        {"0 5:xx 3", 0, 30000, 700, 0, 0, 30000, 700, 0},     // a broken base ends the scan
+        {"0 5 x", 0, 30000, 700, 0, 0, 30000, 700, 0},
+        {"40", 40, 6000, 700, 40, 6000, 0, 0, 0},             // moves alone
+        {"", 0, 6000, 700, 0, 0, 6000, 700, 0},               // nothing read
+        {"x 5 0", 0, 6000, 700, 0, 0, 6000, 700, 0},
         {"0 99999999 0", 0, longest_clock_cs, 0, 0, 0, 0, 0, longest_clock_cs},  // held to a day
+        {"0 1 99999999", 0, 6000, longest_increment_cs, 0, 0, 6000, longest_increment_cs, 0},
         {"0 -1:30 0", 0, -9000, 0, 0, 0, 0, 0, -9000},    // no control is on
+        {"0 -0:30.5 0", 0, -3050, 0, 0, 0, 0, 0, -3050},
+        {"0 1 -0.5", 0, 6000, -50, 0, 0, 0, 0, 6000},       // no increment: sudden death
     };
     for (const LevelCase& c : cases) {
         time_control = TimeControl{};
@@ -140,11 +154,11 @@ TEST_F(TimeControlTest, LevelReadsMinutesOrMinutesAndSeconds) {
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(tc.level_moves, c.level_moves);
         EXPECT_EQ(tc.own_clock_cs, c.own_clock);
-        EXPECT_EQ(tc.level_increment_s, c.level_increment);
+        EXPECT_EQ(tc.level_increment_cs, c.level_increment);
         EXPECT_EQ(tc.control_moves, c.control_moves);
         EXPECT_EQ(tc.control_base_cs, c.control_base);
         EXPECT_EQ(tc.increment_base_cs, c.increment_base);
-        EXPECT_EQ(tc.increment_s, c.increment);
+        EXPECT_EQ(tc.increment_cs, c.increment);
         EXPECT_EQ(tc.sudden_death_base_cs, c.sudden_death_base);
         EXPECT_EQ(tc.seconds_per_move_cs, 0);
         EXPECT_EQ(tc.move_budget_s, 0);
@@ -158,15 +172,15 @@ TEST_F(TimeControlTest, LevelWithNumbersReadTakesWholeMinutes) {
     EXPECT_EQ(time_control.control_base_cs, 30000);
     command_level(0, 2, 12);
     EXPECT_EQ(time_control.increment_base_cs, 12000);
-    EXPECT_EQ(time_control.increment_s, 12);
+    EXPECT_EQ(time_control.increment_cs, 1200);
     command_level(0, 5, std::nullopt);
     EXPECT_EQ(time_control.own_clock_cs, 30000);
-    EXPECT_EQ(time_control.increment_s, 12);
+    EXPECT_EQ(time_control.increment_cs, 1200);
     command_level(0, INT_MAX, 0);
     EXPECT_EQ(time_control.sudden_death_base_cs, longest_clock_cs);
     command_level(INT_MAX, 5, INT_MAX);  // held to what a game can use
     EXPECT_EQ(time_control.control_moves, most_level_moves);
-    EXPECT_EQ(time_control.level_increment_s, longest_increment_s);
+    EXPECT_EQ(time_control.level_increment_cs, longest_increment_cs);
 }
 
 TEST_F(TimeControlTest, TimeAndStTakeTheirNumber) {
@@ -229,6 +243,80 @@ TEST_F(TimeControlTest, UnderTheProtocolSdOnlyCapsTheDepth) {
     EXPECT_TRUE(compute_move_budget());
 }
 
+// sd with no clock and no control of the interface's is a search by depth alone; once
+// the interface sets a clock or a control, sd only caps a timed think. Analysis's depth
+// limit is no sd.
+TEST_F(TimeControlTest, UnderTheProtocolSdAloneSearchesByDepth) {
+    shell.protocol_flag = 1;
+    run("sd 8");
+    EXPECT_FALSE(compute_move_budget());
+    EXPECT_EQ(time_control.hard_limit_cs, 0);
+    EXPECT_FALSE(time_checks_active());
+    EXPECT_EQ(depth_cap(), 8);
+    run("time 3000");
+    EXPECT_TRUE(compute_move_budget());
+    EXPECT_TRUE(time_checks_active());
+
+    time_control = TimeControl{};
+    run("st 2; sd 8");
+    EXPECT_TRUE(compute_move_budget());
+    time_control = TimeControl{};
+    run("level 0 0:30 0; sd 8");
+    EXPECT_TRUE(compute_move_budget());
+    time_control = TimeControl{};
+    run("analyze");  // its depth 32 left behind is no sd: the built-in st 6 holds
+    EXPECT_TRUE(compute_move_budget());
+}
+
+// Below 40 moves in 5 minutes the budget is shared out in centiseconds above a reserve of
+// a third of the base (at most 1.5 s) and three increments; the rules in whole seconds,
+// with their stop below 8 s left when the budget is one second, stay with the long games.
+TEST_F(TimeControlTest, ShortControlsShareTheirClockAboveAReserve) {
+    struct ShortCase { const char* commands; bool long_rules; int reserve; };
+    const ShortCase cases[] = {
+        {"level 0 0:10 0.1; time 790", false, 150 + 30},
+        {"level 0 0:20 0.2; time 790", false, 150 + 60},
+        {"level 0 0:03 0.02; time 200", false, 100 + 6},
+        {"level 0 0:01 0.01; time 100", false, 33 + 3},
+        {"level 40 1 0; time 790", false, 150},
+        {"level 0 3 1.5; time 790", false, 150 + 450},
+        {"level 0 4:20 1; time 790", true, 0},   // 4:20 and 40 increments: 5 minutes
+        {"level 40 5 0; time 790", true, 0},
+        {"level 0 5 0; time 790", true, 0},
+        {"st 1", true, 0},
+    };
+    shell.protocol_flag = 1;
+    search_state.home_rank_count = 0;
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.commands);
+        time_control = TimeControl{};
+        run(c.commands);
+        time_control.first_move_flag = 1;
+        EXPECT_EQ(long_control(), c.long_rules);
+        ASSERT_TRUE(compute_move_budget());
+        const TimeControl& tc = time_control;
+        EXPECT_EQ(tc.reserve_cs, c.reserve);
+        if (c.long_rules) {
+            EXPECT_EQ(tc.move_budget_cs, 0);
+            continue;
+        }
+        // The think is not cut short by the clock of the long rules: a fifth of the
+        // budget in, it goes on; the hard limit, a little above the budget and within a
+        // third of the clock, ends it.
+        EXPECT_GT(tc.move_budget_cs, 2);
+        EXPECT_FALSE(root_time_check(tc.move_budget_cs / 5, false));
+        EXPECT_LE(tc.move_budget_cs, tc.hard_limit_cs);
+        EXPECT_LE(tc.hard_limit_cs, (tc.own_clock_cs - move_overhead_cs) / 3);
+        EXPECT_TRUE(checkpoint_time_check(tc.hard_limit_cs));
+    }
+    // At the reserve a move takes no more than the increment brings.
+    time_control = TimeControl{};
+    run("level 0 0:10 0.1; time 180");
+    time_control.first_move_flag = 1;
+    ASSERT_TRUE(compute_move_budget());
+    EXPECT_LE(time_control.hard_limit_cs, 15);
+}
+
 TEST_F(TimeControlTest, DepthCapStaysWithinTheSearch) {
     const std::pair<int, int> cases[] = {{0, 0}, {-3, 0}, {1, 1}, {48, 48}, {60, 48}, {INT_MAX, 48}};
     for (const auto& [limit, cap] : cases) {
@@ -253,6 +341,7 @@ struct BudgetCase {
     int divisor, remaining, before_scaling, after_scaling, base_budget, limit;
 };
 
+// The long controls, 40 moves in 5 minutes or longer, keep their rules in whole seconds.
 TEST_F(TimeControlTest, BudgetForEachKindOfControl) {
     // At the start position the phase is 10.
     const BudgetCase cases[] = {
@@ -265,9 +354,8 @@ TEST_F(TimeControlTest, BudgetForEachKindOfControl) {
         {"40 in 5, second control", "level 40 5 0; time 30000", 80, 0, 1, 100, true, 42, 300, 7, 7, 7, 9},
         {"increment, low clock", "level 0 2 12; time 3000", 0, 8, 1, 100, true, 4, 30, 7, 3, 3, 4},
         {"increment, ample clock", "level 0 2 12; time 12000", 0, 0, 1, 100, true, 24, 408, 17, 17, 17, 23},
-        {"increment without base", "level 0 0 5; time 500", 0, 0, 1, 100, true, 4, 5, 1, 1, 1, 1},
+        {"increment without base", "level 0 0 10; time 500", 0, 0, 1, 100, true, 4, 5, 1, 1, 1, 1},
         {"sudden death", "level 0 5 0; time 30000", 0, 0, 1, 100, true, 27, 300, 11, 11, 11, 15},
-        {"sudden death under a minute", "level 0 0:30 0", 0, 0, 1, 100, true, 27, 30, 1, 1, 1, 1},
         {"sudden death past the flag", "level 0 5 0; time -500", 0, 0, 1, 100, true, 27, -5, 0, 0, 0, 1},
         {"adjust_time 50 halves st", "st 10", 0, 0, 1, 50, true, 0, 0, 10, 10, 5, 7},
         {"adjust_time 50 leaves level", "level 40 5 0; time 30000", 0, 8, 1, 50, true, 42, 300, 7, 3, 3, 4},
@@ -425,6 +513,66 @@ TEST_F(TimeControlTest, EveryThinkAtItsHardLimitStillLastsTheGame) {
     }
 }
 
+// Whole games at every kind of control, each think as long as the time check lets it run
+// (the first checkpoint past the share test or the hard limit) and a pipe's delay more;
+// the first ten moves from the start position, the rest from a middle game. No clock
+// runs out, and a short control ends its game with its clock mostly used: at most the
+// stated share of its base left. A long control keeps its rules in whole seconds.
+TEST_F(TimeControlTest, SimulatedGamesUseTheClockAndNeverLoseOnTime) {
+    struct Game {
+        const char* level;
+        std::int32_t base_cs, increment_cs, pipe_cs;
+        int moves;
+        int most_left_percent;  // of the base, at the end of the game or of its first control
+        bool long_rules;
+    };
+    const Game games[] = {
+        {"level 0 0:01 0.01", 100, 1, 1, 60, 40, false},
+        {"level 0 0:03 0.02", 300, 2, 1, 60, 40, false},
+        {"level 0 0:03 0", 300, 0, 1, 60, 35, false},
+        {"level 0 0:10 0.1", 1000, 10, 2, 60, 20, false},
+        {"level 0 0:20 0.2", 2000, 20, 2, 60, 12, false},
+        {"level 0 1 0", 6000, 0, 2, 60, 10, false},
+        {"level 0 1 1", 6000, 100, 2, 60, 10, false},
+        {"level 40 0:30 0", 3000, 0, 2, 80, 10, false},
+        {"level 40 2 0", 12000, 0, 2, 80, 5, false},
+        {"level 0 3 2", 18000, 200, 2, 60, 5, false},
+        {"level 40 5 0", 30000, 0, 2, 80, 5, true},
+        {"level 0 5 0", 30000, 0, 2, 60, 10, true},
+        {"level 0 2 12", 12000, 1200, 2, 60, 40, true},
+        {"level 40 120 0", 720000, 0, 2, 80, 5, true},
+    };
+    const char* middle_game = "r4r1k/2p2ppp/p2b1n2/8/Q2pP2P/P2q4/1P1PNP2/R1B1R1K1 b - - 3 18";
+    shell.protocol_flag = 1;
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.level);
+        time_control = TimeControl{};
+        run(g.level);
+        EXPECT_EQ(long_control(), g.long_rules);
+        std::int32_t clock = g.base_cs, least = clock, left_at_control = -1;
+        for (int move = 0; move < g.moves; ++move) {
+            if (move == 0 || move == 10) {
+                ASSERT_EQ(set_position_from_text(move == 0 ? orthodox_start_text : middle_game), nullptr);
+            }
+            search_state.home_rank_count = move < 10 ? 8 : 0;
+            position.game_move_counter = 2 * move;
+            command_time(clock);
+            ASSERT_TRUE(compute_move_budget());
+            EXPECT_EQ(time_control.move_budget_cs > 0, !g.long_rules);
+            clock -= static_cast<std::int32_t>(latest_answer()) + g.pipe_cs;
+            ASSERT_GT(clock, 0) << "move " << move;
+            least = std::min(least, clock);
+            clock += g.increment_cs;
+            if (time_control.control_moves > 0 && (move + 1) % time_control.control_moves == 0) {
+                if (left_at_control < 0) left_at_control = clock;
+                clock += g.base_cs;
+            }
+        }
+        const std::int32_t left = left_at_control >= 0 ? left_at_control : clock;
+        EXPECT_LE(100 * left, g.most_left_percent * g.base_cs) << "left " << left << ", least " << least;
+    }
+}
+
 TEST_F(TimeControlTest, HardLimitLeavesAmpleClocksToTheBudget) {
     run("level 40 5 0; time 30000");
     ASSERT_TRUE(compute_move_budget());
@@ -504,7 +652,7 @@ TEST_F(TimeControlTest, RootTimeCheck) {
         tc.own_clock_cs = c.own_clock >= 0 ? c.own_clock : 0;
         const std::string_view control = c.control;
         if (control == "sd") tc.sudden_death_base_cs = 30000;
-        if (control == "i1" || control == "i2") tc.increment_s = control == "i1" ? 1 : 2;
+        if (control == "i1" || control == "i2") tc.increment_cs = control == "i1" ? 100 : 200;
         if (control.empty()) tc.control_moves = 40;
         tc.hard_limit_cs = c.hard_limit;
         think_flags.u1 = c.u1;

@@ -29,8 +29,8 @@ void dump(const TimeControl& tc) {
                  "clock %d known %d st %d sd %d half %d level %d/%d control %d base %d inc base %d inc %d sd base %d "
                  "budget %d base %d limit %d hard %d before %d after %d r %g d %d phase %d protocol %d\n",
                  tc.own_clock_cs, tc.own_clock_known, tc.seconds_per_move_cs, tc.depth_limit, tc.half_depth,
-                 tc.level_moves, tc.level_increment_s, tc.control_moves, tc.control_base_cs, tc.increment_base_cs,
-                 tc.increment_s, tc.sudden_death_base_cs, tc.move_budget_s, tc.base_budget_s, tc.limit_s,
+                 tc.level_moves, tc.level_increment_cs, tc.control_moves, tc.control_base_cs, tc.increment_base_cs,
+                 tc.increment_cs, tc.sudden_death_base_cs, tc.move_budget_s, tc.base_budget_s, tc.limit_s,
                  tc.hard_limit_cs, tc.budget_before_scaling_s, tc.budget_after_scaling_s, tc.remaining_seconds,
                  tc.divisor, tc.phase, shell.protocol_flag);
 }
@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < 16 && !text.empty(); ++n) {
         const std::string_view line = fuzz::next_line(text);
         if (line.starts_with("time ")) {
-            command_time(scan_int(argument(line, "time")));
+            command_time(scan_rounded(argument(line, "time")));
+        } else if (line.starts_with("otim ")) {
+            command_otim(scan_rounded(argument(line, "otim")));
         } else if (line.starts_with("st ")) {
             command_st(scan_centiseconds(argument(line, "st")));
         } else if (line.starts_with("sd ")) {

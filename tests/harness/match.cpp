@@ -4,8 +4,11 @@
 //
 //   velmora-match VELMORA GAMES BASE+INC [PLY_CAP]
 //
-// BASE is minutes or m:ss as the level command takes it, INC whole seconds. One line per
-// game, then a summary; the exit status is 0 only when every check held.
+// BASE is minutes or m:ss as the level command takes it, INC seconds, with decimals if
+// need be (0:10+0.1). One line per game, then a summary with the clock figures: the least
+// clock an engine had when asked to move, and how many moves after move 10 came from a
+// think whose last thinking line was at depth 2 or less. The exit status is 0 only when
+// every check held.
 
 #include "child_process.hpp"
 #include "referee.hpp"
@@ -33,7 +36,8 @@ constexpr auto quit_time = std::chrono::seconds(5);
 struct TimeControl {
     std::string base_text;  // as sent in the level command
     double base_seconds = 0;
-    int increment_seconds = 0;
+    std::string increment_text;
+    double increment_seconds = 0;
 };
 
 struct Options {
@@ -135,7 +139,7 @@ void hand_shake(Engine& e, const TimeControl& control) {
         if (line.text == "feature done=1") break;
     }
     e.process->send("new");
-    e.process->send("level 0 " + control.base_text + " " + std::to_string(control.increment_seconds));
+    e.process->send("level 0 " + control.base_text + " " + control.increment_text);
     e.process->send("post");
 }
 
@@ -149,7 +153,17 @@ struct MoveAnswer {
     bool resigned = false;
     std::string word;
     Clock::time_point seen;
+    int depth = -1;  // of the last thinking line before the move; -1 when none came
 };
+
+// The depth of a thinking line "DEPTH SCORE TIME NODES MOVES...", or -1 for another line.
+int thinking_depth(const std::string& line) {
+    int depth = 0, score = 0;
+    long long time = 0, nodes = 0;
+    char move[8] = {};
+    if (std::sscanf(line.c_str(), "%d %d %lld %lld %7s", &depth, &score, &time, &nodes, move) != 5) return -1;
+    return depth;
+}
 
 // Reads the engine's lines until its move or resignation; anything else that matters here
 // is a failure: a result claimed while the referee sees the game going on, a refusal, an
@@ -158,6 +172,7 @@ MoveAnswer await_move(Engine& e, Clock::time_point asked, const std::string& fen
     const auto clock_left = std::chrono::duration<double>(std::max(e.clock, 0.0));
     const Clock::time_point deadline =
         asked + std::chrono::duration_cast<Clock::duration>(clock_left) + flag_grace;
+    int depth = -1;
     for (;;) {
         const std::optional<Line> next = e.process->next_line(deadline);
         if (!next && e.process->output_ended())
@@ -171,12 +186,14 @@ MoveAnswer await_move(Engine& e, Clock::time_point asked, const std::string& fen
         case Kind::move:
             if (line.seen < asked)
                 throw GameFailure(e.label + " printed \"" + line.text + "\" before it was asked to move" + e.context());
-            return {false, line.text.substr(5, line.text.find(' ', 5) - 5), line.seen};
+            return {false, line.text.substr(5, line.text.find(' ', 5) - 5), line.seen, depth};
         case Kind::result:
             throw GameFailure(e.label + " claimed \"" + line.text + "\", but the referee sees the game go on in " + fen +
                               e.context());
-        case Kind::resignation: return {true, {}, line.seen};
-        default: break;
+        case Kind::resignation: return {true, {}, line.seen, depth};
+        default:
+            if (line.seen >= asked && thinking_depth(line.text) >= 0) depth = thinking_depth(line.text);
+            break;
         }
     }
 }
@@ -255,6 +272,9 @@ struct GameReport {
     double longest_think = 0;
     double least_clock = 1e9;
     std::string least_clock_side;
+    double least_clock_asked = 1e9;  // the clock an engine had when it was asked to move
+    int late_moves = 0;              // moves after move 10
+    int shallow_late_moves = 0;      // of them, from a think at depth 2 or less
 };
 
 std::string make_directory(const fs::path& parent, const std::string& name) {
@@ -292,6 +312,7 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
     std::vector<std::string> endings;
     for (;;) {
         send_clocks(*mover, *waiting);
+        report.least_clock_asked = std::min(report.least_clock_asked, mover->clock);
         const Clock::time_point asked = Clock::now();
         if (!mover->process->send(request))
             throw GameFailure(mover->label + " no longer reads its input (" + mover->process->exit_text() + ")" +
@@ -309,6 +330,10 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
             throw GameFailure(mover->label + " lost on time: its think took " + seconds_text(think) + ", " +
                               seconds_text(-mover->clock) + " more than its clock held, in " + view->fen + mover->context());
         mover->clock += control.increment_seconds;
+        if (!answer.resigned && moves.size() >= 20) {
+            ++report.late_moves;
+            if (answer.depth <= 2) ++report.shallow_late_moves;
+        }
 
         if (answer.resigned) {  // the game goes to the other side
             report.result = mover == &white ? "0-1" : "1-0";
@@ -373,9 +398,10 @@ std::optional<TimeControl> parse_control(const std::string& text) {
     }
     if (*end != '\0') return std::nullopt;
     control.base_seconds = static_cast<double>(minutes * 60 + seconds);
-    const long increment = std::strtol(inc.c_str(), &end, 10);
-    if (inc.empty() || *end != '\0' || increment < 0) return std::nullopt;
-    control.increment_seconds = static_cast<int>(increment);
+    const double increment = std::strtod(inc.c_str(), &end);
+    if (inc.empty() || *end != '\0' || !(increment >= 0) || increment > 3600) return std::nullopt;
+    control.increment_text = inc;
+    control.increment_seconds = increment;
     if (control.base_seconds <= 0) return std::nullopt;  // the increment comes only after a move
     return control;
 }
@@ -402,7 +428,7 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: velmora-match VELMORA GAMES BASE+INC [PLY_CAP]\n"
-                             "  BASE minutes or m:ss, INC whole seconds, e.g. velmora-match ./velmora 4 0:05+0\n");
+                             "  BASE minutes or m:ss, INC seconds, e.g. velmora-match ./velmora 4 0:10+0.1\n");
         return 2;
     }
     if (::access(options->velmora.c_str(), X_OK) != 0) {
@@ -419,16 +445,18 @@ int main(int argc, char** argv) {
     std::error_code ec;
 
     const Clock::time_point started = Clock::now();
-    int failures = 0, plies = 0;
-    double longest_think = 0, least_clock = 1e9;
+    int failures = 0, plies = 0, late_moves = 0, shallow_late_moves = 0;
+    double longest_think = 0, least_clock = 1e9, least_clock_asked = 1e9;
     std::map<std::string, int> results;
     for (int g = 1; g <= options->games; ++g) {
         GameReport r;
         try {
             play_game(*options, referee, g, root, r);
-            std::printf("game %d: %d plies, %s {%s}, longest think %s, least clock left %s (%s)\n", g, r.plies,
-                        r.result.c_str(), r.reason.c_str(), seconds_text(r.longest_think).c_str(),
-                        seconds_text(r.least_clock).c_str(), r.least_clock_side.c_str());
+            std::printf("game %d: %d plies, %s {%s}, longest think %s, least clock left %s (%s), least clock when "
+                        "asked %s, moves at depth 2 or less after move 10: %d of %d\n",
+                        g, r.plies, r.result.c_str(), r.reason.c_str(), seconds_text(r.longest_think).c_str(),
+                        seconds_text(r.least_clock).c_str(), r.least_clock_side.c_str(),
+                        seconds_text(r.least_clock_asked).c_str(), r.shallow_late_moves, r.late_moves);
             ++results[r.result];
         } catch (const GameFailure& failure) {
             ++failures;
@@ -440,14 +468,20 @@ int main(int argc, char** argv) {
         plies += static_cast<int>(r.moves.size());
         longest_think = std::max(longest_think, r.longest_think);
         least_clock = std::min(least_clock, r.least_clock);
+        least_clock_asked = std::min(least_clock_asked, r.least_clock_asked);
+        late_moves += r.late_moves;
+        shallow_late_moves += r.shallow_late_moves;
     }
     referee.stop();
 
     std::string tally;
     for (const auto& [result, count] : results) tally += " " + result + " x" + std::to_string(count);
-    std::printf("%d games, %d plies, results:%s; longest think %s, least clock left %s, %.1f s in all\n",
+    std::printf("%d games, %d plies, results:%s; longest think %s, least clock left %s, least clock when asked %s, "
+                "moves at depth 2 or less after move 10: %d of %d, %.1f s in all\n",
                 options->games, plies, tally.empty() ? " none" : tally.c_str(), seconds_text(longest_think).c_str(),
-                plies == 0 ? "-" : seconds_text(least_clock).c_str(), seconds_between(started, Clock::now()));
+                plies == 0 ? "-" : seconds_text(least_clock).c_str(),
+                plies == 0 ? "-" : seconds_text(least_clock_asked).c_str(), shallow_late_moves, late_moves,
+                seconds_between(started, Clock::now()));
     if (failures > 0) {
         std::printf("FAILED: %d of %d games; the engines' directories are kept in %s\n", failures, options->games,
                     root.c_str());
