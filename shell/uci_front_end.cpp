@@ -49,6 +49,7 @@ bool loop_command(std::string_view word) {
 bool answer_waiting_lines() {
     while (const std::optional<std::string_view> line = waiting_uci_line(0)) {
         const std::string_view word = first_uci_word(*line);
+        if (word == "quit") return true;  // as soon as possible, with the move found so far
         if (loop_command(word)) return uci_think.infinite || uci_think.pondering;
         if (word == "stop") {
             drop_waiting_uci_line();

@@ -65,12 +65,13 @@ void refuse(const char* what, std::string_view word) {
     send_uci_format("info string %s refused: %.*s", what, s.length, s.text.data());
 }
 
-// The last position the interface set up: "startpos" or "fen FIELDS", then " MOVE" for
-// each move, with single blanks. A position that extends it by moves is reached by
-// playing only the new ones, so that the game's history and the table stay.
+// The last position the interface set up: "startpos" or "fen FIELDS", then " moves" and
+// " MOVE" for each move, with single blanks. A position that extends it by moves is
+// reached by playing only the new ones, so that the game's history and the table stay.
 struct UciGame {
     std::array<char, uci_line_capacity + 8> line{};
     std::size_t length = 0;
+    std::size_t moves = 0;  // how many of the words are moves
     bool known = false;
     std::string_view view() const { return {line.data(), length}; }
 };
@@ -151,7 +152,6 @@ void cmd_position(const UciWords& words) {
         refuse("position (startpos or fen expected)", words[i]);
         return;
     }
-    const std::size_t base_length = next.length;
     if (i < words.count) {
         if (words[i] != "moves") {
             refuse("position (moves expected)", words[i]);
@@ -160,7 +160,9 @@ void cmd_position(const UciWords& words) {
         ++i;
     }
     const std::size_t first_move = i;
+    append(next, "moves");
     for (std::size_t k = first_move; k < words.count; ++k) append(next, words[k]);
+    next.moves = words.count - first_move;
     if (words.overflow) {
         send_uci_line("info string position refused: too many moves");
         return;
@@ -169,15 +171,11 @@ void cmd_position(const UciWords& words) {
     // The moves the game position still lacks, or all of them from the base.
     const std::string_view known = uci_game.view();
     const bool extends = uci_game.known && next.view().substr(0, known.size()) == known &&
-                         (next.length == known.size() || next.line[known.size()] == ' ') &&
-                         known.size() >= base_length;
+                         (next.length == known.size() || next.line[known.size()] == ' ');
     save_game_position();
     std::size_t from_move = first_move;
     if (extends) {
-        // The words of the known line after its base are the moves already played.
-        std::size_t played = 0;
-        for (char ch : known.substr(base_length)) played += ch == ' ';
-        from_move = first_move + played;
+        from_move = first_move + uci_game.moves;  // those are on the board already
     } else {
         const std::string_view text = words[1] == "startpos" ? std::string_view(start_position_text())
                                                              : std::string_view(fen.data(), fen_length);

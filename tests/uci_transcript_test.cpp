@@ -51,6 +51,21 @@ std::vector<std::string> best_moves(const std::vector<std::string>& lines) {
     return moves;
 }
 
+// A script sent as an interface sends it: after each go with a limit of its own, the
+// next line waits for its bestmove (a quit or a new position would end the think).
+EngineRun run_uci(const std::string& script, const char* ini = nullptr) {
+    std::vector<Step> steps{{"", ""}};
+    std::istringstream in(script);
+    bool await = false;
+    for (std::string line; std::getline(in, line);) {
+        if (await) steps.push_back({"bestmove", ""});
+        steps.back().text += line + "\n";
+        await = (line == "go" || line.rfind("go ", 0) == 0) && line.find("infinite") == std::string::npos &&
+                line.find("ponder") == std::string::npos;
+    }
+    return run_velmora_dialog(steps, ini);
+}
+
 // Every line is one of UCI's own.
 void expect_only_uci_lines(const std::string& output) {
     for (const std::string& line : lines_of(output)) {
@@ -87,7 +102,7 @@ TEST(UciTranscript, OtherFirstWordsKeepTheXboardLoopAndTheConsole) {
 }
 
 TEST(UciTranscript, PositionWithMovesAndGoDepth) {
-    const EngineRun run = run_velmora("uci\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 4\nquit\n");
+    const EngineRun run = run_uci("uci\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 4\nquit\n");
     EXPECT_EQ(run.status, 0);
     expect_only_uci_lines(run.output);
     const std::vector<std::string> lines = answers(run);
@@ -121,7 +136,7 @@ TEST(UciTranscript, ScoresFromTheSideToMoveAndMatesInMoves) {
         {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", "score cp -", nullptr},
     };
     for (const Case& c : cases) {
-        const EngineRun run = run_velmora("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\nquit\n");
+        const EngineRun run = run_uci("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\nquit\n");
         const std::vector<std::string> lines = answers(run);
         const std::vector<std::string> infos = starting_with(lines, "info depth ");
         ASSERT_FALSE(infos.empty()) << c.fen;
@@ -135,7 +150,7 @@ TEST(UciTranscript, ScoresFromTheSideToMoveAndMatesInMoves) {
 TEST(UciTranscript, NoLegalMoveGivesBestmove0000AtOnce) {
     for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         for (const char* go : {"go depth 5", "go infinite", "go wtime 1000 btime 1000"}) {
-            const EngineRun run = run_velmora("uci\nposition fen " + std::string(fen) + "\n" + go + "\nquit\n");
+            const EngineRun run = run_uci("uci\nposition fen " + std::string(fen) + "\n" + go + "\nquit\n");
             EXPECT_EQ(run.output, identity + "bestmove 0000\n") << fen << " " << go;
         }
     }
@@ -152,7 +167,7 @@ TEST(UciTranscript, GoMovetimeAndClocksAnswerInTime) {
     };
     for (const Case& c : cases) {
         const auto started = std::chrono::steady_clock::now();
-        const EngineRun run = run_velmora("uci\nposition startpos moves d2d4\n" + std::string(c.go) + "\nquit\n");
+        const EngineRun run = run_uci("uci\nposition startpos moves d2d4\n" + std::string(c.go) + "\nquit\n");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::vector<std::string> moves = best_moves(answers(run));
         ASSERT_EQ(moves.size(), 1u) << c.go << "\n" << run.output;
@@ -176,6 +191,17 @@ TEST(UciTranscript, StopEndsGoInfiniteAndIsreadyIsAnsweredWhileThinking) {
     EXPECT_EQ(starting_with(lines, "readyok").size(), 2u);
     // The first readyok came while the think went on: before the bestmove.
     EXPECT_LT(run.output.find("readyok"), run.output.find("bestmove")) << run.output;
+}
+
+TEST(UciTranscript, QuitAndTheEndOfInputEndAThinkAtOnceWithItsMove) {
+    for (const char* end : {"quit\n", ""}) {
+        const auto started = std::chrono::steady_clock::now();
+        const EngineRun run = run_velmora_paced({{"uci\nposition startpos\ngo depth 40\n", 1.0}, {end}});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.status, *end ? 0 : 1);
+        EXPECT_EQ(best_moves(answers(run)).size(), 1u) << run.output;
+        EXPECT_LT(seconds, 10);
+    }
 }
 
 TEST(UciTranscript, AnInfiniteThinkAtItsEndWaitsForStop) {
@@ -232,8 +258,11 @@ TEST(UciTranscript, BadLinesAreRefusedAndChangeNothing) {
     for (const Case& c : cases) {
         // The position before the bad line stays, and so do the settings: Black moves,
         // searched to the depth set before.
-        const EngineRun run = run_velmora("uci\nsetoption name brute_force_depth value 2\nposition startpos moves e2e4\n" +
-                                          std::string(c.line) + "\ngo\nquit\n");
+        // A refused go has no bestmove: the run waits only for the plain go's.
+        const EngineRun run = run_velmora_dialog(
+            {{"", "uci\nsetoption name brute_force_depth value 2\nposition startpos moves e2e4\n" + std::string(c.line) +
+                      "\ngo\n"},
+             {"bestmove", "quit\n"}});
         expect_only_uci_lines(run.output);
         const std::vector<std::string> lines = answers(run);
         ASSERT_FALSE(lines.empty()) << c.line;
@@ -257,11 +286,20 @@ TEST(UciTranscript, ALongGameArrivesWholeAndExtendsMoveByMove) {
     // Four hundred plies of knights going back and forth: a line of 2,000 characters.
     std::string moves;
     for (int i = 0; i < 100; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
-    const EngineRun run = run_velmora("uci\nposition startpos moves" + moves + "\ngo depth 2\nposition startpos moves" +
-                                      moves + " e2e4\ngo depth 2\nquit\n");
+    // Then a game that parts from it at its first move, and a FEN with a seventh word.
+    const EngineRun run = run_uci("uci\nposition startpos moves" + moves + "\ngo depth 2\nposition startpos moves" +
+                                      moves + " e2e4\ngo depth 2\nposition startpos moves d2d4" +
+                                      "\ngo depth 2\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+                                      "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 e1g1\ngo depth 1\nquit\n");
     expect_only_uci_lines(run.output);
-    const std::vector<std::string> found = best_moves(answers(run));
-    ASSERT_EQ(found.size(), 2u) << run.output;
+    const std::vector<std::string> lines = answers(run);
+    const std::vector<std::string> found = best_moves(lines);
+    ASSERT_EQ(found.size(), 4u) << run.output;
+    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"),
+                         found[2]));
+    // The seventh word is no move: White is still to move, whether the FEN's extra word
+    // was passed over or the line refused.
+    EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, "4k3/8/8/8/8/8/8/4K2R w K - 0 1"), found[3])) << found[3];
     EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
                          found[0]));
     EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"),
@@ -270,7 +308,7 @@ TEST(UciTranscript, ALongGameArrivesWholeAndExtendsMoveByMove) {
 
 TEST(UciTranscript, OptionsSetTheVariantAndFischerRandomCastling) {
     const EngineRun knightmate =
-        run_velmora("uci\nsetoption name UCI_Variant value knightmate\nposition startpos moves e2e4\ngo depth 2\nquit\n");
+        run_uci("uci\nsetoption name UCI_Variant value knightmate\nposition startpos moves e2e4\ngo depth 2\nquit\n");
     const std::vector<std::string> moves = best_moves(answers(knightmate));
     ASSERT_EQ(moves.size(), 1u) << knightmate.output;
     EXPECT_TRUE(contains(legal_moves_of(Variant::knightmate, "rmbqubmr/pppppppp/8/8/4P3/8/PPPP1PPP/RMBQUBMR b KQkq - 0 1"),
@@ -280,7 +318,7 @@ TEST(UciTranscript, OptionsSetTheVariantAndFischerRandomCastling) {
     // Castling as the royal piece taking its rook once UCI_Chess960 is on; the king's two
     // steps in orthodox chess.
     const char* fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
-    const EngineRun fischer = run_velmora("uci\nsetoption name UCI_Chess960 value true\nposition fen " + std::string(fen) +
+    const EngineRun fischer = run_uci("uci\nsetoption name UCI_Chess960 value true\nposition fen " + std::string(fen) +
                                           " moves e1h1 e8d8\ngo depth 1\nquit\n");
     const std::vector<std::string> after = best_moves(answers(fischer));
     ASSERT_EQ(after.size(), 1u) << fischer.output;
@@ -294,14 +332,14 @@ TEST(UciTranscript, OptionsSetTheVariantAndFischerRandomCastling) {
 TEST(UciTranscript, HashSizesTheTableAndTheSettingsSearch) {
     // The same search fills more of a smaller table.
     const auto hashfull = [](const std::string& options) {
-        const EngineRun run = run_velmora("uci\n" + options + "position startpos\ngo depth 5\nquit\n");
+        const EngineRun run = run_uci("uci\n" + options + "position startpos\ngo depth 5\nquit\n");
         const std::string last = starting_with(answers(run), "info depth 5 ").back();
         return std::atoi(last.c_str() + last.find(" hashfull ") + 10);
     };
     EXPECT_GT(hashfull("setoption name Hash value 1\n"), 4 * hashfull("setoption name Hash value 64\n"));
     EXPECT_EQ(hashfull(""), hashfull("setoption name Hash value 64\nsetoption name Hash value 20\n"));
     // A setting set by option beats velmora.ini; a plain go searches to its depth.
-    const EngineRun run = run_velmora("uci\nsetoption name brute_force_depth value 3\nposition startpos\ngo\nquit\n",
+    const EngineRun run = run_uci("uci\nsetoption name brute_force_depth value 3\nposition startpos\ngo\nquit\n",
                                       "*brute_force_depth 5\n");
     EXPECT_EQ(starting_with(lines_of(run.output), "info depth ").back().rfind("info depth 3 ", 0), 0u) << run.output;
     // The file's value is what the options list shows.
