@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 void install_piece_values() {
     const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
@@ -94,7 +95,12 @@ constexpr int first_line_wait_ms = 1000;
 
 int run_engine() {
     // The first line names the protocol. Under UCI nothing but UCI lines may reach the
-    // interface: the start-up texts, held back meanwhile, go to the game trace.
+    // interface: the start-up texts, held back meanwhile, go to the game trace. A person
+    // at a terminal sees them as they come.
+    if (::isatty(STDIN_FILENO) == 1) {
+        start_up();
+        return shut_down(run_command_loop());
+    }
     hold_output();
     start_up();
     if (look_at_first_line(first_line_wait_ms) == FirstLine::uci) {
