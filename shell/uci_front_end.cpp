@@ -45,12 +45,23 @@ bool loop_command(std::string_view word) {
 }
 
 // Lines the think answers itself, at once: isready, debug, ponderhit, stop, blank lines
-// and words that are no command (refused as the loop would). True when the think must end.
+// and words that are no command (refused as the loop would). True when the think must
+// end. Behind a command the loop waits for, only quit (and the end of input) still
+// count: the lines between keep their order.
 bool answer_waiting_lines() {
-    while (const std::optional<std::string_view> line = waiting_uci_line(0)) {
+    std::size_t k = 0;  // lines kept for the loop, in front of the one looked at
+    while (const std::optional<std::string_view> line = waiting_uci_line(k)) {
         const std::string_view word = first_uci_word(*line);
         if (word == "quit") return true;  // as soon as possible, with the move found so far
-        if (loop_command(word)) return uci_think.infinite || uci_think.pondering;
+        if (loop_command(word)) {
+            if (uci_think.infinite || uci_think.pondering) return true;
+            ++k;
+            continue;
+        }
+        if (k > 0) {
+            ++k;
+            continue;
+        }
         if (word == "stop") {
             drop_waiting_uci_line();
             uci_think.stopped = true;
@@ -74,7 +85,8 @@ bool answer_waiting_lines() {
         }
         drop_waiting_uci_line();
     }
-    return uci_input_ended();
+    // The sender has gone: nothing more can come to end the think.
+    return uci_input_closed();
 }
 
 WaitingInput uci_input_verdict() { return answer_waiting_lines() ? WaitingInput::play_now : WaitingInput::none; }

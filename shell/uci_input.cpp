@@ -255,3 +255,8 @@ bool uci_input_ended() {
     fill(false);
     return input.ended && input.begin == input.end;
 }
+
+bool uci_input_closed() {
+    fill(false);
+    return input.ended;
+}

@@ -42,3 +42,5 @@ std::optional<std::string_view> waiting_uci_line(std::size_t k);
 void drop_waiting_uci_line();
 // Whether standard input has ended with no line left to read.
 bool uci_input_ended();
+// Whether the end of standard input has been seen, though lines before it may still wait.
+bool uci_input_closed();
