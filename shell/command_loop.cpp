@@ -417,7 +417,26 @@ Flow cmd_otim(const Words& words) {
     return Flow::next_line;
 }
 
+// Whether every number that level's line gives reads: the moves a whole number, the base
+// a number of minutes (its seconds and whatever follows them are the base reader's), the
+// increment a decimal number of seconds. Missing numbers are no fault.
+bool level_numbers_read(const Words& words) {
+    std::size_t used = 0;
+    if (words.count > 1 && (!scan_int(words[1], &used) || used != words[1].size())) return false;
+    if (words.count > 2) {
+        std::string_view base = words[2];
+        if (!base.empty() && (base[0] == '+' || base[0] == '-')) base.remove_prefix(1);
+        const bool decimal_start = base.size() > 1 && base[0] == '.' && base[1] >= '0' && base[1] <= '9';
+        if (!decimal_start && !scan_int(base)) return false;
+    }
+    return words.count <= 3 || scan_centiseconds(words[3]).has_value();
+}
+
 Flow cmd_level(const Words& words) {
+    if (!level_numbers_read(words)) {
+        refuse_command("bad number", words);  // and nothing changes
+        return Flow::next_line;
+    }
     const std::size_t word_end = static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size();
     command_level_text(words.line.substr(word_end));
     return Flow::next_line;

@@ -55,7 +55,8 @@ std::string log_moves(const EngineRun& run) {
 constexpr const char* middle_game = "r4r1k/2p2ppp/p2b1n2/8/Q2pP2P/P2q4/1P1PNP2/R1B1R1K1 b - - 3 18";
 
 // Every number of a time command reads with its decimals; a number that does not read is
-// refused and changes nothing.
+// refused and changes nothing, while a short level line and what follows a level's base
+// or its increment are no fault.
 TEST(ClockTranscript, TimeCommandsReadDecimalsAndRefuseBadNumbers) {
     const EngineRun run = run_velmora(
         "xboard\n"
@@ -68,12 +69,22 @@ TEST(ClockTranscript, TimeCommandsReadDecimalsAndRefuseBadNumbers) {
         "time 12.5.3\n"
         "otim x\n"
         "time\n"
+        "level x 5 0\n"
+        "level 0 abc 0\n"
+        "level 0 5 0.1x\n"
+        "level 0 5:30 0.5 extra\n"
+        "level 40 25+5 0\n"
+        "level 40\n"
+        "level\n"
         "quit\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, start_up + "> " + "\nfeature done=0\n" +
                               "Error (bad number): time 12.5.3\n"
                               "Error (bad number): otim x\n"
-                              "Error (bad number): time\n");
+                              "Error (bad number): time\n"
+                              "Error (bad number): level x 5 0\n"
+                              "Error (bad number): level 0 abc 0\n"
+                              "Error (bad number): level 0 5 0.1x\n");
 }
 
 // The game of the report: ten seconds and a tenth a move, 7.9 s left. The increment
