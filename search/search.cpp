@@ -251,7 +251,7 @@ void forward_step(int mode) {
 
     make_move(parent);
     // The table slot is fetched while the legality and draw tests run.
-    __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & (hash_slot_count - 1)]);
+    __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & hash_table.hash_maxindex]);
     // A move that leaves the mover's royal piece attacked is never scored, whatever could
     // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;

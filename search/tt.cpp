@@ -154,9 +154,34 @@ void generate_keys() {
     }
 }
 
+HashSlots::Line HashSlots::default_lines[HashSlots::line_count(hash_slot_count)];
+
+bool HashSlots::resize(std::uint32_t slots) {
+    if (slots == count_) return true;
+    Line* lines = default_lines;
+    if (slots != hash_slot_count) {
+        const std::size_t bytes = std::size_t{line_count(slots)} * line_bytes;  // a multiple of the alignment
+        lines = static_cast<Line*>(std::aligned_alloc(line_bytes, bytes));
+        if (lines == nullptr) return false;
+        std::memset(static_cast<void*>(lines), 0, bytes);
+    } else {
+        std::memset(static_cast<void*>(default_lines), 0, sizeof default_lines);
+    }
+    if (lines_ != default_lines) std::free(lines_);
+    lines_ = lines;
+    count_ = slots;
+    return true;
+}
+
 void allocate_hashtables() {
     // A second start-up in one process (the tests run several) starts from the count at
-    // load again and reuses the block it already has.
+    // load again, at the default size, and reuses the block it already has.
+    if (hash_table.slots.size() != hash_slot_count || hash_table.block_bytes != hash_block_bytes) {
+        release_hashtables();
+        hash_table.slots.resize(hash_slot_count);  // the static lines: nothing to fail
+        hash_table.block_bytes = hash_block_bytes;
+        hash_table.megabytes = default_hash_megabytes;
+    }
     hash_table.hash_maxindex = hash_slot_count;
     const bool report = settings.use_hashtables > 0;
     if (report) {
@@ -164,7 +189,7 @@ void allocate_hashtables() {
                     static_cast<unsigned long>(hash_table.hash_maxindex * sizeof(HashEntry)));
     }
     if (!hash_table.block) {
-        prefer_large_pages(hash_table.slots.data(), HashSlots::bytes());
+        prefer_large_pages(hash_table.slots.data(), hash_table.slots.bytes());
         hash_table.block = static_cast<unsigned char*>(std::calloc(hash_block_bytes, 1));
         if (hash_table.block) prefer_large_pages(hash_table.block, hash_block_bytes);
     } else {
@@ -179,6 +204,33 @@ void allocate_hashtables() {
     hash_table.hash_maxindex = hash_slot_count - 1;
 }
 
+bool resize_hashtables(std::uint32_t megabytes) {
+    if (megabytes < least_hash_megabytes || megabytes > most_hash_megabytes) return false;
+    const std::size_t bytes = std::size_t{megabytes} * 1048576;
+    auto* block = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    if (block == nullptr) return false;
+    const std::uint32_t slots = hash_slots_for(megabytes);
+    if (!hash_table.slots.resize(slots)) {
+        std::free(block);
+        return false;
+    }
+    prefer_large_pages(hash_table.slots.data(), hash_table.slots.bytes());
+    prefer_large_pages(block, bytes);
+    std::free(hash_table.block);
+    hash_table.block = block;
+    hash_table.block_bytes = bytes;
+    hash_table.megabytes = megabytes;
+    hash_table.hash_maxindex = slots - 1;
+    clear_hashtables();
+    return true;
+}
+
+int hash_permille_used() {
+    const double slots = static_cast<double>(hash_table.hash_maxindex) + 1;
+    const double permille = static_cast<double>(hash_counters.used) * 1000 / slots;
+    return permille >= 1000 ? 1000 : static_cast<int>(permille);
+}
+
 void release_hashtables() {
     std::free(hash_table.block);
     hash_table.block = nullptr;
@@ -188,7 +240,7 @@ bool hashtables_on() { return settings.use_hashtables > 0 && hash_table.block !=
 
 void hash_read(std::uint32_t index) {
     hash_table.last_index = index;
-    if (index >= hash_slot_count) {  // masked indices never get here
+    if (index >= hash_table.slots.size()) {  // masked indices never get here
         ++hash_counters.error;
         stamp_event_marker(hash_error_marker_position, '#');
         hash_table.probe_buffer = HashEntry{};
@@ -203,7 +255,7 @@ void hash_write(std::uint32_t index) {
     if (!hashtables_on()) return;
     hash_table.last_index = index;
     if (index == 0 || index == hash_table.hash_maxindex) return;
-    if (index > hash_table.hash_maxindex || index >= hash_slot_count) {
+    if (index > hash_table.hash_maxindex || index >= hash_table.slots.size()) {
         ++hash_counters.error;
         stamp_event_marker(hash_error_marker_position, '#');
         return;
@@ -219,8 +271,8 @@ void clear_hashtables() {
     hash_counters.used = 0;
     // Empties the slots whatever use_hashtables says, so that switching the table on
     // later never finds entries of an earlier game.
-    const std::uint32_t top = hash_table.hash_maxindex < hash_slot_count ? hash_table.hash_maxindex
-                                                                          : hash_slot_count - 1;
+    const std::uint32_t top = hash_table.hash_maxindex < hash_table.slots.size() ? hash_table.hash_maxindex
+                                                                                  : hash_table.slots.size() - 1;
     // As put_slot for every slot in turn: the fixed pattern, then the slot's own key2 over
     // it, so that no store waits on the one before.
     const HashEntry empty = buffer;

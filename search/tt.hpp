@@ -54,9 +54,24 @@ inline constexpr std::int8_t kind_final = 78;            // all moves searched (
 inline constexpr std::int8_t kind_no_score = -99;        // never a hit
 inline constexpr std::int8_t kind_no_score_static = -89;
 
+// The table of the default size, 20 MiB: the one an engine starts with.
 inline constexpr std::uint32_t hash_slot_count = 524288;      // 2^19
 inline constexpr std::size_t hash_record_bytes = 32;          // of which 16 are used
 inline constexpr std::size_t hash_block_bytes = 20971520;     // 20 MiB
+inline constexpr std::uint32_t default_hash_megabytes = 20;
+// The sizes an interface may ask for (UCI's Hash, xboard's memory), in MiB.
+inline constexpr std::uint32_t least_hash_megabytes = 1;
+inline constexpr std::uint32_t most_hash_megabytes = 1024;
+// The slots of a table of `megabytes`: the most, a power of two, whose records fit the
+// block; 20 MiB gives 2^19.
+constexpr std::uint32_t hash_slots_for(std::uint32_t megabytes) {
+    const std::size_t records = std::size_t{megabytes} * 1048576 / hash_record_bytes;
+    std::uint32_t slots = 1;
+    while (std::size_t{slots} * 2 <= records) slots *= 2;
+    return slots;
+}
+static_assert(hash_slots_for(default_hash_megabytes) == hash_slot_count);
+static_assert(hash_slots_for(least_hash_megabytes) == 32768 && hash_slots_for(64) == 2097152);
 inline constexpr std::size_t hash_record_used_bytes = 16;
 static_assert(hash_slot_count * hash_record_bytes <= hash_block_bytes);
 
@@ -66,18 +81,24 @@ inline constexpr int hash_error_marker_position = 15;  // '#': a write beyond th
 
 // The slots, three to a 64-byte line (the line's last 4 bytes unused), so that no entry
 // straddles two cache lines and a probe costs one memory access.
+// The default table's lines are static, as they always were; another size lives in lines
+// allocated when an interface asks for it.
 class HashSlots {
 public:
     static constexpr std::uint32_t per_line = 3;
     static constexpr std::size_t line_bytes = 64;
     HashEntry& operator[](std::uint32_t i) { return lines_[i / per_line].entries[i % per_line]; }
     const HashEntry& operator[](std::uint32_t i) const { return lines_[i / per_line].entries[i % per_line]; }
-    static constexpr std::uint32_t size() { return hash_slot_count; }
-    void* data() { return lines_.data(); }
-    static constexpr std::size_t bytes() { return sizeof(Lines); }
+    std::uint32_t size() const { return count_; }
+    void* data() { return lines_; }
+    std::size_t bytes() const { return std::size_t{line_count(count_)} * line_bytes; }
+    static constexpr std::uint32_t line_count(std::uint32_t slots) { return (slots + per_line - 1) / per_line; }
     void fill(const HashEntry& e) {
-        for (Line& line : lines_) line.entries.fill(e);
+        for (std::uint32_t k = 0; k < line_count(count_); ++k) lines_[k].entries.fill(e);
     }
+    // Takes `slots` slots: the static lines for the default size, otherwise lines of its
+    // own, zeroed. False, with the slots as they were, when the memory cannot be had.
+    bool resize(std::uint32_t slots);
     // Slots first .. last set to the pattern, each with its own index as key2; line by
     // line, without the division of the indexed access.
     void fill_indexed(const HashEntry& pattern, std::uint32_t first, std::uint32_t last) {
@@ -104,12 +125,15 @@ private:
         std::array<HashEntry, per_line> entries;
     };
     static_assert(sizeof(Line) == line_bytes);
-    using Lines = std::array<Line, (hash_slot_count + per_line - 1) / per_line>;
-    Lines lines_{};
+    static Line default_lines[];
+    Line* lines_ = default_lines;
+    std::uint32_t count_ = hash_slot_count;
 };
 
 struct HashTable {
     HashSlots slots;
+    std::uint32_t megabytes = default_hash_megabytes;  // the block's size
+    std::size_t block_bytes = hash_block_bytes;
     unsigned char* block = nullptr;   // 32-byte records, allocated once at start-up
     // The slot count until start-up, then the top index and the index mask 2^19 - 1.
     std::uint32_t hash_maxindex = hash_slot_count;
@@ -158,6 +182,12 @@ enum class ProbeResult {
 // block (zeroed) and the top index. When the block cannot be had, a short line says so
 // and the table stays switched off for the run.
 void allocate_hashtables();
+// An interface's size in MiB (least_hash_megabytes .. most_hash_megabytes): a block of
+// that size and the slots hash_slots_for gives, emptied. False, with the table as it was,
+// when the size is out of range or the memory cannot be had.
+bool resize_hashtables(std::uint32_t megabytes);
+// Slots in use, per mille of the table.
+int hash_permille_used();
 // Shutdown: releases the block; the table is switched off from then on.
 void release_hashtables();
 // True when use_hashtables > 0 and the block exists.

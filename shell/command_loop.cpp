@@ -311,7 +311,7 @@ Flow cmd_protover(const Words&) {
     std::printf("feature colors=0 myname=\"Velmora %s by Meriwald\"\n", version_text);
     std::fputs("feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n", stdout);
     std::fputs("feature sigint=0 sigterm=0 ics=1\n", stdout);
-    std::fputs("feature ping=1 debug=1\n", stdout);
+    std::fputs("feature ping=1 debug=1 memory=1\n", stdout);
     std::fputs("feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n", stdout);
     std::fputs("feature done=1\n", stdout);
     return Flow::next_line;
@@ -392,6 +392,17 @@ Flow cmd_st(const Words& words) {
     } else if (centiseconds) {
         command_st(centiseconds);
     }
+    return Flow::next_line;
+}
+
+// The interface's memory for the engine, in MB: the table's block takes it all.
+Flow cmd_memory(const Words& words) {
+    const std::optional<int> megabytes = checked_number(words, [](std::string_view w) { return scan_int(w); });
+    if (!megabytes) return Flow::next_line;
+    if (*megabytes < static_cast<int>(least_hash_megabytes) || *megabytes > static_cast<int>(most_hash_megabytes))
+        refuse_command("memory takes 1..1024", words);
+    else if (!resize_hashtables(static_cast<std::uint32_t>(*megabytes)))
+        refuse_command("no memory for it; the table stays as it was", words);
     return Flow::next_line;
 }
 
@@ -547,6 +558,7 @@ constexpr Command commands[] = {
     {"sd", Mode::any, cmd_sd},
     {"st", Mode::any, cmd_st},
     {"otim", Mode::any, cmd_otim},
+    {"memory", Mode::any, cmd_memory},
     {"time", Mode::any, cmd_time},
     {"level", Mode::any, cmd_level},
     {"computer", Mode::any, cmd_ignored},

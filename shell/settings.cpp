@@ -377,3 +377,24 @@ bool store_setting(std::int8_t Settings::*field, std::int64_t value) {
 void reset_settings() {
     for (const SettingEntry& e : setting_table) e.field.set(settings, e.built_in);
 }
+
+namespace {
+
+constexpr bool tunable(const SettingEntry& e) { return e.field.exists() && e.echo != Echo::variant; }
+
+}  // namespace
+
+std::optional<SettingView> tunable_setting(std::size_t index) {
+    for (const SettingEntry& e : setting_table) {
+        if (!tunable(e)) continue;
+        if (index-- == 0) return SettingView{e.key, e.field.get(settings), e.built_in, e.range};
+    }
+    return std::nullopt;
+}
+
+bool set_tunable_setting(std::string_view key, std::int64_t value) {
+    const SettingEntry* e = find_entry(key);
+    if (e == nullptr || !tunable(*e) || value < e->range.low || value > e->range.high) return false;
+    e->field.set(settings, static_cast<std::int32_t>(value));
+    return true;
+}

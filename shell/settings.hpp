@@ -5,7 +5,9 @@
 #include "base/limits.hpp"
 #include "base/settings.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The values a setting accepts, the same at every door (the file, the menus, the
@@ -37,6 +39,21 @@ bool apply_setting(std::string_view key, std::string_view value_text);
 // ("KEY takes LOW..HIGH: VALUE refused, nothing changed") and changes nothing.
 bool store_setting(std::int32_t Settings::*field, std::int64_t value);
 bool store_setting(std::int8_t Settings::*field, std::int64_t value);
+
+// A setting as an interface lists it: its key, its value now, its built-in value and the
+// range every door accepts.
+struct SettingView {
+    std::string_view key;
+    std::int32_t value;
+    std::int32_t built_in;
+    SettingRange range;
+};
+// The evaluation and search settings in file order, `index` from 0: every key but the
+// variant switches and the keys that have no effect; nothing past the last.
+std::optional<SettingView> tunable_setting(std::size_t index);
+// Stores `value` in the setting `key` names, silently, when the key is one of those and
+// the value lies in its range; false otherwise, and nothing changes.
+bool set_tunable_setting(std::string_view key, std::int64_t value);
 
 // Puts every setting back to its built-in value, without output.
 void reset_settings();

@@ -8,9 +8,13 @@
 #include "shell/game.hpp"
 #include "shell/settings.hpp"
 #include "shell/terminal.hpp"
+#include "shell/uci_input.hpp"
+#include "shell/uci_loop.hpp"
+#include "shell/uci_stream.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 void install_piece_values() {
     const std::int32_t values[] = {settings.pawn_piece_value, settings.knight_piece_value,
@@ -81,7 +85,31 @@ int shut_down(int status) {
 
 void exit_engine(int status) { std::exit(shut_down(status)); }
 
+namespace {
+
+// How long a silent interface may take to send its first line before the start-up texts
+// are shown after all (a UCI interface sends `uci` at once).
+constexpr int first_line_wait_ms = 1000;
+
+}  // namespace
+
 int run_engine() {
+    // The first line names the protocol. Under UCI nothing but UCI lines may reach the
+    // interface: the start-up texts, held back meanwhile, go to the game trace. A person
+    // at a terminal sees them as they come.
+    if (::isatty(STDIN_FILENO) == 1) {
+        start_up();
+        return shut_down(run_command_loop());
+    }
+    hold_output();
     start_up();
+    if (look_at_first_line(first_line_wait_ms) == FirstLine::uci) {
+        const std::string_view texts = stop_holding_output();
+        open_uci_stream();
+        open_game_trace();
+        if (game.game_trace != nullptr) std::fwrite(texts.data(), 1, texts.size(), game.game_trace);
+        return shut_down(run_uci_loop());
+    }
+    release_held_output();
     return shut_down(run_command_loop());
 }

@@ -4,8 +4,8 @@
 inline constexpr const char* version_text = "5.00 - KT";
 inline constexpr const char* build_date_text = "26-02-2012";
 
-// Prepares the engine, runs the command loop and returns the exit status:
-// 1 when standard input ends, 0 after `exit` or `quit`.
+// Prepares the engine, runs the command loop (the UCI loop when the first line is `uci`)
+// and returns the exit status: 1 when standard input ends, 0 after `exit` or `quit`.
 int run_engine();
 
 // What follows the command loop: with status 1 (input ended) the last game's time line

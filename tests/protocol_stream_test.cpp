@@ -135,7 +135,7 @@ TEST(ProtocolConversation, EveryLineIsOneAnInterfaceReads) {
     }
     EXPECT_EQ(moves, 2u) << run.output;
     EXPECT_GT(thinking, 2u) << run.output;
-    EXPECT_NE(run.output.find("\nfeature ping=1 debug=1\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nfeature ping=1 debug=1 memory=1\n"), std::string::npos);
     EXPECT_NE(run.output.find("\nError (unknown command): foo\n"), std::string::npos);
     EXPECT_NE(run.output.find("\n#     a b c d e f g h\n#  Black to move\n"), std::string::npos) << run.output;
 }

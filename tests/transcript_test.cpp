@@ -78,7 +78,7 @@ TEST(Transcript, ProtocolSession) {
                   "feature colors=0 myname=\"Velmora 5.00 - KT by Meriwald\"\n"
                   "feature time=1 pause=0 name=1 reuse=0 draw=1 analyze=1 setboard=1\n"
                   "feature sigint=0 sigterm=0 ics=1\n"
-                  "feature ping=1 debug=1\n"
+                  "feature ping=1 debug=1 memory=1\n"
                   "feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n"
                   "feature done=1\n"
                   "pong 7\n" +

@@ -1,0 +1,159 @@
+#include "shell/uci_stream.hpp"
+
+#include "shell/game.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/types.h>
+
+namespace {
+
+struct UciStream {
+    std::FILE* out = nullptr;          // the real standard output; null while no sink stands
+    std::array<char, 1024> pending{};  // the sink's line being printed, without its newline
+    std::size_t length = 0;
+    bool debug = false;
+};
+UciStream stream;
+
+void write_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream.out); }
+
+// A line of the sink: into the game trace, and in debug mode to the interface. Bytes an
+// interface could misread (control characters) are shown as '?'.
+void emit_pending() {
+    std::array<char, 1026> text{};
+    std::size_t n = 0;
+    bool words = false;
+    for (std::size_t i = 0; i < stream.length; ++i) {
+        const char ch = stream.pending[i];
+        text[n++] = (ch >= ' ' && ch <= '~') || ch == '\t' ? ch : '?';
+        words = words || (ch != ' ' && ch != '\t' && ch != '\r');
+    }
+    stream.length = 0;
+    if (!words) return;
+    text[n] = '\n';
+    trace_game(text.data());
+    if (!stream.debug) return;
+    write_out("info string ");
+    write_out({text.data(), n});
+    write_out("\n");
+    std::fflush(stream.out);
+}
+
+ssize_t sink_write(void*, const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            emit_pending();
+            continue;
+        }
+        if (stream.length == stream.pending.size()) emit_pending();
+        stream.pending[stream.length++] = data[i];
+    }
+    return static_cast<ssize_t>(size);
+}
+
+void end_pending() {
+    if (stream.out != nullptr && stream.length > 0) emit_pending();
+}
+
+// Start-up output waiting for the protocol to be known. What does not fit goes on to
+// the real standard output at once, in order.
+struct HeldOutput {
+    std::FILE* out = nullptr;  // the real standard output while holding
+    std::array<char, 65536> bytes{};
+    std::size_t length = 0;
+    bool overflowed = false;
+};
+HeldOutput held;
+
+ssize_t hold_write(void*, const char* data, std::size_t size) {
+    if (!held.overflowed && held.length + size <= held.bytes.size()) {
+        std::copy_n(data, size, held.bytes.data() + held.length);
+        held.length += size;
+        return static_cast<ssize_t>(size);
+    }
+    if (!held.overflowed) std::fwrite(held.bytes.data(), 1, held.length, held.out);
+    held.overflowed = true;
+    held.length = 0;
+    std::fwrite(data, 1, size, held.out);
+    return static_cast<ssize_t>(size);
+}
+
+std::FILE* end_hold() {
+    std::FILE* const holder = stdout;
+    stdout = held.out;
+    held.out = nullptr;
+    std::fclose(holder);
+    return stdout;
+}
+
+}  // namespace
+
+void hold_output() {
+    if (held.out != nullptr) return;
+    cookie_io_functions_t functions{};
+    functions.write = hold_write;
+    std::FILE* holder = fopencookie(nullptr, "w", functions);
+    if (holder == nullptr) return;  // the texts then go out as they come
+    std::setvbuf(holder, nullptr, _IONBF, 0);
+    // Start-up makes standard output unbuffered while the holder stands in for it.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    held.length = 0;
+    held.overflowed = false;
+    held.out = stdout;
+    stdout = holder;
+}
+
+void release_held_output() {
+    if (held.out == nullptr) return;
+    std::FILE* out = end_hold();
+    std::fwrite(held.bytes.data(), 1, held.length, out);
+    std::fflush(out);
+    held.length = 0;
+}
+
+std::string_view stop_holding_output() {
+    if (held.out == nullptr) return {};
+    end_hold();
+    return {held.bytes.data(), held.length};
+}
+
+void open_uci_stream() {
+    if (stream.out != nullptr) return;
+    cookie_io_functions_t functions{};
+    functions.write = sink_write;
+    std::FILE* sink = fopencookie(nullptr, "w", functions);
+    if (sink == nullptr) return;  // the interface then reads every line; none are lost
+    std::setvbuf(sink, nullptr, _IONBF, 0);
+    stream.out = stdout;
+    stdout = sink;
+    std::atexit(end_pending);
+}
+
+bool uci_stream_open() { return stream.out != nullptr; }
+
+void send_uci_line(std::string_view line) {
+    std::FILE* out = stream.out != nullptr ? stream.out : stdout;
+    std::fflush(stdout);
+    end_pending();
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void send_uci_format(const char* format, ...) {
+    std::array<char, 2048> line{};
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(line.data(), line.size(), format, arguments);
+    va_end(arguments);
+    if (length < 0) return;
+    send_uci_line({line.data(), std::min(static_cast<std::size_t>(length), line.size() - 1)});
+}
+
+void set_uci_debug(bool on) { stream.debug = on; }
+bool uci_debug() { return stream.debug; }
