@@ -130,6 +130,20 @@ private:
     std::uint32_t count_ = hash_slot_count;
 };
 
+// Everything a table of `megabytes` takes: its block and its slots' lines.
+constexpr std::size_t hash_total_bytes(std::uint32_t megabytes) {
+    return std::size_t{megabytes} * 1048576 +
+           std::size_t{HashSlots::line_count(hash_slots_for(megabytes))} * HashSlots::line_bytes;
+}
+// The largest table that takes at most `megabytes` in all (xboard's memory counts
+// everything), held to the largest size; 0 when even the smallest takes more.
+constexpr std::uint32_t hash_megabytes_within(std::uint32_t megabytes) {
+    for (std::uint32_t m = megabytes < most_hash_megabytes ? megabytes : most_hash_megabytes; m >= least_hash_megabytes; --m)
+        if (hash_total_bytes(m) <= std::size_t{megabytes} * 1048576) return m;
+    return 0;
+}
+static_assert(hash_megabytes_within(1) == 0 && hash_megabytes_within(2) == 1);
+
 struct HashTable {
     HashSlots slots;
     std::uint32_t megabytes = default_hash_megabytes;  // the block's size

@@ -395,13 +395,15 @@ Flow cmd_st(const Words& words) {
     return Flow::next_line;
 }
 
-// The interface's memory for the engine, in MB: the table's block takes it all.
+// The interface's memory for the engine, in MB: the largest table whose block and slots
+// together fit it (more than the largest table takes gets the largest).
 Flow cmd_memory(const Words& words) {
     const std::optional<int> megabytes = checked_number(words, [](std::string_view w) { return scan_int(w); });
     if (!megabytes) return Flow::next_line;
-    if (*megabytes < static_cast<int>(least_hash_megabytes) || *megabytes > static_cast<int>(most_hash_megabytes))
-        refuse_command("memory takes 1..1024", words);
-    else if (!resize_hashtables(static_cast<std::uint32_t>(*megabytes)))
+    const std::uint32_t table = *megabytes > 0 ? hash_megabytes_within(static_cast<std::uint32_t>(*megabytes)) : 0;
+    if (table == 0)
+        refuse_command("memory takes 2 or more", words);
+    else if (!resize_hashtables(table))
         refuse_command("no memory for it; the table stays as it was", words);
     return Flow::next_line;
 }

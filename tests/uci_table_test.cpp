@@ -20,6 +20,19 @@ TEST_F(UciTableTest, SizesGiveThePowerOfTwoThatFits) {
         EXPECT_EQ(hash_slots_for(c.megabytes), c.slots) << c.megabytes;
 }
 
+// xboard's memory N is all the table may take: the largest table whose block and slots fit.
+TEST_F(UciTableTest, MemoryGetsTheLargestTableThatFitsInAll) {
+    struct Case { std::uint32_t memory, megabytes; };
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{20, 14}, Case{64, 42}, Case{100000, 1024}}) {
+        EXPECT_EQ(hash_megabytes_within(c.memory), c.megabytes) << c.memory;
+        if (c.megabytes == 0) continue;
+        EXPECT_LE(hash_total_bytes(c.megabytes), std::size_t{c.memory} << 20) << c.memory;
+        if (c.megabytes < most_hash_megabytes) {
+            EXPECT_GT(hash_total_bytes(c.megabytes + 1), std::size_t{c.memory} << 20) << c.memory;
+        }
+    }
+}
+
 TEST_F(UciTableTest, TwentyIsTodaysTableAndOthersWorkTheSameWay) {
     for (const std::uint32_t mb : {1u, 64u, 20u}) {
         ASSERT_TRUE(resize_hashtables(mb)) << mb;

@@ -357,10 +357,11 @@ TEST(UciTranscript, DebugSendsTheEngineWordsAsInfoStrings) {
 
 TEST(XboardMemory, SizesTheTableAndRefusesWhatItCannot) {
     const EngineRun run = run_velmora_dialog(
-        {{"", "xboard\nprotover 2\nmemory 64\nmemory 0\nmemory 5000\nmemory x\nsd 3\ngo\n"}, {"\nmove ", "quit\n"}});
+        {{"", "xboard\nprotover 2\nmemory 64\nmemory 0\nmemory 1\nmemory x\nsd 3\ngo\n"}, {"\nmove ", "quit\n"}});
     EXPECT_NE(run.output.find("feature ping=1 debug=1 memory=1\n"), std::string::npos);
-    EXPECT_NE(run.output.find("Error (memory takes 1..1024): memory 0\n"), std::string::npos);
-    EXPECT_NE(run.output.find("Error (memory takes 1..1024): memory 5000\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("memory 64\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Error (memory takes 2 or more): memory 0\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Error (memory takes 2 or more): memory 1\n"), std::string::npos);
     EXPECT_NE(run.output.find("Error (bad number): memory x\n"), std::string::npos);
     EXPECT_EQ(engine_moves(run.output).size(), 1u) << run.output;
 }
