@@ -200,21 +200,6 @@ void cmd_position(const UciWords& words) {
     uci_game.known = true;
 }
 
-// A number of a go: digits with an optional sign, nothing else.
-std::optional<std::int64_t> go_number(std::string_view text) {
-    std::size_t t = 0;
-    bool negative = false;
-    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
-    if (t == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; t < text.size(); ++t) {
-        if (text[t] < '0' || text[t] > '9') return std::nullopt;
-        if (value > std::numeric_limits<std::int64_t>::max() / 20) return std::nullopt;
-        value = 10 * value + (text[t] - '0');
-    }
-    return negative ? -value : value;
-}
-
 bool is_go_word(std::string_view w) {
     constexpr std::string_view words[] = {"wtime", "btime",    "winc",  "binc",     "movestogo", "movetime", "depth",
                                           "nodes", "infinite", "ponder", "searchmoves", "mate"};
@@ -255,7 +240,7 @@ void cmd_go(const UciWords& words) {
             refuse("go (unknown word)", w);
             return;
         }
-        const std::optional<std::int64_t> number = go_number(words[i + 1]);
+        const std::optional<std::int64_t> number = uci_whole_number(words[i + 1]);
         // Depths, counts and moves to go start at 1; times may be 0 or, from a late
         // interface, below it: a clock below 0 is an empty one.
         const bool counts = w == "depth" || w == "nodes" || w == "movestogo" || w == "mate" || w == "movetime";

@@ -22,21 +22,6 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A whole value text as a number: a sign and digits, nothing else.
-std::optional<std::int64_t> whole_number(std::string_view text) {
-    std::size_t t = 0;
-    bool negative = false;
-    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
-    if (t == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; t < text.size(); ++t) {
-        if (text[t] < '0' || text[t] > '9') return std::nullopt;
-        if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;  // beyond every range
-        value = 10 * value + (text[t] - '0');
-    }
-    return negative ? -value : value;
-}
-
 std::optional<bool> check_value(std::string_view text) {
     if (same_name(text, "true")) return true;
     if (same_name(text, "false")) return false;
@@ -102,7 +87,7 @@ void send_option_lines() {
 
 OptionResult set_uci_option(std::string_view name, std::string_view value) {
     if (same_name(name, "Hash")) {
-        const std::optional<std::int64_t> mb = whole_number(value);
+        const std::optional<std::int64_t> mb = uci_whole_number(value);
         if (!mb || *mb < least_hash_megabytes || *mb > most_hash_megabytes) {
             refuse(name, value, "(takes 1..1024)");
             return OptionResult::refused;
@@ -150,7 +135,7 @@ OptionResult set_uci_option(std::string_view name, std::string_view value) {
         const std::optional<SettingView> setting = tunable_setting(i);
         if (!setting) break;
         if (!same_name(setting->key, name) || setting->key == "resign_in_lost_position") continue;
-        const std::optional<std::int64_t> number = whole_number(value);
+        const std::optional<std::int64_t> number = uci_whole_number(value);
         if (!number || !set_tunable_setting(setting->key, *number)) {
             std::array<char, 48> range{};
             std::snprintf(range.data(), range.size(), "(takes %d..%d)", setting->range.low, setting->range.high);
@@ -165,4 +150,18 @@ OptionResult set_uci_option(std::string_view name, std::string_view value) {
     }
     send_uci_format("info string setoption refused: no option named %.*s", static_cast<int>(name.size()), name.data());
     return OptionResult::refused;
+}
+
+std::optional<std::int64_t> uci_whole_number(std::string_view text) {
+    std::size_t t = 0;
+    bool negative = false;
+    if (t < text.size() && (text[t] == '+' || text[t] == '-')) negative = text[t++] == '-';
+    if (t == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; t < text.size(); ++t) {
+        if (text[t] < '0' || text[t] > '9') return std::nullopt;
+        if (value > std::numeric_limits<std::int64_t>::max() / 20) return std::nullopt;  // beyond every use
+        value = 10 * value + (text[t] - '0');
+    }
+    return negative ? -value : value;
 }

@@ -6,6 +6,7 @@
 
 #include "board/variants.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,10 @@ void send_option_lines();
 enum class OptionResult { refused, done, position_changed };
 // `name` and `value` as the command gives them (the value empty when there is none).
 OptionResult set_uci_option(std::string_view name, std::string_view value);
+
+// A number of a UCI line (an option's value, a go's field): a sign and digits, nothing
+// else, and none so large that arithmetic on it could overflow.
+std::optional<std::int64_t> uci_whole_number(std::string_view text);
 
 // The variant's name as UCI_Variant lists it: xboard's name where it has one, `chess`
 // for orthodox chess.
