@@ -156,6 +156,9 @@ TEST(UciTranscript, NoLegalMoveGivesBestmove0000AtOnce) {
     }
 }
 
+// Timed from the go line to the bestmove, past the start-up, whose speed test alone takes
+// seconds in a sanitized build. The bounds are generous, for a loaded machine: a think
+// that ignored its limit would take minutes.
 TEST(UciTranscript, GoMovetimeAndClocksAnswerInTime) {
     struct Case { const char* go; double most_seconds; };
     const Case cases[] = {
@@ -166,15 +169,19 @@ TEST(UciTranscript, GoMovetimeAndClocksAnswerInTime) {
         {"go nodes 20000", 20},
     };
     for (const Case& c : cases) {
-        const auto started = std::chrono::steady_clock::now();
-        const EngineRun run = run_uci("uci\nposition startpos moves d2d4\n" + std::string(c.go) + "\nquit\n");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point asked, answered;
+        const std::string go = std::string(c.go) + "\n";
+        const EngineRun run = run_velmora_dialog(
+            {{"", "uci\nposition startpos moves d2d4\nisready\n"},
+             {"readyok", "", [&](const std::string&) { asked = Clock::now(); return go; }},
+             {"bestmove", "", [&](const std::string&) { answered = Clock::now(); return std::string("quit\n"); }}});
         const std::vector<std::string> moves = best_moves(answers(run));
         ASSERT_EQ(moves.size(), 1u) << c.go << "\n" << run.output;
         EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox,
                                             "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"),
                              moves[0]));
-        EXPECT_LT(seconds, c.most_seconds) << c.go;
+        EXPECT_LT(std::chrono::duration<double>(answered - asked).count(), c.most_seconds) << c.go;
     }
 }
 
