@@ -1,6 +1,7 @@
 #include "shell/protocol_stream.hpp"
 
-#include <array>
+#include "shell/line_buffer.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,9 +10,8 @@
 namespace {
 
 struct ProtocolStream {
-    std::FILE* out = nullptr;        // the real standard output; null while no filter stands
-    std::array<char, 1024> pending{};  // the line being printed, without its newline
-    std::size_t length = 0;
+    std::FILE* out = nullptr;  // the real standard output; null while no filter stands
+    LineBuffer line;
 };
 ProtocolStream stream;
 
@@ -24,9 +24,7 @@ std::string_view without_trailing_blanks(std::string_view line) {
 
 void write_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream.out); }
 
-void emit_pending() {
-    const std::string_view line(stream.pending.data(), stream.length);
-    stream.length = 0;
+void emit_line(std::string_view line) {
     const std::string_view trimmed = without_trailing_blanks(line);
     if (trimmed.find_first_not_of(" \t") == std::string_view::npos) return;
     if (is_protocol_line(trimmed)) {
@@ -39,17 +37,9 @@ void emit_pending() {
     std::fflush(stream.out);
 }
 
-// The filter's write: whole lines go on, the rest waits for its newline. A line longer
-// than the buffer goes on in pieces, each a comment or a line of its own.
+// The filter's write: a piece of an overlong line is a comment or a line of its own.
 ssize_t filter_write(void*, const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') {
-            emit_pending();
-            continue;
-        }
-        if (stream.length == stream.pending.size()) emit_pending();
-        stream.pending[stream.length++] = data[i];
-    }
+    stream.line.feed(data, size, emit_line);
     return static_cast<ssize_t>(size);
 }
 
@@ -81,7 +71,7 @@ void open_protocol_stream() {
 bool protocol_stream_open() { return stream.out != nullptr; }
 
 void end_protocol_line() {
-    if (stream.out != nullptr && stream.length > 0) emit_pending();
+    if (stream.out != nullptr) stream.line.finish(emit_line);
 }
 
 void send_protocol_line(std::string_view line) {

@@ -1,6 +1,7 @@
 #include "shell/uci_stream.hpp"
 
 #include "shell/game.hpp"
+#include "shell/line_buffer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +14,8 @@
 namespace {
 
 struct UciStream {
-    std::FILE* out = nullptr;          // the real standard output; null while no sink stands
-    std::array<char, 1024> pending{};  // the sink's line being printed, without its newline
-    std::size_t length = 0;
+    std::FILE* out = nullptr;  // the real standard output; null while no sink stands
+    LineBuffer line;
     bool debug = false;
 };
 UciStream stream;
@@ -24,16 +24,14 @@ void write_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(),
 
 // A line of the sink: into the game trace, and in debug mode to the interface. Bytes an
 // interface could misread (control characters) are shown as '?'.
-void emit_pending() {
-    std::array<char, 1026> text{};
+void emit_line(std::string_view line) {
+    std::array<char, LineBuffer::capacity + 2> text{};
     std::size_t n = 0;
     bool words = false;
-    for (std::size_t i = 0; i < stream.length; ++i) {
-        const char ch = stream.pending[i];
+    for (const char ch : line) {
         text[n++] = (ch >= ' ' && ch <= '~') || ch == '\t' ? ch : '?';
         words = words || (ch != ' ' && ch != '\t' && ch != '\r');
     }
-    stream.length = 0;
     if (!words) return;
     text[n] = '\n';
     trace_game(text.data());
@@ -45,19 +43,12 @@ void emit_pending() {
 }
 
 ssize_t sink_write(void*, const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') {
-            emit_pending();
-            continue;
-        }
-        if (stream.length == stream.pending.size()) emit_pending();
-        stream.pending[stream.length++] = data[i];
-    }
+    stream.line.feed(data, size, emit_line);
     return static_cast<ssize_t>(size);
 }
 
 void end_pending() {
-    if (stream.out != nullptr && stream.length > 0) emit_pending();
+    if (stream.out != nullptr) stream.line.finish(emit_line);
 }
 
 // Start-up output waiting for the protocol to be known. What does not fit goes on to
