@@ -104,10 +104,10 @@ int run_engine() {
     hold_output();
     start_up();
     if (look_at_first_line(first_line_wait_ms) == FirstLine::uci) {
-        const std::string_view texts = stop_holding_output();
+        stop_holding_output();
         open_uci_stream();
         open_game_trace();
-        if (game.game_trace != nullptr) std::fwrite(texts.data(), 1, texts.size(), game.game_trace);
+        write_held_output(game.game_trace);
         return shut_down(run_uci_loop());
     }
     release_held_output();

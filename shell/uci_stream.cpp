@@ -51,35 +51,38 @@ void end_pending() {
     if (stream.out != nullptr) stream.line.finish(emit_line);
 }
 
-// Start-up output waiting for the protocol to be known. What does not fit goes on to
-// the real standard output at once, in order.
+// Start-up output waiting for the protocol to be known, in order: what fits the bytes
+// here, the rest in a temporary file. Only when no file can be made does it go on to the
+// real standard output as it comes.
 struct HeldOutput {
     std::FILE* out = nullptr;  // the real standard output while holding
     std::array<char, 65536> bytes{};
     std::size_t length = 0;
-    bool overflowed = false;
+    std::FILE* spill = nullptr;  // what did not fit
+    bool passing = false;        // neither room nor file: the texts go on unheld
 };
 HeldOutput held;
 
 ssize_t hold_write(void*, const char* data, std::size_t size) {
-    if (!held.overflowed && held.length + size <= held.bytes.size()) {
+    if (!held.passing && held.spill == nullptr && held.length + size <= held.bytes.size()) {
         std::copy_n(data, size, held.bytes.data() + held.length);
         held.length += size;
         return static_cast<ssize_t>(size);
     }
-    if (!held.overflowed) std::fwrite(held.bytes.data(), 1, held.length, held.out);
-    held.overflowed = true;
+    if (!held.passing && held.spill == nullptr) held.spill = std::tmpfile();
+    if (held.spill != nullptr) return static_cast<ssize_t>(std::fwrite(data, 1, size, held.spill));
+    if (!held.passing) std::fwrite(held.bytes.data(), 1, held.length, held.out);
+    held.passing = true;
     held.length = 0;
     std::fwrite(data, 1, size, held.out);
     return static_cast<ssize_t>(size);
 }
 
-std::FILE* end_hold() {
+void end_hold() {
     std::FILE* const holder = stdout;
     stdout = held.out;
     held.out = nullptr;
     std::fclose(holder);
-    return stdout;
 }
 
 }  // namespace
@@ -94,23 +97,32 @@ void hold_output() {
     // Start-up makes standard output unbuffered while the holder stands in for it.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     held.length = 0;
-    held.overflowed = false;
+    held.passing = false;
     held.out = stdout;
     stdout = holder;
 }
 
 void release_held_output() {
     if (held.out == nullptr) return;
-    std::FILE* out = end_hold();
-    std::fwrite(held.bytes.data(), 1, held.length, out);
-    std::fflush(out);
-    held.length = 0;
+    end_hold();
+    write_held_output(stdout);
+    std::fflush(stdout);
 }
 
-std::string_view stop_holding_output() {
-    if (held.out == nullptr) return {};
-    end_hold();
-    return {held.bytes.data(), held.length};
+void stop_holding_output() {
+    if (held.out != nullptr) end_hold();
+}
+
+void write_held_output(std::FILE* to) {
+    if (to != nullptr) std::fwrite(held.bytes.data(), 1, held.length, to);
+    held.length = 0;
+    if (held.spill == nullptr) return;
+    std::rewind(held.spill);
+    std::array<char, 4096> chunk{};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), held.spill)) > 0;)
+        if (to != nullptr) std::fwrite(chunk.data(), 1, n, to);
+    std::fclose(held.spill);
+    held.spill = nullptr;
 }
 
 void open_uci_stream() {

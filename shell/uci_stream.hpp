@@ -4,16 +4,20 @@
 // start-up texts, the reports, the game's words): into the game trace, and with `debug
 // on` also to the interface as `info string` lines, one per line of text.
 
+#include <cstdio>
 #include <string_view>
 
 // The start-up texts are held back until the first line names the protocol: then they
-// are printed after all (xboard, the console) or kept from the interface (UCI).
+// are printed after all (xboard, the console) or kept from the interface (UCI). Texts
+// beyond the holder's own room wait in a temporary file.
 void hold_output();
 // Prints what was held and lets standard output go straight on again.
 void release_held_output();
-// Lets standard output go straight on again without printing what was held, which is
-// returned (valid until the next hold).
-std::string_view stop_holding_output();
+// Lets standard output go straight on again without printing what was held, which
+// waits for write_held_output.
+void stop_holding_output();
+// Writes what was held to `to` (nowhere when null) and forgets it.
+void write_held_output(std::FILE* to);
 
 // Puts the sink in front of standard output; later calls change nothing.
 void open_uci_stream();

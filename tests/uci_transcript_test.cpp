@@ -94,6 +94,30 @@ TEST(UciTranscript, FirstLineUciGivesTheIdentityAndNothingOfTheStartUp) {
     EXPECT_EQ(piped.output, identity);
 }
 
+// Start-up texts beyond what the holder keeps in memory (a settings file of thousands of
+// refused lines) are kept from a UCI interface all the same, and reach the trace, or the
+// console, whole and in order.
+TEST(UciTranscript, LongStartUpTextsAreHeldWhole) {
+    std::string ini;
+    for (int i = 0; i < 3000; ++i) ini += "*open_random_moves_weight " + std::to_string(1001 + i) + "\n";
+    const auto refusals_in_order = [](const std::string& text) {
+        int count = 0;
+        for (std::size_t at = 0; (at = text.find("open_random_moves_weight takes 0..1000: ", at)) != std::string::npos; ++count) {
+            at += 40;
+            if (text.compare(at, 4, std::to_string(1001 + count)) != 0) return -1;
+        }
+        return count;
+    };
+    const EngineRun uci = run_velmora("uci\nisready\nquit\n", ini.c_str());
+    EXPECT_EQ(uci.output, identity + "readyok\n");
+    const std::string trace = uci.file("gameinfo.trc");
+    EXPECT_EQ(refusals_in_order(trace), 3000);
+    EXPECT_NE(trace.find("Welcome to V E L M O R A"), std::string::npos);
+    const EngineRun console = run_velmora("quit\n", ini.c_str());
+    EXPECT_EQ(refusals_in_order(console.output), 3000);
+    EXPECT_GT(console.output.find("Welcome to V E L M O R A"), console.output.rfind("refused, nothing changed"));
+}
+
 TEST(UciTranscript, OtherFirstWordsKeepTheXboardLoopAndTheConsole) {
     const EngineRun run = run_velmora("ucinewgame\nquit\n");
     EXPECT_EQ(run.output, start_up + "> \nUnknown command: ucinewgame (type help for the menus)\n> ");
