@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 Generator generator;
+CheckSquares check_squares;
 
 namespace {
 
@@ -360,8 +361,8 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
 // The walks over the attack sets: the same marks, checks and moves in the same order as
 // the descriptor walks above, for a descriptor that is one of the orthodox pieces'. The
 // colour is a template argument, so that the cheapest-attacker mark is a plain minimum
-// (White) or maximum (Black) of the piece codes; a line is walked to the edge that the
-// sets give, and the royal square can only be the last square of a line walked.
+// (White) or maximum (Black) of the piece codes; the royal square can only be the last
+// square of a line walked.
 template <int c>
 void mark(std::int8_t* own, int to, std::int8_t piece) {
     if constexpr (c == WHITE) own[to] = std::min(own[to], piece);
@@ -390,11 +391,14 @@ struct SetWalk {
     bool in_check;
     bool filter;
     std::int8_t piece;
-    const std::int8_t* line_length;
+    int quiet_bits;  // by quiet_check_bits, for the piece walking
 
     void append(int to) {
         if (filter) {
-            const int score = prescore_move(from, to);
+            const int score = quiet_bits >= 0 && board[to] == EMPTY
+                                  ? ((check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
+                                                                                                           : prescore_quiet)
+                                  : prescore_move(from, to);
             move_lists.move_score[static_cast<std::size_t>(count)] = score;
             if (score <= prescore_quiet) {
                 ++generator.dropped_quiet_moves;
@@ -407,26 +411,36 @@ struct SetWalk {
     }
 };
 
-template <int c, int step>
-void attack_line(const SetWalk& w) {
-    const int length = w.line_length[line_index(step)];
+// A move onto an empty square by any piece but a pawn is pre-scored by the check rule
+// alone: the piece's bits of the check squares (0 for the royal piece, which gives no
+// check), or -1 when prescore_move has to decide.
+int quiet_check_bits(int piece, int c) {
+    const int slot = piece * c;
+    if (slot == KING) return 0;
+    if (slot < KNIGHT || slot > QUEEN) return -1;
+    if ((generator.summary_current & check_squares_bit) == 0 || check_squares.side != c) return -1;
+    return check_squares.slot_bits[static_cast<std::size_t>(slot)];
+}
+
+// A line is walked until its first square that is not empty: a piece, or the border,
+// whose cells all hold OFF_BOARD, so that no count to the edge is needed.
+template <int step>
+inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
     const std::int8_t piece = w.piece;
-    const int from = w.from;
-    int to = from;
-    for (int k = 0; k < length; ++k) {
-        to += step;
+    int to = w.from + step;
+    int cell;
+    while ((cell = board[to]) == EMPTY) {
         own[to] = piece;  // no dearer attacker comes later
-        if (board[to] != EMPTY) {
-            if (to == w.enemy_royal) note_check(step, from, to, true);
-            return;
-        }
+        to += step;
     }
+    if (cell == OFF_BOARD) return;
+    own[to] = piece;
+    if (to == w.enemy_royal) note_check(step, w.from, to, true);
 }
 
-template <int c>
-void attack_leaps(const SetWalk& w, const LeapSet& set) {
+inline void attack_leaps(const SetWalk& w, const LeapSet& set) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
     const int from = w.from;
@@ -440,24 +454,24 @@ void attack_leaps(const SetWalk& w, const LeapSet& set) {
 }
 
 template <int c, bool marks, int step>
-void move_line(SetWalk& w) {
-    const int length = w.line_length[line_index(step)];
-    int to = w.from;
-    for (int k = 0; k < length; ++k) {
-        to += step;
-        const int cell = w.board[to];
+inline void move_line(SetWalk& w) {
+    const std::int8_t* const board = w.board;
+    int to = w.from + step;
+    int cell;
+    while ((cell = board[to]) == EMPTY) {
         if constexpr (marks) mark<c>(w.own, to, w.piece);
-        if (own_piece<c>(cell)) return;  // defended, not a move
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
-        if (cell != EMPTY) {
-            if (to == w.enemy_royal) generator.king_capture_found = 1;
-            return;
-        }
+        to += step;
     }
+    if (cell == OFF_BOARD) return;
+    if constexpr (marks) mark<c>(w.own, to, w.piece);
+    if (own_piece<c>(cell)) return;  // defended, not a move
+    if (!w.in_check || w.evasion[to] == 1) w.append(to);
+    if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
 
 template <int c, bool marks, bool royal>
-void move_leaps(SetWalk& w, const LeapSet& set) {
+inline void move_leaps(SetWalk& w, const LeapSet& set) {
     const CheckRecord check = generator.check;
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
@@ -475,35 +489,53 @@ void move_leaps(SetWalk& w, const LeapSet& set) {
     }
 }
 
-template <int c, int... steps>
-void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
+template <int... steps>
+inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
 template <int c, bool marks, int... steps>
-void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
-// One out-of-line copy of each walk keeps the generator's code small enough for the
-// instruction cache; the callers only set the walk up.
-template <int c>
-__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
+// One piece's walk of the kind; the attack pass's marks do not depend on the colour.
+template <WalkKind kind>
+inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
+    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square]);
+    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square]);
+    else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
+}
+
+template <int c, bool marks, WalkKind kind>
+inline void move_piece(SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
+    else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
+    else if constexpr (kind == WalkKind::rook) move_lines<c, marks, -1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks, 9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
+}
+
+// One out-of-line copy of each single-piece walk keeps the generator's code small enough
+// for the instruction cache; the callers only set the walk up.
+__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
     switch (kind) {
-        case WalkKind::knight: attack_leaps<c>(w, attack_sets.knight[square]); break;
-        case WalkKind::king: attack_leaps<c>(w, attack_sets.king[square]); break;
-        case WalkKind::rook: attack_lines<c, -1, 10, 1, -10>(w); break;
-        case WalkKind::bishop: attack_lines<c, 9, 11, -9, -11>(w); break;
-        case WalkKind::queen: attack_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::knight: attack_piece<WalkKind::knight>(w); break;
+        case WalkKind::king: attack_piece<WalkKind::king>(w); break;
+        case WalkKind::rook: attack_piece<WalkKind::rook>(w); break;
+        case WalkKind::bishop: attack_piece<WalkKind::bishop>(w); break;
+        case WalkKind::queen: attack_piece<WalkKind::queen>(w); break;
         case WalkKind::steps: break;
     }
 }
 
 template <int c, bool marks>
 __attribute__((noinline)) void move_set_walk(WalkKind kind, SetWalk& w) {
-    const auto square = static_cast<std::size_t>(w.from);
     switch (kind) {
-        case WalkKind::knight: move_leaps<c, marks, false>(w, attack_sets.knight[square]); break;
-        case WalkKind::king: move_leaps<c, marks, false>(w, attack_sets.king[square]); break;
-        case WalkKind::rook: move_lines<c, marks, -1, 10, 1, -10>(w); break;
-        case WalkKind::bishop: move_lines<c, marks, 9, 11, -9, -11>(w); break;
-        case WalkKind::queen: move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::knight: move_piece<c, marks, WalkKind::knight>(w); break;
+        case WalkKind::king: move_piece<c, marks, WalkKind::king>(w); break;
+        case WalkKind::rook: move_piece<c, marks, WalkKind::rook>(w); break;
+        case WalkKind::bishop: move_piece<c, marks, WalkKind::bishop>(w); break;
+        case WalkKind::queen: move_piece<c, marks, WalkKind::queen>(w); break;
         case WalkKind::steps: break;
     }
 }
@@ -526,9 +558,8 @@ void set_walk(WalkKind kind, int from, bool royal) {
     w.enemy_royal = pass.enemy_royal;
     w.in_check = pass.in_check;
     w.piece = w.board[from];
-    w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
     if (generator.generation_mode != MOVE_PASS) {
-        attack_set_walk<c>(kind, w);
+        attack_set_walk(kind, w);
         return;
     }
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -536,6 +567,7 @@ void set_walk(WalkKind kind, int from, bool royal) {
     w.to_list = move_lists.move_to[pass.ply].data();
     w.count = count;
     w.filter = generator.filter_moves == 1;
+    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
     if (pass.summary_kept) {
         if (royal) royal_set_walk<c, false>(kind, w);
         else move_set_walk<c, false>(kind, w);
@@ -544,6 +576,52 @@ void set_walk(WalkKind kind, int from, bool royal) {
         else move_set_walk<c, true>(kind, w);
     }
     count = static_cast<std::int16_t>(w.count);
+}
+
+// The attack pass of one piece list of one kind, each walk inlined in the loop. A walk
+// of the attack pass finds no royal capture, so one found earlier, even by a past pass,
+// ends the list's walks before the first piece as in walk_list.
+template <WalkKind kind>
+__attribute__((noinline)) void attack_list(SetWalk& w, const PieceList& list, bool freeze) {
+    if (generator.king_capture_found == 1) return;
+    const int n = list.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        check_holding.place = pass.place_base + i;
+        w.from = from;
+        w.piece = w.board[from];
+        attack_piece<kind>(w);
+    }
+}
+
+// The move pass of one piece list of one kind, the same way.
+template <int c, bool marks, WalkKind kind>
+__attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool freeze) {
+    const bool first_move_only = pass.first_move_only;
+    for (int i = 0; i < list.count; ++i) {
+        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
+        if (generator.king_capture_found == 1) break;
+        if (first_move_only && w.count > 0) break;
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        w.from = from;
+        w.piece = w.board[from];
+        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+        move_piece<c, marks, kind>(w);
+    }
+}
+
+template <int c, bool marks>
+void move_list_of_kind(WalkKind kind, SetWalk& w, const PieceList& list, bool freeze) {
+    switch (kind) {
+        case WalkKind::knight: move_list<c, marks, WalkKind::knight>(w, list, freeze); break;
+        case WalkKind::king: move_list<c, marks, WalkKind::king>(w, list, freeze); break;
+        case WalkKind::rook: move_list<c, marks, WalkKind::rook>(w, list, freeze); break;
+        case WalkKind::bishop: move_list<c, marks, WalkKind::bishop>(w, list, freeze); break;
+        case WalkKind::queen: move_list<c, marks, WalkKind::queen>(w, list, freeze); break;
+        case WalkKind::steps: break;
+    }
 }
 
 // The walks of one piece list by the sets, their context set up once for the list.
@@ -557,32 +635,25 @@ void set_walk_list(WalkKind kind, const PieceList& list) {
     w.enemy_royal = pass.enemy_royal;
     w.in_check = pass.in_check;
     const bool freeze = pawn_freeze_game();
-    std::int16_t& count = move_lists.move_count[pass.ply];
     if constexpr (move_pass) {
+        std::int16_t& count = move_lists.move_count[pass.ply];
         w.from_list = move_lists.move_from[pass.ply].data();
         w.to_list = move_lists.move_to[pass.ply].data();
         w.count = count;
         w.filter = generator.filter_moves == 1;
-    }
-    const bool first_move_only = pass.first_move_only;
-    for (int i = 0; i < list.count; ++i) {
-        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
-        if (generator.king_capture_found == 1) break;
-        if constexpr (move_pass) {
-            if (first_move_only && w.count > 0) break;
+        move_list_of_kind<c, marks>(kind, w, list, freeze);
+        count = static_cast<std::int16_t>(w.count);
+    } else {
+        switch (kind) {
+            case WalkKind::knight: attack_list<WalkKind::knight>(w, list, freeze); break;
+            case WalkKind::king: attack_list<WalkKind::king>(w, list, freeze); break;
+            case WalkKind::rook: attack_list<WalkKind::rook>(w, list, freeze); break;
+            case WalkKind::bishop: attack_list<WalkKind::bishop>(w, list, freeze); break;
+            case WalkKind::queen: attack_list<WalkKind::queen>(w, list, freeze); break;
+            case WalkKind::steps: break;
         }
-        const int from = list.squares[static_cast<std::size_t>(i)];
-        if (freeze && frozen_under_pawn_freeze(from)) continue;
-        if constexpr (!move_pass) check_holding.place = pass.place_base + i;
-        w.from = from;
-        w.piece = w.board[from];
-        w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
-        if constexpr (move_pass) move_set_walk<c, marks>(kind, w);
-        else attack_set_walk<c>(kind, w);
     }
-    if constexpr (move_pass) count = static_cast<std::int16_t>(w.count);
 }
-
 // A royal piece's walk goes by the sets only when it leaps.
 bool set_walk_fits(WalkKind kind, bool royal) {
     return kind != WalkKind::steps && (!royal || kind == WalkKind::king || kind == WalkKind::knight);
@@ -914,19 +985,10 @@ void generate_pass() {
     else if (unread) generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
 }
 
-// For the pre-scores of one move pass: the squares from which a piece attacks the enemy
-// royal piece on the board before the move, by the bits below, and by slot the bits that
-// decide the check rule for that piece (-1 when it needs the full test).
 constexpr std::uint8_t rook_line_check = 1;
 constexpr std::uint8_t bishop_line_check = 2;
 constexpr std::uint8_t knight_leap_check = 4;
 constexpr std::uint8_t king_step_check = 8;
-struct CheckSquares {
-    int side = 0;  // the side to move they were built for
-    std::array<std::uint8_t, 120> bits{};
-    std::array<int, 8> slot_bits{};
-};
-CheckSquares check_squares;
 
 // Which bits of a square tell whether the slot's piece gives check from there, as
 // gives_check decides it: a line piece follows the line pointing at the royal square
@@ -1042,7 +1104,7 @@ int prescore_move(int from, int to) {
     return gives_check(from, to) ? prescore_check : prescore_quiet;
 }
 
-bool gives_check(int from, int to) {
+bool gives_check_unsettled(int from, int to) {
     const int c = position.side_to_move;
     const int slot = position.board[from] * c;
     if (slot == PAWN) {
