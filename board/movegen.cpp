@@ -46,6 +46,8 @@ struct Pass {
     bool first_move_only;
     // The place in the move pass's order of the first piece of the list being walked.
     int place_base;
+    // By descriptor slot, how this pass walks the slot's pieces.
+    std::array<WalkKind, 5> kind;
 };
 
 Pass pass;
@@ -194,6 +196,16 @@ void generate_pawn_moves(int from) {
     }
 }
 
+// Filter mode's verdict on a move about to enter the list at `place`: its pre-score goes
+// there, and a move that is not forcing is counted and left out.
+bool keeps_prescored(int from, int to, int place) {
+    const int score = prescore_move(from, to);
+    move_lists.move_score[static_cast<std::size_t>(place)] = score;
+    if (score > prescore_quiet) return true;
+    ++generator.dropped_quiet_moves;
+    return false;
+}
+
 // The move pass of the pawns outside the grid game, with its context in locals and the
 // list's count kept here: the same marks and moves in the same order as
 // generate_pawn_moves.
@@ -212,20 +224,14 @@ void pawn_moves(const PieceList& pawns) {
     std::int8_t* const to_list = move_lists.move_to[pass.ply].data();
     std::int16_t& count = move_lists.move_count[pass.ply];
     int n = count;
-    const auto add = [&](int from, int to) {
+    // Inlined on purpose: out of line, every pawn move would pay a call.
+    const auto add = [&](int from, int to) __attribute__((always_inline)) {
         from_list[n] = static_cast<std::int8_t>(from);
         to_list[n] = static_cast<std::int8_t>(to);
         ++n;
     };
-    const auto add_scored = [&](int from, int to) {
-        if (filter) {
-            const int score = prescore_move(from, to);
-            move_lists.move_score[static_cast<std::size_t>(n)] = score;
-            if (score <= prescore_quiet) {
-                ++generator.dropped_quiet_moves;
-                return;
-            }
-        }
+    const auto add_scored = [&](int from, int to) __attribute__((always_inline)) {
+        if (filter && !keeps_prescored(from, to, n)) return;
         add(from, to);
     };
     const auto add_promotions = [&](int from, int direction) {
@@ -676,9 +682,29 @@ void walk(const MoveDescriptor& descriptor, WalkKind kind, int from, bool royal)
 
 // The walk kind of a descriptor slot in this pass: the sets' unless the grid game or the
 // tests ask for the steps.
-WalkKind pass_walk_kind(int descriptor_slot) {
-    if (pass.grid || generator.plain_walks != 0) return WalkKind::steps;
-    return step_digest(descriptor_slot).walk_kind;
+WalkKind pass_walk_kind(int descriptor_slot) { return pass.kind[static_cast<std::size_t>(descriptor_slot)]; }
+
+// The walk kinds of the five descriptors, made again whenever their bytes differ from
+// those they were made from (as the step digests are), and checked once a pass.
+struct WalkKinds {
+    bool made = false;
+    std::array<MoveDescriptor, 5> source{};
+    std::array<WalkKind, 5> kind{};
+};
+WalkKinds walk_kinds;
+
+void settle_pass_walk_kinds() {
+    if (pass.grid || generator.plain_walks != 0) {
+        pass.kind.fill(WalkKind::steps);
+        return;
+    }
+    WalkKinds& kinds = walk_kinds;
+    if (!kinds.made || std::memcmp(kinds.source.data(), rules.descriptor.data(), sizeof kinds.source) != 0) [[unlikely]] {
+        kinds.source = rules.descriptor;
+        for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
+        kinds.made = true;
+    }
+    pass.kind = kinds.kind;
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -969,6 +995,7 @@ void generate_pass() {
     pass.ep_square = position.ply_state(pass.ply).ep_square;
     pass.in_check = move_pass && generator.check.check_step != 0;
     pass.grid = grid_game();
+    settle_pass_walk_kinds();
     // In double check the move pass walks the royal piece alone, and its summary then
     // holds that piece's marks only, as the readers of the summary have always seen it.
     const bool unread = generator.own_summary_unread != 0;
