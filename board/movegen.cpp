@@ -685,7 +685,8 @@ void walk(const MoveDescriptor& descriptor, WalkKind kind, int from, bool royal)
 WalkKind pass_walk_kind(int descriptor_slot) { return pass.kind[static_cast<std::size_t>(descriptor_slot)]; }
 
 // The walk kinds of the five descriptors, made again whenever their bytes differ from
-// those they were made from (as the step digests are), and checked once a pass.
+// those they were made from (as the step digests are): checked once a pass, and once
+// for the check squares.
 struct WalkKinds {
     bool made = false;
     std::array<MoveDescriptor, 5> source{};
@@ -693,18 +694,22 @@ struct WalkKinds {
 };
 WalkKinds walk_kinds;
 
-void settle_pass_walk_kinds() {
-    if (pass.grid || generator.plain_walks != 0) {
-        pass.kind.fill(WalkKind::steps);
-        return;
-    }
+const std::array<WalkKind, 5>& descriptor_walk_kinds() {
     WalkKinds& kinds = walk_kinds;
     if (!kinds.made || std::memcmp(kinds.source.data(), rules.descriptor.data(), sizeof kinds.source) != 0) [[unlikely]] {
         kinds.source = rules.descriptor;
         for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
         kinds.made = true;
     }
-    pass.kind = kinds.kind;
+    return kinds.kind;
+}
+
+void settle_pass_walk_kinds() {
+    if (pass.grid || generator.plain_walks != 0) {
+        pass.kind.fill(WalkKind::steps);
+        return;
+    }
+    pass.kind = descriptor_walk_kinds();
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -1021,8 +1026,8 @@ constexpr std::uint8_t king_step_check = 8;
 // gives_check decides it: a line piece follows the line pointing at the royal square
 // over empty squares, the knight slot leaps when its descriptor does not slide (a man
 // of king steps included), and a queen that also leaps adds the knight slot's leaps.
-int check_bits_of(int slot) {
-    const WalkKind kind = step_digest(descriptor_slot_of(slot)).walk_kind;
+int check_bits_of(int slot, const std::array<WalkKind, 5>& kinds) {
+    const WalkKind kind = kinds[static_cast<std::size_t>(descriptor_slot_of(slot))];
     const auto leap_bits = [](WalkKind leaper) {
         return leaper == WalkKind::knight ? knight_leap_check : leaper == WalkKind::king ? king_step_check : -1;
     };
@@ -1036,7 +1041,7 @@ int check_bits_of(int slot) {
         case WalkKind::steps: return -1;
     }
     if (slot == QUEEN && queen_leaps_like_knight()) {
-        const int leaps = leap_bits(step_digest(knight_descriptor).walk_kind);
+        const int leaps = leap_bits(kinds[knight_descriptor]);
         if (leaps < 0) return -1;
         bits |= leaps;
     }
@@ -1049,8 +1054,9 @@ void build_check_squares(int royal) {
     if (!on_board(royal) || generator.plain_walks != 0) return;
     squares.side = position.side_to_move;
     int used = 0;
+    const std::array<WalkKind, 5>& kinds = descriptor_walk_kinds();
     for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
-        const int bits = check_bits_of(slot);
+        const int bits = check_bits_of(slot, kinds);
         squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
         if (bits > 0) used |= bits;
     }

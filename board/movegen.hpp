@@ -184,7 +184,14 @@ inline int check_by_squares(int slot, int to) {
 }
 
 inline bool gives_check(int from, int to) {
-    const int answer = check_by_squares(position.board[from] * position.side_to_move, to);
+    const int c = position.side_to_move;
+    const int slot = position.board[from] * c;
+    if (slot == PAWN) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c;
+    }
+    if (slot == KING) return false;
+    const int answer = check_by_squares(slot, to);
     if (answer >= 0) [[likely]] return answer == 1;
     return gives_check_unsettled(from, to);
 }
