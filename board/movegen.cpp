@@ -906,7 +906,9 @@ void attack_pieces() {
         check_holding.place = royal_place;
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         const PieceList& queens = position.list_of(QUEEN * c);
-        if (queens.count > 0) {
+        if (queens.count > 0 && !queen_leaps_like_knight()) {
+            walk_list_at(QUEEN * c, queen_descriptor, queen_places);
+        } else if (queens.count > 0) {
             const bool queen_leaps = queen_leaps_like_knight();
             const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
             const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
@@ -974,7 +976,10 @@ void walk_pieces() {
     if (generator.king_capture_found == 1 || pass_may_end()) return;
     walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
     const PieceList& queens = position.list_of(QUEEN * c);
-    if (queens.count > 0) {
+    if (queens.count > 0 && !queen_leaps_like_knight()) {
+        // The list walk stops before a queen as the loop below does.
+        walk_list(QUEEN * c, queen_descriptor);
+    } else if (queens.count > 0) {
         const bool queen_leaps = queen_leaps_like_knight();
         const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
         const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
