@@ -523,7 +523,8 @@ inline void move_piece(SetWalk& w) {
 
 // One out-of-line copy of each single-piece walk keeps the generator's code small enough
 // for the instruction cache; the callers only set the walk up.
-__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
+__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& walk) {
+    const SetWalk w = walk;  // a local copy, which no mark written can change
     switch (kind) {
         case WalkKind::knight: attack_piece<WalkKind::knight>(w); break;
         case WalkKind::king: attack_piece<WalkKind::king>(w); break;
@@ -588,8 +589,9 @@ void set_walk(WalkKind kind, int from, bool royal) {
 // of the attack pass finds no royal capture, so one found earlier, even by a past pass,
 // ends the list's walks before the first piece as in walk_list.
 template <WalkKind kind>
-__attribute__((noinline)) void attack_list(SetWalk& w, const PieceList& list, bool freeze) {
+__attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList& list, bool freeze) {
     if (generator.king_capture_found == 1) return;
+    SetWalk w = walk;  // a local copy, which no mark written can change
     const int n = list.count;
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
