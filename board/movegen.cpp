@@ -897,11 +897,56 @@ void walk_list_at(int code, int descriptor_index, int place_base) {
     walk_list(code, descriptor_index);
 }
 
+// The attack pass when every piece is orthodox, outside the grid and pawn-freeze games:
+// the walks of attack_pieces below, in its order, all by the sets in one local context.
+template <WalkKind kind>
+inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
+    const int n = list.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        check_holding.place = place_base + i;
+        w.from = from;
+        w.piece = w.board[from];
+        attack_piece<kind>(w);
+    }
+}
+
+template <int c>
+__attribute__((noinline)) void attack_orthodox_pieces() {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.enemy_royal = pass.enemy_royal;
+    if (generator.king_capture_found != 1) {
+        const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+        check_holding.place = royal_place;
+        w.from = royal;
+        w.piece = w.board[royal];
+        attack_piece<WalkKind::king>(w);
+        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c), queen_places);
+        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c), rook_places);
+        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c), bishop_places);
+        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c), knight_places);
+    }
+    pawn_attacks<c>(position.list_of(PAWN * c));
+}
+
+constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
+                                                         WalkKind::bishop, WalkKind::knight};
+static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
+              knight_descriptor == 4);
+
 void attack_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     check_holding.on = true;
     check_holding.count = 0;
+    if (pass.kind == orthodox_walk_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
+        if (c == WHITE) attack_orthodox_pieces<WHITE>();
+        else attack_orthodox_pieces<BLACK>();
+        record_held_checks();
+        return;
+    }
     // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
     // the move pass's order.
     if (generator.king_capture_found != 1) {
