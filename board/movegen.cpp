@@ -984,6 +984,56 @@ void attack_pieces() {
     record_held_checks();
 }
 
+// The move pass when every piece is orthodox, outside the grid and pawn-freeze games:
+// the walks of walk_pieces below, in its order and with its stops, all by the sets in one
+// local context.
+template <int c, bool marks, WalkKind kind>
+inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
+    for (int i = 0; i < list.count; ++i) {
+        if (generator.king_capture_found == 1) break;
+        if (first_move_only && w.count > 0) break;
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        w.from = from;
+        w.piece = w.board[from];
+        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+        move_piece<c, marks, kind>(w);
+    }
+}
+
+template <int c, bool marks>
+__attribute__((noinline)) void move_orthodox_pieces() {
+    pawn_moves<c>(position.list_of(PAWN * c));
+    if (pass_may_end()) return;
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    w.from_list = move_lists.move_from[pass.ply].data();
+    w.to_list = move_lists.move_to[pass.ply].data();
+    w.count = count;
+    w.filter = generator.filter_moves == 1;
+    const bool first_move_only = pass.first_move_only;
+    move_each<c, marks, WalkKind::rook>(w, position.list_of(ROOK * c), first_move_only);
+    move_each<c, marks, WalkKind::bishop>(w, position.list_of(BISHOP * c), first_move_only);
+    move_each<c, marks, WalkKind::knight>(w, position.list_of(KNIGHT * c), first_move_only);
+    if (generator.king_capture_found == 1 || (first_move_only && w.count > 0)) {
+        count = static_cast<std::int16_t>(w.count);
+        return;
+    }
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    w.from = royal;
+    w.piece = w.board[royal];
+    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+    move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
+    move_each<c, marks, WalkKind::queen>(w, position.list_of(QUEEN * c), first_move_only);
+    count = static_cast<std::int16_t>(w.count);
+    if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
+}
+
 void walk_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
@@ -994,6 +1044,18 @@ void walk_pieces() {
     }
     if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+        return;
+    }
+    if (generator.generation_mode == MOVE_PASS && pass.kind == orthodox_walk_kinds && !pass.grid &&
+        !pawn_freeze_game() && !queen_leaps_like_knight()) {
+        const bool marks = !pass.summary_kept;
+        if (c == WHITE) {
+            if (marks) move_orthodox_pieces<WHITE, true>();
+            else move_orthodox_pieces<WHITE, false>();
+        } else {
+            if (marks) move_orthodox_pieces<BLACK, true>();
+            else move_orthodox_pieces<BLACK, false>();
+        }
         return;
     }
     const PieceList& pawns = position.list_of(PAWN * c);
