@@ -399,7 +399,8 @@ struct SetWalk {
     std::int8_t piece;
     int quiet_bits;  // by quiet_check_bits, for the piece walking
 
-    void append(int to) {
+    // Inlined on purpose: out of line, every move of the bench's lists would pay a call.
+    __attribute__((always_inline)) void append(int to) {
         if (filter) {
             const int score = quiet_bits >= 0 && board[to] == EMPTY
                                   ? ((check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
