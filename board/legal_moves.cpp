@@ -139,6 +139,20 @@ bool enter_move(int index) {
     return true;
 }
 
+namespace {
+
+// enter_move for a move already known to be legal.
+void enter_legal_move(int index) {
+    Position& p = position;
+    const int parent = p.ply;
+    move_lists.move_index[parent] = static_cast<std::int16_t>(index);
+    ++p.ply;
+    make_move(parent);
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+}
+
+}  // namespace
+
 void leave_move() {
     Position& p = position;
     p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
@@ -203,13 +217,23 @@ std::uint64_t count_legal_paths(int depth) {
         return static_cast<std::uint64_t>(count_legal_moves());
     }
     generate_node_moves();
-    const int count = move_lists.move_count[position.ply];
+    const int ply = position.ply;
+    const int count = move_lists.move_count[ply];
+    // The moves the summaries and pins settle are made without the attack test after them.
+    // Settled before any is made: the pins are found once for the list being looked at,
+    // and the lists below replace them.
+    std::array<std::int8_t, move_list_size> settled;
+    for (int i = 0; i < count; ++i)
+        settled[static_cast<std::size_t>(i)] =
+            static_cast<std::int8_t>(legal_without_making(move_lists.move_from[ply][i], move_lists.move_to[ply][i]));
     std::uint64_t paths = 0;
     for (int i = 0; i < count; ++i) {
-        if (enter_move(i)) {
-            paths += count_legal_paths(depth - 1);
-            leave_move();
-        }
+        const int quick = settled[static_cast<std::size_t>(i)];
+        if (quick == 0) continue;
+        if (quick == 1) enter_legal_move(i);
+        else if (!enter_move(i)) continue;
+        paths += count_legal_paths(depth - 1);
+        leave_move();
     }
     return paths;
 }

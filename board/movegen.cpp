@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 Generator generator;
+CheckSquares check_squares;
 
 namespace {
 
@@ -45,6 +46,8 @@ struct Pass {
     bool first_move_only;
     // The place in the move pass's order of the first piece of the list being walked.
     int place_base;
+    // By descriptor slot, how this pass walks the slot's pieces.
+    std::array<WalkKind, 5> kind;
 };
 
 Pass pass;
@@ -193,6 +196,16 @@ void generate_pawn_moves(int from) {
     }
 }
 
+// Filter mode's verdict on a move about to enter the list at `place`: its pre-score goes
+// there, and a move that is not forcing is counted and left out.
+bool keeps_prescored(int from, int to, int place) {
+    const int score = prescore_move(from, to);
+    move_lists.move_score[static_cast<std::size_t>(place)] = score;
+    if (score > prescore_quiet) return true;
+    ++generator.dropped_quiet_moves;
+    return false;
+}
+
 // The move pass of the pawns outside the grid game, with its context in locals and the
 // list's count kept here: the same marks and moves in the same order as
 // generate_pawn_moves.
@@ -211,20 +224,14 @@ void pawn_moves(const PieceList& pawns) {
     std::int8_t* const to_list = move_lists.move_to[pass.ply].data();
     std::int16_t& count = move_lists.move_count[pass.ply];
     int n = count;
-    const auto add = [&](int from, int to) {
+    // Inlined on purpose: out of line, every pawn move would pay a call.
+    const auto add = [&](int from, int to) __attribute__((always_inline)) {
         from_list[n] = static_cast<std::int8_t>(from);
         to_list[n] = static_cast<std::int8_t>(to);
         ++n;
     };
-    const auto add_scored = [&](int from, int to) {
-        if (filter) {
-            const int score = prescore_move(from, to);
-            move_lists.move_score[static_cast<std::size_t>(n)] = score;
-            if (score <= prescore_quiet) {
-                ++generator.dropped_quiet_moves;
-                return;
-            }
-        }
+    const auto add_scored = [&](int from, int to) __attribute__((always_inline)) {
+        if (filter && !keeps_prescored(from, to, n)) return;
         add(from, to);
     };
     const auto add_promotions = [&](int from, int direction) {
@@ -360,8 +367,8 @@ void move_walk(const MoveDescriptor& descriptor, int from) {
 // The walks over the attack sets: the same marks, checks and moves in the same order as
 // the descriptor walks above, for a descriptor that is one of the orthodox pieces'. The
 // colour is a template argument, so that the cheapest-attacker mark is a plain minimum
-// (White) or maximum (Black) of the piece codes; a line is walked to the edge that the
-// sets give, and the royal square can only be the last square of a line walked.
+// (White) or maximum (Black) of the piece codes; the royal square can only be the last
+// square of a line walked.
 template <int c>
 void mark(std::int8_t* own, int to, std::int8_t piece) {
     if constexpr (c == WHITE) own[to] = std::min(own[to], piece);
@@ -390,11 +397,15 @@ struct SetWalk {
     bool in_check;
     bool filter;
     std::int8_t piece;
-    const std::int8_t* line_length;
+    int quiet_bits;  // by quiet_check_bits, for the piece walking
 
-    void append(int to) {
+    // Inlined on purpose: out of line, every move of the bench's lists would pay a call.
+    __attribute__((always_inline)) void append(int to) {
         if (filter) {
-            const int score = prescore_move(from, to);
+            const int score = quiet_bits >= 0 && board[to] == EMPTY
+                                  ? ((check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
+                                                                                                           : prescore_quiet)
+                                  : prescore_move(from, to);
             move_lists.move_score[static_cast<std::size_t>(count)] = score;
             if (score <= prescore_quiet) {
                 ++generator.dropped_quiet_moves;
@@ -407,26 +418,36 @@ struct SetWalk {
     }
 };
 
-template <int c, int step>
-void attack_line(const SetWalk& w) {
-    const int length = w.line_length[line_index(step)];
+// A move onto an empty square by any piece but a pawn is pre-scored by the check rule
+// alone: the piece's bits of the check squares (0 for the royal piece, which gives no
+// check), or -1 when prescore_move has to decide.
+int quiet_check_bits(int piece, int c) {
+    const int slot = piece * c;
+    if (slot == KING) return 0;
+    if (slot < KNIGHT || slot > QUEEN) return -1;
+    if ((generator.summary_current & check_squares_bit) == 0 || check_squares.side != c) return -1;
+    return check_squares.slot_bits[static_cast<std::size_t>(slot)];
+}
+
+// A line is walked until its first square that is not empty: a piece, or the border,
+// whose cells all hold OFF_BOARD, so that no count to the edge is needed.
+template <int step>
+inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
     const std::int8_t piece = w.piece;
-    const int from = w.from;
-    int to = from;
-    for (int k = 0; k < length; ++k) {
-        to += step;
+    int to = w.from + step;
+    int cell;
+    while ((cell = board[to]) == EMPTY) {
         own[to] = piece;  // no dearer attacker comes later
-        if (board[to] != EMPTY) {
-            if (to == w.enemy_royal) note_check(step, from, to, true);
-            return;
-        }
+        to += step;
     }
+    if (cell == OFF_BOARD) return;
+    own[to] = piece;
+    if (to == w.enemy_royal) note_check(step, w.from, to, true);
 }
 
-template <int c>
-void attack_leaps(const SetWalk& w, const LeapSet& set) {
+inline void attack_leaps(const SetWalk& w, const LeapSet& set) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
     const int from = w.from;
@@ -440,24 +461,24 @@ void attack_leaps(const SetWalk& w, const LeapSet& set) {
 }
 
 template <int c, bool marks, int step>
-void move_line(SetWalk& w) {
-    const int length = w.line_length[line_index(step)];
-    int to = w.from;
-    for (int k = 0; k < length; ++k) {
-        to += step;
-        const int cell = w.board[to];
+inline void move_line(SetWalk& w) {
+    const std::int8_t* const board = w.board;
+    int to = w.from + step;
+    int cell;
+    while ((cell = board[to]) == EMPTY) {
         if constexpr (marks) mark<c>(w.own, to, w.piece);
-        if (own_piece<c>(cell)) return;  // defended, not a move
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
-        if (cell != EMPTY) {
-            if (to == w.enemy_royal) generator.king_capture_found = 1;
-            return;
-        }
+        to += step;
     }
+    if (cell == OFF_BOARD) return;
+    if constexpr (marks) mark<c>(w.own, to, w.piece);
+    if (own_piece<c>(cell)) return;  // defended, not a move
+    if (!w.in_check || w.evasion[to] == 1) w.append(to);
+    if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
 
 template <int c, bool marks, bool royal>
-void move_leaps(SetWalk& w, const LeapSet& set) {
+inline void move_leaps(SetWalk& w, const LeapSet& set) {
     const CheckRecord check = generator.check;
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
@@ -475,35 +496,54 @@ void move_leaps(SetWalk& w, const LeapSet& set) {
     }
 }
 
-template <int c, int... steps>
-void attack_lines(const SetWalk& w) { (attack_line<c, steps>(w), ...); }
+template <int... steps>
+inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
 template <int c, bool marks, int... steps>
-void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
-// One out-of-line copy of each walk keeps the generator's code small enough for the
-// instruction cache; the callers only set the walk up.
-template <int c>
-__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& w) {
+// One piece's walk of the kind; the attack pass's marks do not depend on the colour.
+template <WalkKind kind>
+inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
+    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square]);
+    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square]);
+    else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
+}
+
+template <int c, bool marks, WalkKind kind>
+inline void move_piece(SetWalk& w) {
+    const auto square = static_cast<std::size_t>(w.from);
+    if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
+    else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
+    else if constexpr (kind == WalkKind::rook) move_lines<c, marks, -1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks, 9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
+}
+
+// One out-of-line copy of each single-piece walk keeps the generator's code small enough
+// for the instruction cache; the callers only set the walk up.
+__attribute__((noinline)) void attack_set_walk(WalkKind kind, SetWalk& walk) {
+    const SetWalk w = walk;  // a local copy, which no mark written can change
     switch (kind) {
-        case WalkKind::knight: attack_leaps<c>(w, attack_sets.knight[square]); break;
-        case WalkKind::king: attack_leaps<c>(w, attack_sets.king[square]); break;
-        case WalkKind::rook: attack_lines<c, -1, 10, 1, -10>(w); break;
-        case WalkKind::bishop: attack_lines<c, 9, 11, -9, -11>(w); break;
-        case WalkKind::queen: attack_lines<c, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::knight: attack_piece<WalkKind::knight>(w); break;
+        case WalkKind::king: attack_piece<WalkKind::king>(w); break;
+        case WalkKind::rook: attack_piece<WalkKind::rook>(w); break;
+        case WalkKind::bishop: attack_piece<WalkKind::bishop>(w); break;
+        case WalkKind::queen: attack_piece<WalkKind::queen>(w); break;
         case WalkKind::steps: break;
     }
 }
 
 template <int c, bool marks>
 __attribute__((noinline)) void move_set_walk(WalkKind kind, SetWalk& w) {
-    const auto square = static_cast<std::size_t>(w.from);
     switch (kind) {
-        case WalkKind::knight: move_leaps<c, marks, false>(w, attack_sets.knight[square]); break;
-        case WalkKind::king: move_leaps<c, marks, false>(w, attack_sets.king[square]); break;
-        case WalkKind::rook: move_lines<c, marks, -1, 10, 1, -10>(w); break;
-        case WalkKind::bishop: move_lines<c, marks, 9, 11, -9, -11>(w); break;
-        case WalkKind::queen: move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w); break;
+        case WalkKind::knight: move_piece<c, marks, WalkKind::knight>(w); break;
+        case WalkKind::king: move_piece<c, marks, WalkKind::king>(w); break;
+        case WalkKind::rook: move_piece<c, marks, WalkKind::rook>(w); break;
+        case WalkKind::bishop: move_piece<c, marks, WalkKind::bishop>(w); break;
+        case WalkKind::queen: move_piece<c, marks, WalkKind::queen>(w); break;
         case WalkKind::steps: break;
     }
 }
@@ -526,9 +566,8 @@ void set_walk(WalkKind kind, int from, bool royal) {
     w.enemy_royal = pass.enemy_royal;
     w.in_check = pass.in_check;
     w.piece = w.board[from];
-    w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
     if (generator.generation_mode != MOVE_PASS) {
-        attack_set_walk<c>(kind, w);
+        attack_set_walk(kind, w);
         return;
     }
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -536,6 +575,7 @@ void set_walk(WalkKind kind, int from, bool royal) {
     w.to_list = move_lists.move_to[pass.ply].data();
     w.count = count;
     w.filter = generator.filter_moves == 1;
+    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
     if (pass.summary_kept) {
         if (royal) royal_set_walk<c, false>(kind, w);
         else move_set_walk<c, false>(kind, w);
@@ -544,6 +584,53 @@ void set_walk(WalkKind kind, int from, bool royal) {
         else move_set_walk<c, true>(kind, w);
     }
     count = static_cast<std::int16_t>(w.count);
+}
+
+// The attack pass of one piece list of one kind, each walk inlined in the loop. A walk
+// of the attack pass finds no royal capture, so one found earlier, even by a past pass,
+// ends the list's walks before the first piece as in walk_list.
+template <WalkKind kind>
+__attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList& list, bool freeze) {
+    if (generator.king_capture_found == 1) return;
+    SetWalk w = walk;  // a local copy, which no mark written can change
+    const int n = list.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        check_holding.place = pass.place_base + i;
+        w.from = from;
+        w.piece = w.board[from];
+        attack_piece<kind>(w);
+    }
+}
+
+// The move pass of one piece list of one kind, the same way.
+template <int c, bool marks, WalkKind kind>
+__attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool freeze) {
+    const bool first_move_only = pass.first_move_only;
+    for (int i = 0; i < list.count; ++i) {
+        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
+        if (generator.king_capture_found == 1) break;
+        if (first_move_only && w.count > 0) break;
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (freeze && frozen_under_pawn_freeze(from)) continue;
+        w.from = from;
+        w.piece = w.board[from];
+        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+        move_piece<c, marks, kind>(w);
+    }
+}
+
+template <int c, bool marks>
+void move_list_of_kind(WalkKind kind, SetWalk& w, const PieceList& list, bool freeze) {
+    switch (kind) {
+        case WalkKind::knight: move_list<c, marks, WalkKind::knight>(w, list, freeze); break;
+        case WalkKind::king: move_list<c, marks, WalkKind::king>(w, list, freeze); break;
+        case WalkKind::rook: move_list<c, marks, WalkKind::rook>(w, list, freeze); break;
+        case WalkKind::bishop: move_list<c, marks, WalkKind::bishop>(w, list, freeze); break;
+        case WalkKind::queen: move_list<c, marks, WalkKind::queen>(w, list, freeze); break;
+        case WalkKind::steps: break;
+    }
 }
 
 // The walks of one piece list by the sets, their context set up once for the list.
@@ -557,32 +644,25 @@ void set_walk_list(WalkKind kind, const PieceList& list) {
     w.enemy_royal = pass.enemy_royal;
     w.in_check = pass.in_check;
     const bool freeze = pawn_freeze_game();
-    std::int16_t& count = move_lists.move_count[pass.ply];
     if constexpr (move_pass) {
+        std::int16_t& count = move_lists.move_count[pass.ply];
         w.from_list = move_lists.move_from[pass.ply].data();
         w.to_list = move_lists.move_to[pass.ply].data();
         w.count = count;
         w.filter = generator.filter_moves == 1;
-    }
-    const bool first_move_only = pass.first_move_only;
-    for (int i = 0; i < list.count; ++i) {
-        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
-        if (generator.king_capture_found == 1) break;
-        if constexpr (move_pass) {
-            if (first_move_only && w.count > 0) break;
+        move_list_of_kind<c, marks>(kind, w, list, freeze);
+        count = static_cast<std::int16_t>(w.count);
+    } else {
+        switch (kind) {
+            case WalkKind::knight: attack_list<WalkKind::knight>(w, list, freeze); break;
+            case WalkKind::king: attack_list<WalkKind::king>(w, list, freeze); break;
+            case WalkKind::rook: attack_list<WalkKind::rook>(w, list, freeze); break;
+            case WalkKind::bishop: attack_list<WalkKind::bishop>(w, list, freeze); break;
+            case WalkKind::queen: attack_list<WalkKind::queen>(w, list, freeze); break;
+            case WalkKind::steps: break;
         }
-        const int from = list.squares[static_cast<std::size_t>(i)];
-        if (freeze && frozen_under_pawn_freeze(from)) continue;
-        if constexpr (!move_pass) check_holding.place = pass.place_base + i;
-        w.from = from;
-        w.piece = w.board[from];
-        w.line_length = attack_sets.ray_length[static_cast<std::size_t>(from)].data();
-        if constexpr (move_pass) move_set_walk<c, marks>(kind, w);
-        else attack_set_walk<c>(kind, w);
     }
-    if constexpr (move_pass) count = static_cast<std::int16_t>(w.count);
 }
-
 // A royal piece's walk goes by the sets only when it leaps.
 bool set_walk_fits(WalkKind kind, bool royal) {
     return kind != WalkKind::steps && (!royal || kind == WalkKind::king || kind == WalkKind::knight);
@@ -605,9 +685,34 @@ void walk(const MoveDescriptor& descriptor, WalkKind kind, int from, bool royal)
 
 // The walk kind of a descriptor slot in this pass: the sets' unless the grid game or the
 // tests ask for the steps.
-WalkKind pass_walk_kind(int descriptor_slot) {
-    if (pass.grid || generator.plain_walks != 0) return WalkKind::steps;
-    return step_digest(descriptor_slot).walk_kind;
+WalkKind pass_walk_kind(int descriptor_slot) { return pass.kind[static_cast<std::size_t>(descriptor_slot)]; }
+
+// The walk kinds of the five descriptors, made again whenever their bytes differ from
+// those they were made from (as the step digests are): checked once a pass, and once
+// for the check squares.
+struct WalkKinds {
+    bool made = false;
+    std::array<MoveDescriptor, 5> source{};
+    std::array<WalkKind, 5> kind{};
+};
+WalkKinds walk_kinds;
+
+const std::array<WalkKind, 5>& descriptor_walk_kinds() {
+    WalkKinds& kinds = walk_kinds;
+    if (!kinds.made || std::memcmp(kinds.source.data(), rules.descriptor.data(), sizeof kinds.source) != 0) [[unlikely]] {
+        kinds.source = rules.descriptor;
+        for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
+        kinds.made = true;
+    }
+    return kinds.kind;
+}
+
+void settle_pass_walk_kinds() {
+    if (pass.grid || generator.plain_walks != 0) {
+        pass.kind.fill(WalkKind::steps);
+        return;
+    }
+    pass.kind = descriptor_walk_kinds();
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -793,18 +898,65 @@ void walk_list_at(int code, int descriptor_index, int place_base) {
     walk_list(code, descriptor_index);
 }
 
+// The attack pass when every piece is orthodox, outside the grid and pawn-freeze games:
+// the walks of attack_pieces below, in its order, all by the sets in one local context.
+template <WalkKind kind>
+inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
+    const int n = list.count;
+    for (int i = 0; i < n; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        check_holding.place = place_base + i;
+        w.from = from;
+        w.piece = w.board[from];
+        attack_piece<kind>(w);
+    }
+}
+
+template <int c>
+__attribute__((noinline)) void attack_orthodox_pieces() {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.enemy_royal = pass.enemy_royal;
+    if (generator.king_capture_found != 1) {
+        const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+        check_holding.place = royal_place;
+        w.from = royal;
+        w.piece = w.board[royal];
+        attack_piece<WalkKind::king>(w);
+        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c), queen_places);
+        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c), rook_places);
+        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c), bishop_places);
+        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c), knight_places);
+    }
+    pawn_attacks<c>(position.list_of(PAWN * c));
+}
+
+constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
+                                                         WalkKind::bishop, WalkKind::knight};
+static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
+              knight_descriptor == 4);
+
 void attack_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     check_holding.on = true;
     check_holding.count = 0;
+    if (pass.kind == orthodox_walk_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
+        if (c == WHITE) attack_orthodox_pieces<WHITE>();
+        else attack_orthodox_pieces<BLACK>();
+        record_held_checks();
+        return;
+    }
     // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
     // the move pass's order.
     if (generator.king_capture_found != 1) {
         check_holding.place = royal_place;
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         const PieceList& queens = position.list_of(QUEEN * c);
-        if (queens.count > 0) {
+        if (queens.count > 0 && !queen_leaps_like_knight()) {
+            walk_list_at(QUEEN * c, queen_descriptor, queen_places);
+        } else if (queens.count > 0) {
             const bool queen_leaps = queen_leaps_like_knight();
             const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
             const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
@@ -833,6 +985,56 @@ void attack_pieces() {
     record_held_checks();
 }
 
+// The move pass when every piece is orthodox, outside the grid and pawn-freeze games:
+// the walks of walk_pieces below, in its order and with its stops, all by the sets in one
+// local context.
+template <int c, bool marks, WalkKind kind>
+inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
+    for (int i = 0; i < list.count; ++i) {
+        if (generator.king_capture_found == 1) break;
+        if (first_move_only && w.count > 0) break;
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        w.from = from;
+        w.piece = w.board[from];
+        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+        move_piece<c, marks, kind>(w);
+    }
+}
+
+template <int c, bool marks>
+__attribute__((noinline)) void move_orthodox_pieces() {
+    pawn_moves<c>(position.list_of(PAWN * c));
+    if (pass_may_end()) return;
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    std::int16_t& count = move_lists.move_count[pass.ply];
+    w.from_list = move_lists.move_from[pass.ply].data();
+    w.to_list = move_lists.move_to[pass.ply].data();
+    w.count = count;
+    w.filter = generator.filter_moves == 1;
+    const bool first_move_only = pass.first_move_only;
+    move_each<c, marks, WalkKind::rook>(w, position.list_of(ROOK * c), first_move_only);
+    move_each<c, marks, WalkKind::bishop>(w, position.list_of(BISHOP * c), first_move_only);
+    move_each<c, marks, WalkKind::knight>(w, position.list_of(KNIGHT * c), first_move_only);
+    if (generator.king_capture_found == 1 || (first_move_only && w.count > 0)) {
+        count = static_cast<std::int16_t>(w.count);
+        return;
+    }
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+    w.from = royal;
+    w.piece = w.board[royal];
+    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+    move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
+    move_each<c, marks, WalkKind::queen>(w, position.list_of(QUEEN * c), first_move_only);
+    count = static_cast<std::int16_t>(w.count);
+    if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
+}
+
 void walk_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
@@ -843,6 +1045,18 @@ void walk_pieces() {
     }
     if (generator.check.second_check_step != 0 && generator.generation_mode == MOVE_PASS) {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
+        return;
+    }
+    if (generator.generation_mode == MOVE_PASS && pass.kind == orthodox_walk_kinds && !pass.grid &&
+        !pawn_freeze_game() && !queen_leaps_like_knight()) {
+        const bool marks = !pass.summary_kept;
+        if (c == WHITE) {
+            if (marks) move_orthodox_pieces<WHITE, true>();
+            else move_orthodox_pieces<WHITE, false>();
+        } else {
+            if (marks) move_orthodox_pieces<BLACK, true>();
+            else move_orthodox_pieces<BLACK, false>();
+        }
         return;
     }
     const PieceList& pawns = position.list_of(PAWN * c);
@@ -872,7 +1086,10 @@ void walk_pieces() {
     if (generator.king_capture_found == 1 || pass_may_end()) return;
     walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
     const PieceList& queens = position.list_of(QUEEN * c);
-    if (queens.count > 0) {
+    if (queens.count > 0 && !queen_leaps_like_knight()) {
+        // The list walk stops before a queen as the loop below does.
+        walk_list(QUEEN * c, queen_descriptor);
+    } else if (queens.count > 0) {
         const bool queen_leaps = queen_leaps_like_knight();
         const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
         const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
@@ -898,6 +1115,7 @@ void generate_pass() {
     pass.ep_square = position.ply_state(pass.ply).ep_square;
     pass.in_check = move_pass && generator.check.check_step != 0;
     pass.grid = grid_game();
+    settle_pass_walk_kinds();
     // In double check the move pass walks the royal piece alone, and its summary then
     // holds that piece's marks only, as the readers of the summary have always seen it.
     const bool unread = generator.own_summary_unread != 0;
@@ -914,26 +1132,17 @@ void generate_pass() {
     else if (unread) generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
 }
 
-// For the pre-scores of one move pass: the squares from which a piece attacks the enemy
-// royal piece on the board before the move, by the bits below, and by slot the bits that
-// decide the check rule for that piece (-1 when it needs the full test).
 constexpr std::uint8_t rook_line_check = 1;
 constexpr std::uint8_t bishop_line_check = 2;
 constexpr std::uint8_t knight_leap_check = 4;
 constexpr std::uint8_t king_step_check = 8;
-struct CheckSquares {
-    int side = 0;  // the side to move they were built for
-    std::array<std::uint8_t, 120> bits{};
-    std::array<int, 8> slot_bits{};
-};
-CheckSquares check_squares;
 
 // Which bits of a square tell whether the slot's piece gives check from there, as
 // gives_check decides it: a line piece follows the line pointing at the royal square
 // over empty squares, the knight slot leaps when its descriptor does not slide (a man
 // of king steps included), and a queen that also leaps adds the knight slot's leaps.
-int check_bits_of(int slot) {
-    const WalkKind kind = step_digest(descriptor_slot_of(slot)).walk_kind;
+int check_bits_of(int slot, const std::array<WalkKind, 5>& kinds) {
+    const WalkKind kind = kinds[static_cast<std::size_t>(descriptor_slot_of(slot))];
     const auto leap_bits = [](WalkKind leaper) {
         return leaper == WalkKind::knight ? knight_leap_check : leaper == WalkKind::king ? king_step_check : -1;
     };
@@ -947,7 +1156,7 @@ int check_bits_of(int slot) {
         case WalkKind::steps: return -1;
     }
     if (slot == QUEEN && queen_leaps_like_knight()) {
-        const int leaps = leap_bits(step_digest(knight_descriptor).walk_kind);
+        const int leaps = leap_bits(kinds[knight_descriptor]);
         if (leaps < 0) return -1;
         bits |= leaps;
     }
@@ -960,8 +1169,9 @@ void build_check_squares(int royal) {
     if (!on_board(royal) || generator.plain_walks != 0) return;
     squares.side = position.side_to_move;
     int used = 0;
+    const std::array<WalkKind, 5>& kinds = descriptor_walk_kinds();
     for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
-        const int bits = check_bits_of(slot);
+        const int bits = check_bits_of(slot, kinds);
         squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
         if (bits > 0) used |= bits;
     }
@@ -1042,7 +1252,7 @@ int prescore_move(int from, int to) {
     return gives_check(from, to) ? prescore_check : prescore_quiet;
 }
 
-bool gives_check(int from, int to) {
+bool gives_check_unsettled(int from, int to) {
     const int c = position.side_to_move;
     const int slot = position.board[from] * c;
     if (slot == PAWN) {

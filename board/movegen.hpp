@@ -87,8 +87,11 @@ int prescore_move(int from, int to);
 // Whether the move, on the board before it, attacks the enemy royal piece from its
 // destination (the check rule of the pre-score). A move pass leaves the squares a check
 // comes from, which answer while the board stands; otherwise the descriptors' digests do.
-bool gives_check(int from, int to);
+inline bool gives_check(int from, int to);  // defined below, after the check squares
 bool gives_check_by_digests(int from, int to);
+// gives_check past the check squares: a pawn, the royal piece, a piece that needs the full
+// test, or check squares not built for the board as it stands.
+bool gives_check_unsettled(int from, int to);
 
 // The squares of one castling (a CastleRight) in the game's castling homes: the royal
 // piece goes two squares towards its rook and the rook to the square it passed over; in
@@ -158,3 +161,37 @@ void clear_check_record();
 // Whether a piece cannot move (nor attack) under the pawn-freeze rules.
 bool frozen_under_pawn_freeze(int square);
 inline bool frozen_piece(int square) { return pawn_freeze_game() && frozen_under_pawn_freeze(square); }
+
+// For the pre-scores of one move pass: the squares from which a piece attacks the enemy
+// royal piece on the board before the move, by bit (a rook line, a bishop line, a knight
+// leap, a king step), and by slot the bits that decide the check rule for that piece (-1
+// when it needs the full test). Valid while `check_squares_bit` is in summary_current.
+struct CheckSquares {
+    int side = 0;  // the side to move they were built for
+    std::array<std::uint8_t, 120> bits{};
+    std::array<int, 8> slot_bits{};
+};
+extern CheckSquares check_squares;
+
+// The check squares' answer when they stand for the board and settle the piece's rule,
+// else -1.
+inline int check_by_squares(int slot, int to) {
+    if (slot < KNIGHT || slot > QUEEN || to < 0 || to >= 120) return -1;
+    if ((generator.summary_current & check_squares_bit) == 0 || check_squares.side != position.side_to_move) return -1;
+    const int bits = check_squares.slot_bits[static_cast<std::size_t>(slot)];
+    if (bits < 0) return -1;
+    return (check_squares.bits[static_cast<std::size_t>(to)] & bits) != 0 ? 1 : 0;
+}
+
+inline bool gives_check(int from, int to) {
+    const int c = position.side_to_move;
+    const int slot = position.board[from] * c;
+    if (slot == PAWN) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c;
+    }
+    if (slot == KING) return false;
+    const int answer = check_by_squares(slot, to);
+    if (answer >= 0) [[likely]] return answer == 1;
+    return gives_check_unsettled(from, to);
+}

@@ -5,7 +5,8 @@
 // that ends at the first move, against the descriptor walks; the attack test over the
 // sets against the one along the descriptors; the legality test and the leaf count
 // against making each move; the exchange evaluation over the sets against the one along
-// the descriptors; and the table read that takes the slot alone against the record the
+// the descriptors; the path counter that makes only the moves it cannot settle, against
+// making every move; and the table read that takes the slot alone against the record the
 // block keeps for it.
 
 #include "board/attacks.hpp"
@@ -183,8 +184,21 @@ bool same_summaries(const AttackSummary& a, const AttackSummary& b) {
     return true;
 }
 
+// The legal move paths counted by making every generated move and testing it after.
+std::uint64_t paths_by_making(int depth) {
+    generate_node_moves();
+    const int count = move_lists.move_count[position.ply];
+    std::uint64_t paths = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!enter_move(i)) continue;
+        paths += depth <= 1 ? 1 : paths_by_making(depth - 1);
+        leave_move();
+    }
+    return paths;
+}
+
 // Every fast path of the board at the current position against its plain form.
-void compare_fast_paths(const std::string& where) {
+void compare_fast_paths(const std::string& where, bool count_paths) {
     for (const bool filter : {false, true}) {
         const NodePasses plain = run_node_passes(true, PassShape::alone, filter);
         for (const PassShape shape : {PassShape::alone, PassShape::after_own_attack_pass}) {
@@ -235,6 +249,10 @@ void compare_fast_paths(const std::string& where) {
                                          position.side_to_move).view();
     }
     EXPECT_EQ(count_legal_paths(1), static_cast<std::uint64_t>(legal)) << where;
+    // Two plies deep the counter settles the first ply's moves without making them.
+    if (count_paths) {
+        EXPECT_EQ(count_legal_paths(2), paths_by_making(2)) << where;
+    }
 }
 
 TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesInEveryVariant) {
@@ -256,7 +274,7 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
                 for (int ply = 0; ply < 40; ++ply) {
                     const std::string where = std::string(variant_name(variant)) + " " +
                                               std::string(position_to_text().view());
-                    compare_fast_paths(where);
+                    compare_fast_paths(where, ply % 4 == 0);
                     if (HasFailure()) return;
                     const int count = generate_legal_moves();
                     if (count == 0) break;
