@@ -177,6 +177,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
     const auto& to_list = move_lists.move_to[ply];
     auto& prevalue = move_lists.prevalue[ply];
     auto& pending = pending_exchanges.pending[ply];
+    auto& checks = known_checks.check[ply];
 
     // Moves of one piece follow each other, so its leaving-danger amount is kept.
     int leaving_from = 0;
@@ -200,13 +201,22 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         u += x.centre_weight == default_weight ? centre_gain : centre_gain * x.centre_weight / default_weight;
 
         // A promotion has no pre-score of its own, and its check would be the new piece's.
+        // A filtered move's pre-score tells a check only when nothing ranked above it.
+        std::int8_t check = check_unknown;
         if (!promotion) {
             if (x.filtered) {
-                if (move_lists.move_score[k] == prescore_check) u += forcing_check_bonus;
+                if (move_lists.move_score[k] == prescore_check) {
+                    u += forcing_check_bonus;
+                    check = check_given;
+                }
             } else if (gives_check(f, t)) {
                 u += check_bonus;
+                check = check_given;
+            } else {
+                check = check_not_given;
             }
         }
+        checks[k] = check;
         if (x.opening && on_home_rank<c>(f) && !on_home_rank<c>(r)) u += development_bonus;
 
         if (slot == KING) {
@@ -259,6 +269,13 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
 }  // namespace
 
 PendingExchanges pending_exchanges;
+KnownChecks known_checks;
+
+bool list_move_gives_check(int ply, int k) {
+    const std::int8_t known = known_checks.check[ply][k];
+    if (known != check_unknown) return known == check_given;
+    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
+}
 
 void settle_prevalue(int ply, int k) {
     std::int8_t& pending = pending_exchanges.pending[ply][k];
@@ -284,6 +301,7 @@ void assign_prevalues(int ply) {
         for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
             move_lists.prevalue[ply][k] = 0;
             pending_exchanges.pending[ply][k] = 0;
+            known_checks.check[ply][k] = check_unknown;
         }
         move_lists.move_count[ply] = static_cast<std::int16_t>(k);
         return;

@@ -143,6 +143,7 @@ void swap_moves(int ply, int a, int b) {
     std::swap(move_lists.move_to[ply][a], move_lists.move_to[ply][b]);
     std::swap(move_lists.prevalue[ply][a], move_lists.prevalue[ply][b]);
     std::swap(pending_exchanges.pending[ply][a], pending_exchanges.pending[ply][b]);
+    std::swap(known_checks.check[ply][a], known_checks.check[ply][b]);
 }
 
 void set_initial_scores() {
