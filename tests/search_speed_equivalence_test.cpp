@@ -2,7 +2,7 @@
 // for, over pseudo-random game positions in every variant: the leaf that takes its
 // stand-pat score again instead of evaluating the same node twice, the sliders' activity
 // along fixed lines instead of their descriptors' bytes, the futility test's check read
-// from what the prevalues found; and the table's slots packed three to a cache line and
+// from what the prevalues found, the next move's pick in two passes; and the table's slots packed three to a cache line and
 // cleared line by line, against one flat array of entries.
 
 #include "base/switches.hpp"
@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -276,6 +277,25 @@ TEST_F(SearchSpeedEquivalenceTest, LeafUnderTheRepeatExperimentCountsAsTheSecond
     EXPECT_EQ(evaluate(), again);
     EXPECT_EQ(again, first);
     expect_same(reused, snapshot(), "repeat experiment");
+}
+
+// The pick of the next move against the plain scan that takes a move only when it is
+// strictly better: lists of every length from every start, with many equal prevalues.
+TEST_F(SearchSpeedEquivalenceTest, NextMoveIsThePlainScansPick) {
+    std::mt19937 rng(2028);
+    std::array<std::int32_t, 64> value{};
+    for (int round = 0; round < 2000; ++round) {
+        const int spread = round % 3 == 0 ? 3 : 40000;  // few distinct values, or many
+        for (std::int32_t& v : value) v = static_cast<std::int32_t>(rng() % static_cast<unsigned>(spread)) - spread / 2;
+        const int end = 1 + static_cast<int>(rng() % value.size());
+        const int first = static_cast<int>(rng() % static_cast<unsigned>(end));
+        for (const bool white : {true, false}) {
+            int plain = first;
+            for (int k = first + 1; k < end; ++k)
+                if (white ? value[k] > value[plain] : value[k] < value[plain]) plain = k;
+            EXPECT_EQ(first_best_move(value.data(), first, end, white), plain) << round << (white ? " white" : " black");
+        }
+    }
 }
 
 // Every slot stays within one 64-byte line and holds its own entry: written one by one
