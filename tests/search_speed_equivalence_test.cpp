@@ -177,7 +177,8 @@ TEST_F(SearchSpeedEquivalenceTest, SlidersAlongFixedLinesScoreAsTheirDescriptorW
 }
 
 // Every move of a prevalued list, full and filtered, after the list was reordered the way
-// the search picks its moves: the check its prevalue found is the board's answer.
+// the search picks its moves: the check its prevalue found (in a full list mostly from
+// the piece's reach of the royal square, without asking the board) is the board's answer.
 void expect_known_checks_are_the_boards(const std::string& where) {
     const int ply = position.ply;
     for (const int filtered : {0, 1}) {
