@@ -132,8 +132,10 @@ constexpr int trap_penalty(int escapes) {
     return escapes == 1 ? trapped_one_escape : escapes == 0 ? trapped_no_escape : 0;
 }
 
+// `leaps`: the orthodox knight's targets from the square, in its descriptor's order;
+// nullptr walks the knight slot's descriptor step by step.
 template <int side>
-void knight_activity(int square) {
+void knight_activity(int square, const LeapSet* leaps) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
     const int entry = acc.mobility_sum;
@@ -167,10 +169,22 @@ void knight_activity(int square) {
     const bool defended = own_attacker<side>(square) < none;
     int escapes = (attacker == none || (defended && attacker > PAWN)) ? plenty_of_escapes : 0;
 
-    const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
+    // The targets: the attack set's squares, or the square plus each descriptor step.
+    const std::int8_t* items = nullptr;
+    int base = 0;
+    int count = 0;
+    if (leaps != nullptr) {
+        items = leaps->to.data();
+        count = leaps->count;
+    } else {
+        const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
+        items = descriptor.bytes.data() + 1;
+        base = square;
+        while (count + 1 < static_cast<int>(descriptor.bytes.size()) && items[count] != end_of_moves) ++count;
+    }
     int moves = 0;
-    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
-        const int t = square + descriptor.bytes[k];
+    for (int k = 0; k < count; ++k) {
+        const int t = base + items[k];
         const int cell = board[t];
         if (cell == OFF_BOARD) continue;
         if (cell == EMPTY) {
@@ -333,8 +347,10 @@ static_assert(orthodox_descriptors[queen_descriptor] == descriptor_of({7, -1, 9,
 
 }  // namespace
 
-void knight_activity_white(int square) { knight_activity<WHITE>(square); }
-void knight_activity_black(int square) { knight_activity<BLACK>(square); }
+void knight_activity_white(int square) { knight_activity<WHITE>(square, nullptr); }
+void knight_activity_black(int square) { knight_activity<BLACK>(square, nullptr); }
+void orthodox_knight_activity_white(int square) { knight_activity<WHITE>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
+void orthodox_knight_activity_black(int square) { knight_activity<BLACK>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
 void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity<WHITE>(descriptor, square); }
 void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity<BLACK>(descriptor, square); }
 void orthodox_slider_activity_white(WalkKind kind, int square) { orthodox_slider_activity<WHITE>(kind, square); }

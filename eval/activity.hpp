@@ -8,6 +8,9 @@
 
 void knight_activity_white(int square);
 void knight_activity_black(int square);
+// The same for the orthodox knight's descriptor: its targets from the square's attack set.
+void orthodox_knight_activity_white(int square);
+void orthodox_knight_activity_black(int square);
 // `descriptor` is the bishop, rook or queen descriptor matching the piece.
 void slider_activity_white(const MoveDescriptor& descriptor, int square);
 void slider_activity_black(const MoveDescriptor& descriptor, int square);

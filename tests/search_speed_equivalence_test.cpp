@@ -1,7 +1,7 @@
 // The search's and the evaluation's fast paths against the plain forms they stand in
 // for, over pseudo-random game positions in every variant: the leaf that takes its
-// stand-pat score again instead of evaluating the same node twice, the sliders' activity
-// along fixed lines instead of their descriptors' bytes, the futility test's check read
+// stand-pat score again instead of evaluating the same node twice, the sliders' and
+// knights' activity along fixed lines and attack sets instead of their descriptors' bytes, the futility test's check read
 // from what the prevalues found, the next move's pick in two passes; and the table's slots packed three to a cache line and
 // cleared line by line, against one flat array of entries.
 
@@ -150,8 +150,9 @@ TEST_F(SearchSpeedEquivalenceTest, LeafTakingItsStandPatAgainIsTheSecondEvaluati
     EXPECT_GT(pawn_statistics.pawn_evaluations, 0);
 }
 
-// The full evaluation with the sliders walked along fixed lines, and again along their
-// descriptors' bytes from the same state: the scores and all they leave must agree.
+// The full evaluation with the sliders walked along fixed lines and the knights over
+// their attack sets, and again along their descriptors' bytes from the same state: the
+// scores and all they leave must agree.
 void expect_fixed_lines_are_the_descriptor_walk(const std::string& where) {
     generate_node_moves();
     search_state.nodes += 1;
@@ -169,7 +170,7 @@ void expect_fixed_lines_are_the_descriptor_walk(const std::string& where) {
     expect_same(fast_left, snapshot(), where);
 }
 
-TEST_F(SearchSpeedEquivalenceTest, SlidersAlongFixedLinesScoreAsTheirDescriptorWalk) {
+TEST_F(SearchSpeedEquivalenceTest, PiecesAlongFixedLinesAndSetsScoreAsTheirDescriptorWalk) {
     search_state.horizon = 1;
     settings.selective_depth = 40;
     const int visited = for_random_game_positions(expect_fixed_lines_are_the_descriptor_walk);
