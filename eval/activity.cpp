@@ -132,8 +132,10 @@ constexpr int trap_penalty(int escapes) {
     return escapes == 1 ? trapped_one_escape : escapes == 0 ? trapped_no_escape : 0;
 }
 
+// `leaps`: the orthodox knight's targets from the square, in its descriptor's order;
+// nullptr walks the knight slot's descriptor step by step.
 template <int side>
-void knight_activity(int square) {
+void knight_activity(int square, const LeapSet* leaps) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
     const int entry = acc.mobility_sum;
@@ -167,10 +169,22 @@ void knight_activity(int square) {
     const bool defended = own_attacker<side>(square) < none;
     int escapes = (attacker == none || (defended && attacker > PAWN)) ? plenty_of_escapes : 0;
 
-    const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
+    // The targets: the attack set's squares, or the square plus each descriptor step.
+    const std::int8_t* items = nullptr;
+    int base = 0;
+    int count = 0;
+    if (leaps != nullptr) {
+        items = leaps->to.data();
+        count = leaps->count;
+    } else {
+        const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
+        items = descriptor.bytes.data() + 1;
+        base = square;
+        while (count + 1 < static_cast<int>(descriptor.bytes.size()) && items[count] != end_of_moves) ++count;
+    }
     int moves = 0;
-    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
-        const int t = square + descriptor.bytes[k];
+    for (int k = 0; k < count; ++k) {
+        const int t = base + items[k];
         const int cell = board[t];
         if (cell == OFF_BOARD) continue;
         if (cell == EMPTY) {
@@ -197,13 +211,20 @@ void knight_activity(int square) {
     acc.last_move_count = moves;
 }
 
-template <int side>
-void slider_activity(const MoveDescriptor& descriptor, int square) {
-    EvalAccumulators& acc = eval_acc;
-    const std::int8_t* board = position.board.data();
-    const int entry = acc.mobility_sum;
+// One slider's walk: the piece weighed, its moves and escapes so far, and the entry value
+// of the mobility sum, which very few moves replace.
+struct SliderWalk {
+    int square;
+    int a;  // the piece's code, a knight-slot rider as a bishop
+    int escapes;
+    int moves = 0;
+    int entry;
+};
 
-    int a = side * board[square];
+template <int side>
+SliderWalk start_slider(int square) {
+    EvalAccumulators& acc = eval_acc;
+    int a = side * position.board[static_cast<std::size_t>(square)];
     if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
 
     if (a == BISHOP) {
@@ -216,79 +237,121 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
     int attacker = enemy_attacker<side>(square);
     if (attacker == KNIGHT) attacker = BISHOP;
     const bool defended = own_attacker<side>(square) < none;
-    int escapes = (attacker == none || (defended && attacker >= a)) ? plenty_of_escapes : 0;
-
-    int moves = 0;
-    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k) {
-        const int step = descriptor.bytes[k];
-        int first = 0;  // the first piece on the line, own pieces positive, 0 while none
-        for (int t = square + step;; t += step) {
-            const int cell = board[t];
-            if (cell == OFF_BOARD) break;
-            if (cell == EMPTY) {
-                if (first != 0) continue;
-                ++moves;
-                acc.mobility_sum += side;
-                if (safe_square<side>(t, a)) acc.safe_square_sum += side;
-                if (escapes < enough_escapes) {
-                    int enemy = enemy_attacker<side>(t);
-                    if (enemy == KNIGHT) enemy = BISHOP;
-                    if (enemy == none || (enemy >= a && own_attacker<side>(t) < none)) ++escapes;
-                }
-                continue;
-            }
-            if (first == 0) {
-                first = side * cell;
-                continue;
-            }
-
-            // A second piece behind the first: only an enemy piece bigger than a pawn is a target.
-            const int behind = side * cell;
-            if (behind > 1 || behind == -PAWN) break;
-            int v = -behind;
-            if (v == KNIGHT) v = BISHOP;
-            if (first == KNIGHT) first = BISHOP;
-            if (first == -KNIGHT) first = -BISHOP;
-            const bool undefended = enemy_attacker<side>(t) == none;
-
-            if (first > 1) {
-                // Our own piece stands in between: moving it uncovers the attack, unless it is
-                // the queen, or it moves along the same line as the slider would.
-                const bool same_line = first == QUEEN || (a == ROOK && first == ROOK) ||
-                                       (a == QUEEN && (first == BISHOP || first == ROOK)) ||
-                                       ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
-                if (same_line) break;
-                const int weight = first == PAWN ? line_weight_past_pawn : line_weight_past_piece;
-                acc.tactical_sum += side * line_threat(v, a, weight, undefended);
-            } else {
-                // An enemy piece pinned to (or skewered in front of) the target: taking it is
-                // a real move.
-                ++moves;
-                acc.mobility_sum += side;
-                if (safe_square<side>(t, a)) acc.safe_square_sum += side;
-                const int weight = first == -PAWN ? line_weight_past_pawn : line_weight_past_piece;
-                acc.tactical_sum += side * line_threat(v, a, weight, undefended);
-                if (-first >= a) escapes = plenty_of_escapes;
-            }
-
-            // The king or queen further along the same line adds to the pressure.
-            int beyond = t + step;
-            while (board[beyond] == EMPTY) beyond += step;
-            if (board[beyond] == -side * KING) acc.tactical_sum += side * line_king_beyond;
-            else if (board[beyond] == -side * QUEEN) acc.tactical_sum += side * line_queen_beyond;
-            break;
-        }
-    }
-
-    if (escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(escapes);
-    if (moves < few_moves)
-        acc.mobility_sum = entry + side * (slider_few_moves_per_move * moves - slider_few_moves_cost);
-    acc.last_move_count = moves;
+    const int escapes = (attacker == none || (defended && attacker >= a)) ? plenty_of_escapes : 0;
+    return SliderWalk{square, a, escapes, 0, acc.mobility_sum};
 }
+
+// One line of the slider, up to the first piece and past it to a second one.
+template <int side>
+inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) {
+    EvalAccumulators& acc = eval_acc;
+    const std::int8_t* board = position.board.data();
+    const int a = w.a;
+    int first = 0;  // the first piece on the line, own pieces positive, 0 while none
+    for (int t = w.square + step;; t += step) {
+        const int cell = board[t];
+        if (cell == OFF_BOARD) break;
+        if (cell == EMPTY) {
+            if (first != 0) continue;
+            ++w.moves;
+            acc.mobility_sum += side;
+            if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+            if (w.escapes < enough_escapes) {
+                int enemy = enemy_attacker<side>(t);
+                if (enemy == KNIGHT) enemy = BISHOP;
+                if (enemy == none || (enemy >= a && own_attacker<side>(t) < none)) ++w.escapes;
+            }
+            continue;
+        }
+        if (first == 0) {
+            first = side * cell;
+            continue;
+        }
+
+        // A second piece behind the first: only an enemy piece bigger than a pawn is a target.
+        const int behind = side * cell;
+        if (behind > 1 || behind == -PAWN) break;
+        int v = -behind;
+        if (v == KNIGHT) v = BISHOP;
+        if (first == KNIGHT) first = BISHOP;
+        if (first == -KNIGHT) first = -BISHOP;
+        const bool undefended = enemy_attacker<side>(t) == none;
+
+        if (first > 1) {
+            // Our own piece stands in between: moving it uncovers the attack, unless it is
+            // the queen, or it moves along the same line as the slider would.
+            const bool same_line = first == QUEEN || (a == ROOK && first == ROOK) ||
+                                   (a == QUEEN && (first == BISHOP || first == ROOK)) ||
+                                   ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
+            if (same_line) break;
+            const int weight = first == PAWN ? line_weight_past_pawn : line_weight_past_piece;
+            acc.tactical_sum += side * line_threat(v, a, weight, undefended);
+        } else {
+            // An enemy piece pinned to (or skewered in front of) the target: taking it is
+            // a real move.
+            ++w.moves;
+            acc.mobility_sum += side;
+            if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+            const int weight = first == -PAWN ? line_weight_past_pawn : line_weight_past_piece;
+            acc.tactical_sum += side * line_threat(v, a, weight, undefended);
+            if (-first >= a) w.escapes = plenty_of_escapes;
+        }
+
+        // The king or queen further along the same line adds to the pressure.
+        int beyond = t + step;
+        while (board[beyond] == EMPTY) beyond += step;
+        if (board[beyond] == -side * KING) acc.tactical_sum += side * line_king_beyond;
+        else if (board[beyond] == -side * QUEEN) acc.tactical_sum += side * line_queen_beyond;
+        break;
+    }
+}
+
+template <int side>
+void finish_slider(const SliderWalk& w) {
+    EvalAccumulators& acc = eval_acc;
+    if (w.escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(w.escapes);
+    if (w.moves < few_moves)
+        acc.mobility_sum = w.entry + side * (slider_few_moves_per_move * w.moves - slider_few_moves_cost);
+    acc.last_move_count = w.moves;
+}
+
+// Along the descriptor's steps, whatever they are.
+template <int side>
+void slider_activity(const MoveDescriptor& descriptor, int square) {
+    SliderWalk w = start_slider<side>(square);
+    for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k)
+        slider_line<side>(w, descriptor.bytes[k]);
+    finish_slider<side>(w);
+}
+
+// Along the fixed steps of an orthodox descriptor, in its order.
+template <int side, int... steps>
+void slider_activity_along(int square) {
+    SliderWalk w = start_slider<side>(square);
+    (slider_line<side>(w, steps), ...);
+    finish_slider<side>(w);
+}
+
+template <int side>
+void orthodox_slider_activity(WalkKind kind, int square) {
+    switch (kind) {
+        case WalkKind::rook: return slider_activity_along<side, -1, 10, 1, -10>(square);
+        case WalkKind::bishop: return slider_activity_along<side, 9, 11, -9, -11>(square);
+        case WalkKind::queen: return slider_activity_along<side, -1, 9, 10, 11, 1, -9, -10, -11>(square);
+        default: break;
+    }
+}
+static_assert(orthodox_descriptors[rook_descriptor] == descriptor_of({7, -1, 10, 1, -10}));
+static_assert(orthodox_descriptors[bishop_descriptor] == descriptor_of({7, 9, 11, -9, -11}));
+static_assert(orthodox_descriptors[queen_descriptor] == descriptor_of({7, -1, 9, 10, 11, 1, -9, -10, -11}));
 
 }  // namespace
 
-void knight_activity_white(int square) { knight_activity<WHITE>(square); }
-void knight_activity_black(int square) { knight_activity<BLACK>(square); }
+void knight_activity_white(int square) { knight_activity<WHITE>(square, nullptr); }
+void knight_activity_black(int square) { knight_activity<BLACK>(square, nullptr); }
+void orthodox_knight_activity_white(int square) { knight_activity<WHITE>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
+void orthodox_knight_activity_black(int square) { knight_activity<BLACK>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
 void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity<WHITE>(descriptor, square); }
 void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity<BLACK>(descriptor, square); }
+void orthodox_slider_activity_white(WalkKind kind, int square) { orthodox_slider_activity<WHITE>(kind, square); }
+void orthodox_slider_activity_black(WalkKind kind, int square) { orthodox_slider_activity<BLACK>(kind, square); }

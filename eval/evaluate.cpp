@@ -5,6 +5,7 @@
 #include "base/settings.hpp"
 #include "base/switches.hpp"
 #include "board/draws.hpp"
+#include "board/movegen.hpp"
 #include "board/position.hpp"
 #include "eval/activity.hpp"
 #include "eval/king_shelter.hpp"
@@ -270,18 +271,31 @@ int exposure_black(int code, int square) {
 }
 
 // One kind of piece of one colour, the first `most` of its list: exposure first, then
-// activity (the knight routine, or the slider routine along `lines`).
-void kind_terms(int colour, int code, int most, const MoveDescriptor* lines) {
+// activity (the knight routine, or the slider routine along `lines`; by the attack sets
+// or fixed steps when `kind` names the orthodox piece whose descriptor it is).
+inline __attribute__((always_inline)) void kind_terms(int colour, int code, int most, const MoveDescriptor* lines,
+                                                    WalkKind kind) {
     const bool white = colour == WHITE;
     const PieceList& list = position.list_of(code * colour);
+    const bool fixed_lines = kind == WalkKind::rook || kind == WalkKind::bishop || kind == WalkKind::queen;
     for (int i = 0; i < first_entries(list, most); ++i) {
         const int square = list.squares[i];
         eval_acc.exposure_sum += white ? exposure_white(code, square) : exposure_black(code, square);
-        if (lines == nullptr)
+        if (lines == nullptr && kind == WalkKind::knight)
+            (white ? orthodox_knight_activity_white : orthodox_knight_activity_black)(square);
+        else if (lines == nullptr)
             (white ? knight_activity_white : knight_activity_black)(square);
+        else if (fixed_lines)
+            (white ? orthodox_slider_activity_white : orthodox_slider_activity_black)(kind, square);
         else
             (white ? slider_activity_white : slider_activity_black)(*lines, square);
     }
+}
+
+// The orthodox piece whose lines a descriptor holds, if any; the plain walks of the
+// equivalence tests go along the descriptor's bytes.
+WalkKind fixed_lines_of(int descriptor_slot) {
+    return generator.plain_walks != 0 ? WalkKind::steps : step_digest(descriptor_slot).walk_kind;
 }
 
 // White's knights, bishops, rooks and queen, then Black's. A queen that roams early is held back.
@@ -290,11 +304,15 @@ void exposure_and_activity(int phase) {
     const MoveDescriptor* bishop_lines = &rules.descriptor[bishop_descriptor];
     const MoveDescriptor* rook_lines = &rules.descriptor[rook_descriptor];
     const MoveDescriptor* queen_lines = &rules.descriptor[queen_descriptor];
+    const WalkKind bishop_kind = fixed_lines_of(bishop_descriptor);
+    const WalkKind rook_kind = fixed_lines_of(rook_descriptor);
+    const WalkKind queen_kind = fixed_lines_of(queen_descriptor);
+    const WalkKind knight_kind = fixed_lines_of(knight_descriptor);
     for (const int colour : {WHITE, BLACK}) {
-        kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr);
-        kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines);
-        kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines);
-        kind_terms(colour, QUEEN, active_queens, queen_lines);
+        kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr, knight_kind);
+        kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines, bishop_kind);
+        kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines, rook_kind);
+        kind_terms(colour, QUEEN, active_queens, queen_lines, queen_kind);
         if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > roaming_queen_moves)
             acc.mobility_sum -=
                 colour * ((roaming_queen_fade - phase) * acc.last_move_count / roaming_queen_divisor);

@@ -9,6 +9,7 @@
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "search/front_end.hpp"
+#include "search/prevalues.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
@@ -88,7 +89,8 @@ bool outside_mate_range(std::int32_t score) { return score > mate_score || score
 
 // Futility in the selective zone: a move that cannot lift the material balance to the
 // node's bound is passed over, unless it gives check or promotes.
-bool futile(int ply, int from, int to) {
+bool futile(int ply, int index) {
+    const int to = move_lists.move_to[ply][index];
     if (is_promotion_code(to)) return false;
     const int side = position.side_to_move;
     const int target = position.board[to];
@@ -96,7 +98,7 @@ bool futile(int ply, int from, int to) {
     const std::int32_t balance = position.material_white[ply] - position.material_black[ply];
     const bool hopeless = side == WHITE ? balance + futility_margin + captured < s.ply_score[ply]
                                         : balance - futility_margin - captured > s.ply_score[ply];
-    return hopeless && !gives_check(from, to);
+    return hopeless && !list_move_gives_check(ply, index);
 }
 
 void prune_next_moves(int ply) {
@@ -109,7 +111,7 @@ void prune_next_moves(int ply) {
             move_lists.move_index[ply] = list_cut_index;
             return;
         }
-        if (!futile(ply, move_lists.move_from[ply][index], move_lists.move_to[ply][index])) return;
+        if (!futile(ply, index)) return;
         ++move_lists.move_index[ply];
     }
 }

@@ -3,6 +3,7 @@
 #include "base/score.hpp"
 #include "base/settings.hpp"
 #include "base/switches.hpp"
+#include "board/attack_sets.hpp"
 #include "board/attacks.hpp"
 #include "board/movegen.hpp"
 #include "board/notation.hpp"
@@ -47,6 +48,59 @@ constexpr std::int32_t pawn_defence_bonus = 300;   // pawn takes pawn and now gu
 constexpr std::int32_t danger_base = 20;
 constexpr int default_weight = 7;                  // every weight is read as a fraction of 7
 
+// Where a piece must stand to give check at all, by the difference royal square - its
+// square: on a rook's or a bishop's line, a knight's leap or a king's step away. A move
+// landing elsewhere cannot check, and gives_check need not be asked.
+constexpr std::uint8_t reach_rook_line = 1;
+constexpr std::uint8_t reach_bishop_line = 2;
+constexpr std::uint8_t reach_knight_leap = 4;
+constexpr std::uint8_t reach_king_step = 8;
+constexpr std::uint8_t reach_anywhere = 0xFF;  // a descriptor of no orthodox kind: always ask
+constexpr int widest_difference = 77;  // h8 - a1
+
+constexpr std::array<std::uint8_t, 2 * widest_difference + 1> make_check_reach() {
+    std::array<std::uint8_t, 2 * widest_difference + 1> reach{};
+    for (int d = -widest_difference; d <= widest_difference; ++d) {
+        if (d == 0) continue;
+        std::uint8_t bits = 0;
+        if (d % 10 == 0 || (d >= -7 && d <= 7)) bits |= reach_rook_line;  // a file, or perhaps a rank
+        if (d % 9 == 0 || d % 11 == 0) bits |= reach_bishop_line;
+        for (const int leap : {8, 12, 19, 21})
+            if (d == leap || d == -leap) bits |= reach_knight_leap;
+        for (const int step : {1, 9, 10, 11})
+            if (d == step || d == -step) bits |= reach_king_step;
+        reach[static_cast<std::size_t>(d + widest_difference)] = bits;
+    }
+    return reach;
+}
+constexpr auto check_reach = make_check_reach();
+static_assert(check_reach[widest_difference + 70] == reach_rook_line);              // e1 - e8
+static_assert(check_reach[widest_difference + 77] == reach_bishop_line);            // a1 - h8
+static_assert(check_reach[widest_difference - 21] == reach_knight_leap);
+static_assert(check_reach[widest_difference + 11] == (reach_bishop_line | reach_king_step));
+static_assert(check_reach[widest_difference + 23] == 0 && check_reach[widest_difference] == 0);
+
+// The reach a slot's piece checks by, from its descriptor as gives_check reads it: a
+// knight slot that does not slide leaps by its steps, the other slots follow the lines of
+// theirs, and the queen of the knight-leaping games adds the knight slot's leaps.
+std::uint8_t check_reach_of(int slot) {
+    const WalkKind kind = step_digest(KING - slot).walk_kind;  // the slot's descriptor
+    std::uint8_t bits = reach_anywhere;
+    if (slot == KNIGHT) {
+        if (kind == WalkKind::knight) bits = reach_knight_leap;
+        else if (kind == WalkKind::king) bits = reach_king_step;
+    } else if (kind == WalkKind::rook) {
+        bits = reach_rook_line;
+    } else if (kind == WalkKind::bishop) {
+        bits = reach_bishop_line;
+    } else if (kind == WalkKind::queen || kind == WalkKind::king) {
+        bits = reach_rook_line | reach_bishop_line;
+    }
+    if (slot == QUEEN && queen_leaps_like_knight())
+        bits |= step_digest(knight_descriptor).walk_kind == WalkKind::knight ? reach_knight_leap : reach_anywhere;
+    return bits;
+}
+
 // What stays fixed for one list: the weights, the game stage and the moves to look for.
 struct ListTerms {
     int centre_weight = default_weight;
@@ -61,6 +115,8 @@ struct ListTerms {
     std::int32_t recapture = recapture_bonus;
     bool leaving_danger = false;  // only within the selective plies behind the horizon
     bool filtered = false;        // the list holds only pre-scored moves
+    int enemy_royal = 0;          // where the opponent's royal piece stands, if on the board
+    std::array<std::uint8_t, KING + 1> reach{};  // check_reach_of by slot, knight .. queen
 };
 
 // The square the parent ply's current move reached, a promotion decoded to its square.
@@ -110,6 +166,10 @@ ListTerms list_terms(int ply, int side) {
 
     x.leaving_danger = ply <= search_state.horizon + settings.selective_depth;
     x.filtered = search_state.evaluated[ply] != 0;
+    const int royal = side == WHITE ? position.king_square_black : position.king_square_white;
+    x.enemy_royal = on_board(royal) ? royal : 0;
+    if (!x.filtered && x.enemy_royal != 0)
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot) x.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
     return x;
 }
 
@@ -165,6 +225,23 @@ std::int32_t entering_exchange(int f, int r) {
     return exchange;
 }
 
+// gives_check(f, t) for a move that is no promotion: a pawn's and the royal piece's
+// answers at once, another piece's only where it lands within its reach of the royal square.
+template <int c>
+bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
+    if (slot == PAWN) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == t + 9 * c || royal == t + 11 * c;
+    }
+    if (slot == KING) return false;
+    if (x.enemy_royal != 0 && slot >= KNIGHT && slot <= QUEEN && on_board(t)) {
+        const std::uint8_t piece_reach = x.reach[static_cast<std::size_t>(slot)];
+        const std::uint8_t reach = check_reach[static_cast<std::size_t>(x.enemy_royal - t + widest_difference)];
+        if (piece_reach != reach_anywhere && (reach & piece_reach) == 0) return false;
+    }
+    return gives_check(f, t);
+}
+
 template <int c>
 void assign_side_prevalues(int ply, const ListTerms& x) {
     const std::int8_t* board = position.board.data();
@@ -177,6 +254,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
     const auto& to_list = move_lists.move_to[ply];
     auto& prevalue = move_lists.prevalue[ply];
     auto& pending = pending_exchanges.pending[ply];
+    auto& checks = known_checks.check[ply];
 
     // Moves of one piece follow each other, so its leaving-danger amount is kept.
     int leaving_from = 0;
@@ -200,13 +278,22 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         u += x.centre_weight == default_weight ? centre_gain : centre_gain * x.centre_weight / default_weight;
 
         // A promotion has no pre-score of its own, and its check would be the new piece's.
+        // A filtered move's pre-score tells a check only when nothing ranked above it.
+        std::int8_t check = check_unknown;
         if (!promotion) {
             if (x.filtered) {
-                if (move_lists.move_score[k] == prescore_check) u += forcing_check_bonus;
-            } else if (gives_check(f, t)) {
+                if (move_lists.move_score[k] == prescore_check) {
+                    u += forcing_check_bonus;
+                    check = check_given;
+                }
+            } else if (move_gives_check<c>(f, t, slot, x)) {
                 u += check_bonus;
+                check = check_given;
+            } else {
+                check = check_not_given;
             }
         }
+        checks[k] = check;
         if (x.opening && on_home_rank<c>(f) && !on_home_rank<c>(r)) u += development_bonus;
 
         if (slot == KING) {
@@ -259,6 +346,13 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
 }  // namespace
 
 PendingExchanges pending_exchanges;
+KnownChecks known_checks;
+
+bool list_move_gives_check(int ply, int k) {
+    const std::int8_t known = known_checks.check[ply][k];
+    if (known != check_unknown) return known == check_given;
+    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
+}
 
 void settle_prevalue(int ply, int k) {
     std::int8_t& pending = pending_exchanges.pending[ply][k];
@@ -284,6 +378,7 @@ void assign_prevalues(int ply) {
         for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
             move_lists.prevalue[ply][k] = 0;
             pending_exchanges.pending[ply][k] = 0;
+            known_checks.check[ply][k] = check_unknown;
         }
         move_lists.move_count[ply] = static_cast<std::int16_t>(k);
         return;

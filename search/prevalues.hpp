@@ -32,3 +32,17 @@ struct PendingExchanges {
 extern PendingExchanges pending_exchanges;
 void settle_prevalue(int ply, int k);
 void settle_all_prevalues(int ply);
+
+// Whether each move of a prevalued list gives check, as its prevalue found out: the
+// futility test asks the same of the same moves on the same board once their siblings
+// were searched. Moves with the list's other marks when it is reordered.
+inline constexpr std::int8_t check_unknown = 0;  // the prevalue did not ask (promotions, most filtered moves)
+inline constexpr std::int8_t check_not_given = 1;
+inline constexpr std::int8_t check_given = 2;
+struct KnownChecks {
+    std::array<std::array<std::int8_t, move_list_size>, ply_count> check{};
+};
+extern KnownChecks known_checks;
+// gives_check of move k of the ply's list, on the list's own position (its children
+// taken back); asked of the board only when the prevalue did not find it out.
+bool list_move_gives_check(int ply, int k);

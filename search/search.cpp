@@ -18,6 +18,7 @@
 #include "search/tt.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 SearchState search_state;
@@ -143,6 +144,20 @@ void swap_moves(int ply, int a, int b) {
     std::swap(move_lists.move_to[ply][a], move_lists.move_to[ply][b]);
     std::swap(move_lists.prevalue[ply][a], move_lists.prevalue[ply][b]);
     std::swap(pending_exchanges.pending[ply][a], pending_exchanges.pending[ply][b]);
+    std::swap(known_checks.check[ply][a], known_checks.check[ply][b]);
+}
+
+int first_best_move(const std::int32_t* value, int first, int end, bool white) {
+    // The extreme value first, in a pass with no branch to mispredict, then its first place.
+    std::int32_t extreme = value[first];
+    if (white) {
+        for (int k = first + 1; k < end; ++k) extreme = std::max(extreme, value[k]);
+    } else {
+        for (int k = first + 1; k < end; ++k) extreme = std::min(extreme, value[k]);
+    }
+    int best = first;
+    while (value[best] != extreme) ++best;
+    return best;
 }
 
 void set_initial_scores() {
@@ -363,22 +378,17 @@ void keep_best_so_far(const IterationStart& start) {
     move_lists.move_index[0] = move_lists.move_count[0];
 }
 
+// The list holds move_count moves before its terminator (the prevalues counted them).
 void choose_next_move(int ply) {
-    const auto& from = move_lists.move_from[ply];
-    const auto& value = move_lists.prevalue[ply];
+    const std::int32_t* value = move_lists.prevalue[ply].data();
     const auto& pending = pending_exchanges.pending[ply];
     const int first = move_lists.move_index[ply];
+    const int end = move_lists.move_count[ply];
+    assert(move_lists.move_from[ply][end] == end_of_moves);
     const bool white = position.side_to_move == WHITE;
     int best;
     for (;;) {
-        best = first;
-        if (white) {
-            for (int k = first + 1; from[k] != end_of_moves; ++k)
-                if (value[k] > value[best]) best = k;
-        } else {
-            for (int k = first + 1; from[k] != end_of_moves; ++k)
-                if (value[k] < value[best]) best = k;
-        }
+        best = first_best_move(value, first, end, white);
         if (pending[best] == 0) break;
         settle_prevalue(ply, best);
     }

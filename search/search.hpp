@@ -117,5 +117,9 @@ void set_initial_scores();
 // Index of the move in the root list, -1 when it is not there.
 int root_move_index(int from, int to);
 
-// Swaps two moves of a ply's list, with their prevalues and pending exchanges.
+// The first of moves first .. end - 1 (first < end) with the highest prevalue when White
+// picks, the lowest when Black does: what a scan taking only a strictly better move finds.
+int first_best_move(const std::int32_t* value, int first, int end, bool white);
+
+// Swaps two moves of a ply's list, with their prevalues, pending exchanges and known checks.
 void swap_moves(int ply, int a, int b);

@@ -1,7 +1,9 @@
 // The search's and the evaluation's fast paths against the plain forms they stand in
-// for: the leaf that takes its stand-pat score again instead of evaluating the same node
-// twice, over pseudo-random game positions in every variant; the table's slots packed
-// three to a cache line and cleared line by line, against one flat array of entries.
+// for, over pseudo-random game positions in every variant: the leaf that takes its
+// stand-pat score again instead of evaluating the same node twice, the sliders' and
+// knights' activity along fixed lines and attack sets instead of their descriptors' bytes, the futility test's check read
+// from what the prevalues found, the next move's pick in two passes; and the table's slots packed three to a cache line and
+// cleared line by line, against one flat array of entries.
 
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -12,6 +14,7 @@
 #include "board/variants.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/pawns_rooks.hpp"
+#include "search/prevalues.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
 
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +150,64 @@ TEST_F(SearchSpeedEquivalenceTest, LeafTakingItsStandPatAgainIsTheSecondEvaluati
     EXPECT_GT(pawn_statistics.pawn_evaluations, 0);
 }
 
+// The full evaluation with the sliders walked along fixed lines and the knights over
+// their attack sets, and again along their descriptors' bytes from the same state: the
+// scores and all they leave must agree.
+void expect_fixed_lines_are_the_descriptor_walk(const std::string& where) {
+    generate_node_moves();
+    search_state.nodes += 1;
+    const EvalSnapshot before = snapshot();
+    const std::int32_t fast = evaluate();
+    const EvalSnapshot fast_left = snapshot();
+    eval_state = before.state;
+    eval_acc = before.acc;
+    pawn_marks = before.marks;
+    pawn_statistics = before.stats;
+    generator.plain_walks = 1;
+    const std::int32_t plain = evaluate();
+    generator.plain_walks = 0;
+    EXPECT_EQ(fast, plain) << where;
+    expect_same(fast_left, snapshot(), where);
+}
+
+TEST_F(SearchSpeedEquivalenceTest, PiecesAlongFixedLinesAndSetsScoreAsTheirDescriptorWalk) {
+    search_state.horizon = 1;
+    settings.selective_depth = 40;
+    const int visited = for_random_game_positions(expect_fixed_lines_are_the_descriptor_walk);
+    EXPECT_GT(visited, 500);
+}
+
+// Every move of a prevalued list, full and filtered, after the list was reordered the way
+// the search picks its moves: the check its prevalue found (in a full list mostly from
+// the piece's reach of the royal square, without asking the board) is the board's answer.
+void expect_known_checks_are_the_boards(const std::string& where) {
+    const int ply = position.ply;
+    for (const int filtered : {0, 1}) {
+        search_state.evaluated[ply] = static_cast<std::int8_t>(filtered);
+        generator.filter_moves = static_cast<std::int8_t>(filtered);
+        generate_node_moves();
+        generator.filter_moves = 0;
+        move_lists.move_from[ply][move_lists.move_count[ply]] = end_of_moves;
+        assign_prevalues(ply);
+        const int count = move_lists.move_count[ply];
+        for (int k = 1; k < count; k += 2) swap_moves(ply, k, count - 1 - k / 2);
+        for (int k = 0; k < count; ++k) {
+            const int from = move_lists.move_from[ply][k];
+            const int to = move_lists.move_to[ply][k];
+            EXPECT_EQ(list_move_gives_check(ply, k), gives_check(from, to))
+                << where << (filtered ? " filtered" : " full") << " move " << from << "-" << to;
+        }
+    }
+    search_state.evaluated[ply] = 0;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, ChecksThePrevaluesFoundAreTheBoardsAnswer) {
+    search_state.horizon = 1;
+    settings.selective_depth = 40;
+    const int visited = for_random_game_positions(expect_known_checks_are_the_boards);
+    EXPECT_GT(visited, 500);
+}
+
 // What the line may change between the stand pat and the leaf: each change moves the
 // score or what the evaluation leaves, and makes the leaf evaluate afresh as the plain
 // leaf would.
@@ -217,6 +279,25 @@ TEST_F(SearchSpeedEquivalenceTest, LeafUnderTheRepeatExperimentCountsAsTheSecond
     EXPECT_EQ(evaluate(), again);
     EXPECT_EQ(again, first);
     expect_same(reused, snapshot(), "repeat experiment");
+}
+
+// The pick of the next move against the plain scan that takes a move only when it is
+// strictly better: lists of every length from every start, with many equal prevalues.
+TEST_F(SearchSpeedEquivalenceTest, NextMoveIsThePlainScansPick) {
+    std::mt19937 rng(2028);
+    std::array<std::int32_t, 64> value{};
+    for (int round = 0; round < 2000; ++round) {
+        const int spread = round % 3 == 0 ? 3 : 40000;  // few distinct values, or many
+        for (std::int32_t& v : value) v = static_cast<std::int32_t>(rng() % static_cast<unsigned>(spread)) - spread / 2;
+        const int end = 1 + static_cast<int>(rng() % value.size());
+        const int first = static_cast<int>(rng() % static_cast<unsigned>(end));
+        for (const bool white : {true, false}) {
+            int plain = first;
+            for (int k = first + 1; k < end; ++k)
+                if (white ? value[k] > value[plain] : value[k] < value[plain]) plain = k;
+            EXPECT_EQ(first_best_move(value.data(), first, end, white), plain) << round << (white ? " white" : " black");
+        }
+    }
 }
 
 // Every slot stays within one 64-byte line and holds its own entry: written one by one
