@@ -418,6 +418,18 @@ struct SetWalk {
     }
 };
 
+// The walk context of the pass under way: its board, summaries and enemy royal square.
+SetWalk pass_walk() {
+    SetWalk w;
+    w.board = position.board.data();
+    w.own = pass.own;
+    w.opponent = pass.opponent;
+    w.evasion = attack_summary.evasion_target.data();
+    w.enemy_royal = pass.enemy_royal;
+    w.in_check = pass.in_check;
+    return w;
+}
+
 // A move onto an empty square by any piece but a pawn is pre-scored by the check rule
 // alone: the piece's bits of the check squares (0 for the royal piece, which gives no
 // check), or -1 when prescore_move has to decide.
@@ -557,14 +569,8 @@ __attribute__((noinline)) void royal_set_walk(WalkKind kind, SetWalk& w) {
 
 template <int c>
 void set_walk(WalkKind kind, int from, bool royal) {
-    SetWalk w;
-    w.board = position.board.data();
-    w.own = pass.own;
-    w.opponent = pass.opponent;
-    w.evasion = attack_summary.evasion_target.data();
+    SetWalk w = pass_walk();
     w.from = from;
-    w.enemy_royal = pass.enemy_royal;
-    w.in_check = pass.in_check;
     w.piece = w.board[from];
     if (generator.generation_mode != MOVE_PASS) {
         attack_set_walk(kind, w);
@@ -636,13 +642,7 @@ void move_list_of_kind(WalkKind kind, SetWalk& w, const PieceList& list, bool fr
 // The walks of one piece list by the sets, their context set up once for the list.
 template <int c, bool move_pass, bool marks>
 void set_walk_list(WalkKind kind, const PieceList& list) {
-    SetWalk w;
-    w.board = position.board.data();
-    w.own = pass.own;
-    w.opponent = pass.opponent;
-    w.evasion = attack_summary.evasion_target.data();
-    w.enemy_royal = pass.enemy_royal;
-    w.in_check = pass.in_check;
+    SetWalk w = pass_walk();
     const bool freeze = pawn_freeze_game();
     if constexpr (move_pass) {
         std::int16_t& count = move_lists.move_count[pass.ply];
@@ -1005,13 +1005,7 @@ template <int c, bool marks>
 __attribute__((noinline)) void move_orthodox_pieces() {
     pawn_moves<c>(position.list_of(PAWN * c));
     if (pass_may_end()) return;
-    SetWalk w;
-    w.board = position.board.data();
-    w.own = pass.own;
-    w.opponent = pass.opponent;
-    w.evasion = attack_summary.evasion_target.data();
-    w.enemy_royal = pass.enemy_royal;
-    w.in_check = pass.in_check;
+    SetWalk w = pass_walk();
     std::int16_t& count = move_lists.move_count[pass.ply];
     w.from_list = move_lists.move_from[pass.ply].data();
     w.to_list = move_lists.move_to[pass.ply].data();
