@@ -263,6 +263,40 @@ void hash_write(std::uint32_t index) {
     put_slot(index);
 }
 
+namespace {
+
+// Records 1 .. top-1 of the block: the pattern's first 16 bytes with the record's own index
+// as key2, the other 16 bytes of each record left alone. The record sits in one vector
+// register whose key2 word steps by one, four records a round.
+void write_empty_records(unsigned char* block, const HashEntry& empty, std::uint32_t top) {
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    static_assert(sizeof(Words) == hash_record_used_bytes);
+    constexpr int key2_word = offsetof(HashEntry, key2) / sizeof(std::uint32_t);
+    Words record;
+    std::memcpy(&record, &empty, sizeof record);
+    Words step = {0, 0, 0, 0};
+    step[key2_word] = 1;
+    std::uint32_t i = 1;
+    record[key2_word] = i;
+    unsigned char* out = block + std::size_t{i} * hash_record_bytes;
+    for (; i + 4 <= top; i += 4, out += 4 * hash_record_bytes) {
+        std::memcpy(out, &record, sizeof record);
+        record += step;
+        std::memcpy(out + hash_record_bytes, &record, sizeof record);
+        record += step;
+        std::memcpy(out + 2 * hash_record_bytes, &record, sizeof record);
+        record += step;
+        std::memcpy(out + 3 * hash_record_bytes, &record, sizeof record);
+        record += step;
+    }
+    for (; i < top; ++i, out += hash_record_bytes) {
+        std::memcpy(out, &record, sizeof record);
+        record += step;
+    }
+}
+
+}  // namespace
+
 void clear_hashtables() {
     HashEntry& buffer = hash_table.probe_buffer;
     buffer = HashEntry{};
@@ -277,13 +311,7 @@ void clear_hashtables() {
     // it, so that no store waits on the one before.
     const HashEntry empty = buffer;
     if (top > 1) hash_table.slots.fill_indexed(empty, 1, top - 1);
-    if (unsigned char* block = hash_table.block) {
-        for (std::uint32_t i = 1; i < top; ++i) {
-            unsigned char* record = block + std::size_t{i} * hash_record_bytes;
-            std::memcpy(record, &empty, hash_record_used_bytes);
-            std::memcpy(record + offsetof(HashEntry, key2), &i, sizeof i);
-        }
-    }
+    if (unsigned char* block = hash_table.block) write_empty_records(block, empty, top);
     buffer.key2 = hash_table.hash_maxindex;
     hash_table.last_index = hash_table.hash_maxindex;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Park-Miller minimal standard generator. The key generation draws first; later draws
 // (opening choice, reseeding after game moves) continue from the same state.
@@ -109,13 +110,32 @@ public:
         };
         std::uint32_t i = first;
         for (; i <= last && i % per_line != 0; ++i) put(i);
-        // Whole lines from one made-up line, then each slot's own index.
-        Line whole;
+        // Whole lines from one made-up line held in four vector registers, whose key2
+        // words step by the slots of a line from one line to the next.
+        using Words = std::uint32_t __attribute__((vector_size(16)));
+        constexpr std::size_t words = line_bytes / sizeof(Words);
+        Line whole{};
         whole.entries.fill(pattern);
-        for (; i <= last && last - i >= per_line - 1; i += per_line) {
-            Line& line = lines_[i / per_line];
-            line = whole;
-            for (std::uint32_t k = 0; k < per_line; ++k) line.entries[k].key2 = i + k;
+        for (std::uint32_t k = 0; k < per_line; ++k) whole.entries[k].key2 = i + k;
+        Words part[words];
+        std::memcpy(part, &whole, sizeof part);
+        Words step[words] = {};
+        for (std::uint32_t k = 0; k < per_line; ++k) {
+            const std::size_t word = (k * sizeof(HashEntry) + offsetof(HashEntry, key2)) / sizeof(std::uint32_t);
+            step[word / 4][word % 4] = per_line;
+        }
+        static_assert(words == 4);
+        Line* line = lines_ + i / per_line;
+        for (; i <= last && last - i >= per_line - 1; i += per_line, ++line) {
+            auto* out = reinterpret_cast<unsigned char*>(line);
+            std::memcpy(out, &part[0], sizeof(Words));
+            std::memcpy(out + sizeof(Words), &part[1], sizeof(Words));
+            std::memcpy(out + 2 * sizeof(Words), &part[2], sizeof(Words));
+            std::memcpy(out + 3 * sizeof(Words), &part[3], sizeof(Words));
+            part[0] += step[0];
+            part[1] += step[1];
+            part[2] += step[2];
+            part[3] += step[3];
         }
         for (; i <= last; ++i) put(i);
     }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -345,6 +346,40 @@ TEST_F(SearchSpeedEquivalenceTest, TableSlotsActAsOneFlatArray) {
     EXPECT_EQ(t.slots[0], flat[0]);
     EXPECT_EQ(t.slots[hash_slot_count - 1], flat[hash_slot_count - 1]);
     t.slots.fill(HashEntry{});
+}
+
+// The clear writes each record 1 .. top - 1 of the block as the slot's first 16 bytes with
+// its own index, four records a round; the records' other halves and both ends stay as
+// they were, for every count of records left over from the rounds.
+TEST_F(SearchSpeedEquivalenceTest, TableClearWritesEveryBlockRecordAsItsSlot) {
+    HashTable& t = hash_table;
+    allocate_hashtables();
+    ASSERT_NE(t.block, nullptr);
+    const std::uint32_t saved_top = t.hash_maxindex;
+    HashEntry empty{};
+    empty.depth_left = -99;
+    empty.ply = -99;
+    for (const std::uint32_t top : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 1001u, hash_slot_count - 1}) {
+        const std::size_t bytes = (std::size_t{top} + 2) * hash_record_bytes;
+        std::memset(t.block, 0x5A, bytes);
+        t.hash_maxindex = top;
+        clear_hashtables();
+        int differing = 0;
+        for (std::uint32_t i = 0; i <= top + 1 && i < hash_slot_count; ++i) {
+            unsigned char expected[hash_record_bytes];
+            std::memset(expected, 0x5A, sizeof expected);
+            if (i >= 1 && i < top) {
+                HashEntry e = empty;
+                e.key2 = i;
+                std::memcpy(expected, &e, hash_record_used_bytes);
+            }
+            differing += std::memcmp(t.block + std::size_t{i} * hash_record_bytes, expected, sizeof expected) != 0;
+        }
+        EXPECT_EQ(differing, 0) << "top " << top;
+    }
+    std::memset(t.block, 0, (std::size_t{hash_slot_count} + 1) * hash_record_bytes);
+    t.hash_maxindex = saved_top;
+    clear_hashtables();
 }
 
 }  // namespace
