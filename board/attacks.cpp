@@ -150,7 +150,35 @@ std::int32_t signed_value(int cell) {
     return 0;
 }
 
-bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
+constexpr bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
+
+// What a cell's piece, of either colour, can be to the exchange: one look-up in place of
+// the comparisons with each slot along the lines and the knight's squares.
+enum ExchangeRole : std::uint8_t {
+    straight_slider = 1,  // the rook and queen slots
+    diagonal_slider = 2,  // the bishop and queen slots
+    royal_slot = 4,
+    pawn_slot = 8,
+    knight_slot = 16,
+};
+
+constexpr std::array<std::uint8_t, 256> exchange_roles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (int cell = -128; cell < 128; ++cell) {
+        std::uint8_t role = 0;
+        if (is_slot(cell, ROOK) || is_slot(cell, QUEEN)) role |= straight_slider;
+        if (is_slot(cell, BISHOP) || is_slot(cell, QUEEN)) role |= diagonal_slider;
+        if (is_slot(cell, KING)) role |= royal_slot;
+        if (is_slot(cell, PAWN)) role |= pawn_slot;
+        if (is_slot(cell, KNIGHT)) role |= knight_slot;
+        roles[static_cast<std::uint8_t>(cell)] = role;
+    }
+    return roles;
+}();
+
+inline bool has_role(int cell, std::uint8_t role) {
+    return (exchange_roles[static_cast<std::uint8_t>(cell)] & role) != 0;
+}
 
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
 // Black's knight-slot attackers; 8 stays empty.
@@ -196,13 +224,13 @@ struct Capturer {
 void collect_rook_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
     int cell = board[at];
-    if (is_slot(cell, KING)) {
+    if (has_role(cell, royal_slot)) {
         list.append(signed_value(cell));
         return;
     }
     for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
-        if (!is_slot(cell, ROOK) && !is_slot(cell, QUEEN)) return;
+        if (!has_role(cell, straight_slider)) return;
         list.append(signed_value(cell));
     }
 }
@@ -212,11 +240,11 @@ void collect_rook_ray(ExchangeList& list, const std::int8_t* board, int square, 
 void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
     int cell = board[at];
-    if (is_slot(cell, KING)) {
+    if (has_role(cell, royal_slot)) {
         list.append(signed_value(cell));
         return;
     }
-    if (is_slot(cell, PAWN)) {
+    if (has_role(cell, pawn_slot)) {
         const bool captures_here = cell == PAWN ? step < 0 : step > 0;
         if (!captures_here) return;
         list.append(signed_value(cell));
@@ -225,7 +253,7 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
     }
     for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
-        if (!is_slot(cell, BISHOP) && !is_slot(cell, QUEEN)) return;
+        if (!has_role(cell, diagonal_slider)) return;
         list.append(signed_value(cell));
     }
 }
@@ -237,8 +265,9 @@ void collect_orthodox_attackers(ExchangeLists& lists, int square) {
     const LeapSet& knight = attack_sets.knight[static_cast<std::size_t>(square)];
     for (int i = 0; i < knight.count; ++i) {
         const int cell = board[knight.to[static_cast<std::size_t>(i)]];
+        if (!has_role(cell, knight_slot)) continue;
         if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
-        else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
+        else lists[black_knights].append(signed_value(cell));
     }
     collect_rook_ray(lists[0], board, square, -1);
     collect_rook_ray(lists[1], board, square, 10);
