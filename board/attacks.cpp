@@ -93,11 +93,81 @@ bool attacked_through_sets(const std::int8_t* board, int square) {
 static_assert(line_step_order[0] == -1 && line_step_order[2] == 10 && line_step_order[4] == 1 &&
               line_step_order[6] == -10);
 
+// The line step that leads from a square to another seven or fewer steps away along a
+// rook or bishop line, by their 10x12 difference (indexed from -77); 0 off every line.
+// No two of these multiples coincide, and a border cell between the two ends the line.
+constexpr int line_reach = 77;
+constexpr std::array<std::int8_t, 2 * line_reach + 1> line_step_between = [] {
+    std::array<std::int8_t, 2 * line_reach + 1> steps{};
+    for (const int step : {1, 10, 9, 11, -1, -10, -9, -11})
+        for (int k = 1; k <= 7; ++k) steps[static_cast<std::size_t>(k * step + line_reach)] = static_cast<std::int8_t>(step);
+    return steps;
+}();
+
+// Whether the slider on `from` reaches `square` along a line whose step it takes: the
+// straight steps for a rook, the diagonal ones for a bishop, both for a queen.
+template <bool straight, bool diagonal>
+bool slider_reaches(const std::int8_t* board, int from, int square) {
+    const int difference = square - from;
+    if (difference < -line_reach || difference > line_reach) return false;
+    const int step = line_step_between[static_cast<std::size_t>(difference + line_reach)];
+    if (step == 0) return false;
+    const bool is_straight = step == 1 || step == -1 || step == 10 || step == -10;
+    if (is_straight ? !straight : !diagonal) return false;
+    for (int at = from + step; at != square; at += step)
+        if (board[at] != EMPTY) return false;
+    return true;
+}
+
+template <bool straight, bool diagonal>
+bool listed_sliders_reach(const std::int8_t* board, const PieceList& list, int square) {
+    for (int i = 0; i < list.count; ++i)
+        if (slider_reaches<straight, diagonal>(board, list.squares[static_cast<std::size_t>(i)], square)) return true;
+    return false;
+}
+
+constexpr std::array<bool, 2 * 21 + 1> knight_difference = [] {
+    std::array<bool, 2 * 21 + 1> leaps{};
+    for (const int step : {-21, -19, -12, -8, 8, 12, 19, 21}) leaps[static_cast<std::size_t>(step + 21)] = true;
+    return leaps;
+}();
+
+// The same answer as attacked_through_sets, going from the colour's knights and sliders
+// in the piece lists, which are few, rather than along all eight lines from the square.
+// It needs the lists to hold the board's pieces, as they do between moves.
+template <int c>
+bool attacked_through_lists(const std::int8_t* board, int square) {
+    if (board[square - 9 * c] == PAWN * c || board[square - 11 * c] == PAWN * c) return true;
+    const PieceList& knights = position.list_of(KNIGHT * c);
+    for (int i = 0; i < knights.count; ++i) {
+        const int difference = square - knights.squares[static_cast<std::size_t>(i)];
+        if (difference >= -21 && difference <= 21 && knight_difference[static_cast<std::size_t>(difference + 21)])
+            return true;
+    }
+    const LeapSet& king = attack_sets.king[static_cast<std::size_t>(square)];
+    for (int k = 0; k < king.count; ++k)
+        if (board[king.to[static_cast<std::size_t>(k)]] == KING * c) return true;
+    return listed_sliders_reach<true, true>(board, position.list_of(QUEEN * c), square) ||
+           listed_sliders_reach<true, false>(board, position.list_of(ROOK * c), square) ||
+           listed_sliders_reach<false, true>(board, position.list_of(BISHOP * c), square);
+}
+
+bool sets_stand_for_descriptors(int square) {
+    return on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
+}
+
 }  // namespace
 
 bool square_attacked_by(int square, int colour) {
     const std::int8_t* board = position.board.data();
-    if (on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces())
+    if (sets_stand_for_descriptors(square))
+        return colour == WHITE ? attacked_through_lists<WHITE>(board, square) : attacked_through_lists<BLACK>(board, square);
+    return plain_square_attacked_by(square, colour);
+}
+
+bool square_attacked_on_board(int square, int colour) {
+    const std::int8_t* board = position.board.data();
+    if (sets_stand_for_descriptors(square))
         return colour == WHITE ? attacked_through_sets<WHITE>(board, square) : attacked_through_sets<BLACK>(board, square);
     return plain_square_attacked_by(square, colour);
 }

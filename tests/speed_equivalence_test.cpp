@@ -220,9 +220,14 @@ void compare_fast_paths(const std::string& where, bool count_paths) {
     }
     for (int square = A1; square <= H8; ++square) {
         if (!on_board(square)) continue;
-        for (const int colour : {WHITE, BLACK})
-            EXPECT_EQ(square_attacked_by(square, colour), plain_square_attacked_by(square, colour))
+        for (const int colour : {WHITE, BLACK}) {
+            // From the piece lists, from the board's lines, and along the descriptors.
+            const bool plain = plain_square_attacked_by(square, colour);
+            EXPECT_EQ(square_attacked_by(square, colour), plain)
                 << where << " " << square_text(square).view() << " colour " << colour;
+            EXPECT_EQ(square_attacked_on_board(square, colour), plain)
+                << where << " " << square_text(square).view() << " colour " << colour << " board";
+        }
         const std::int32_t by_sets = static_exchange(square);
         generator.plain_walks = 1;
         EXPECT_EQ(by_sets, static_exchange(square)) << where << " " << square_text(square).view();
