@@ -119,10 +119,13 @@ bool slider_reaches(const std::int8_t* board, int from, int square) {
     return true;
 }
 
+// A listed square whose piece a scratch board has lifted off is passed over.
 template <bool straight, bool diagonal>
-bool listed_sliders_reach(const std::int8_t* board, const PieceList& list, int square) {
-    for (int i = 0; i < list.count; ++i)
-        if (slider_reaches<straight, diagonal>(board, list.squares[static_cast<std::size_t>(i)], square)) return true;
+bool listed_sliders_reach(const std::int8_t* board, const PieceList& list, int code, int square) {
+    for (int i = 0; i < list.count; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (slider_reaches<straight, diagonal>(board, from, square) && board[from] == code) return true;
+    }
     return false;
 }
 
@@ -132,6 +135,11 @@ constexpr std::array<bool, 2 * 21 + 1> knight_difference = [] {
     return leaps;
 }();
 
+bool knight_leap_between(int from, int square) {
+    const int difference = square - from;
+    return difference >= -21 && difference <= 21 && knight_difference[static_cast<std::size_t>(difference + 21)];
+}
+
 // The same answer as attacked_through_sets, going from the colour's knights and sliders
 // in the piece lists, which are few, rather than along all eight lines from the square.
 // It needs the lists to hold the board's pieces, as they do between moves.
@@ -140,16 +148,15 @@ bool attacked_through_lists(const std::int8_t* board, int square) {
     if (board[square - 9 * c] == PAWN * c || board[square - 11 * c] == PAWN * c) return true;
     const PieceList& knights = position.list_of(KNIGHT * c);
     for (int i = 0; i < knights.count; ++i) {
-        const int difference = square - knights.squares[static_cast<std::size_t>(i)];
-        if (difference >= -21 && difference <= 21 && knight_difference[static_cast<std::size_t>(difference + 21)])
-            return true;
+        const int from = knights.squares[static_cast<std::size_t>(i)];
+        if (knight_leap_between(from, square) && board[from] == KNIGHT * c) return true;
     }
     const LeapSet& king = attack_sets.king[static_cast<std::size_t>(square)];
     for (int k = 0; k < king.count; ++k)
         if (board[king.to[static_cast<std::size_t>(k)]] == KING * c) return true;
-    return listed_sliders_reach<true, true>(board, position.list_of(QUEEN * c), square) ||
-           listed_sliders_reach<true, false>(board, position.list_of(ROOK * c), square) ||
-           listed_sliders_reach<false, true>(board, position.list_of(BISHOP * c), square);
+    return listed_sliders_reach<true, true>(board, position.list_of(QUEEN * c), QUEEN * c, square) ||
+           listed_sliders_reach<true, false>(board, position.list_of(ROOK * c), ROOK * c, square) ||
+           listed_sliders_reach<false, true>(board, position.list_of(BISHOP * c), BISHOP * c, square);
 }
 
 bool sets_stand_for_descriptors(int square) {
@@ -229,7 +236,6 @@ enum ExchangeRole : std::uint8_t {
     diagonal_slider = 2,  // the bishop and queen slots
     royal_slot = 4,
     pawn_slot = 8,
-    knight_slot = 16,
 };
 
 constexpr std::array<std::uint8_t, 256> exchange_roles = [] {
@@ -240,7 +246,6 @@ constexpr std::array<std::uint8_t, 256> exchange_roles = [] {
         if (is_slot(cell, BISHOP) || is_slot(cell, QUEEN)) role |= diagonal_slider;
         if (is_slot(cell, KING)) role |= royal_slot;
         if (is_slot(cell, PAWN)) role |= pawn_slot;
-        if (is_slot(cell, KNIGHT)) role |= knight_slot;
         roles[static_cast<std::uint8_t>(cell)] = role;
     }
     return roles;
@@ -328,17 +333,23 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
     }
 }
 
-// The same for the orthodox knight, rook and bishop, over the knight's attack set and the
-// lines in the order of their descriptors.
+// Each knight of the list a leap away from the square; the knights are alike, so only
+// their number counts, not the order they are found in. The move tried on a scratch
+// board has lifted its knight off its listed square, and it is not counted there.
+void collect_listed_knights(ExchangeList& list, const std::int8_t* board, const PieceList& knights, int code,
+                            int square) {
+    for (int i = 0; i < knights.count; ++i) {
+        const int from = knights.squares[static_cast<std::size_t>(i)];
+        if (knight_leap_between(from, square) && board[from] == code) list.append(signed_value(code));
+    }
+}
+
+// The same for the orthodox knight, rook and bishop: the knights from the piece lists,
+// the lines in the order of their descriptors.
 void collect_orthodox_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
-    const LeapSet& knight = attack_sets.knight[static_cast<std::size_t>(square)];
-    for (int i = 0; i < knight.count; ++i) {
-        const int cell = board[knight.to[static_cast<std::size_t>(i)]];
-        if (!has_role(cell, knight_slot)) continue;
-        if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
-        else lists[black_knights].append(signed_value(cell));
-    }
+    collect_listed_knights(lists[white_knights], board, position.list_of(KNIGHT), KNIGHT, square);
+    collect_listed_knights(lists[black_knights], board, position.list_of(-KNIGHT), -KNIGHT, square);
     collect_rook_ray(lists[0], board, square, -1);
     collect_rook_ray(lists[1], board, square, 10);
     collect_rook_ray(lists[2], board, square, 1);
