@@ -93,11 +93,88 @@ bool attacked_through_sets(const std::int8_t* board, int square) {
 static_assert(line_step_order[0] == -1 && line_step_order[2] == 10 && line_step_order[4] == 1 &&
               line_step_order[6] == -10);
 
+// The line step that leads from a square to another seven or fewer steps away along a
+// rook or bishop line, by their 10x12 difference (indexed from -77); 0 off every line.
+// No two of these multiples coincide, and a border cell between the two ends the line.
+constexpr int line_reach = 77;
+constexpr std::array<std::int8_t, 2 * line_reach + 1> line_step_between = [] {
+    std::array<std::int8_t, 2 * line_reach + 1> steps{};
+    for (const int step : {1, 10, 9, 11, -1, -10, -9, -11})
+        for (int k = 1; k <= 7; ++k) steps[static_cast<std::size_t>(k * step + line_reach)] = static_cast<std::int8_t>(step);
+    return steps;
+}();
+
+// Whether the slider on `from` reaches `square` along a line whose step it takes: the
+// straight steps for a rook, the diagonal ones for a bishop, both for a queen.
+template <bool straight, bool diagonal>
+bool slider_reaches(const std::int8_t* board, int from, int square) {
+    const int difference = square - from;
+    if (difference < -line_reach || difference > line_reach) return false;
+    const int step = line_step_between[static_cast<std::size_t>(difference + line_reach)];
+    if (step == 0) return false;
+    const bool is_straight = step == 1 || step == -1 || step == 10 || step == -10;
+    if (is_straight ? !straight : !diagonal) return false;
+    for (int at = from + step; at != square; at += step)
+        if (board[at] != EMPTY) return false;
+    return true;
+}
+
+// A listed square whose piece a scratch board has lifted off is passed over.
+template <bool straight, bool diagonal>
+bool listed_sliders_reach(const std::int8_t* board, const PieceList& list, int code, int square) {
+    for (int i = 0; i < list.count; ++i) {
+        const int from = list.squares[static_cast<std::size_t>(i)];
+        if (slider_reaches<straight, diagonal>(board, from, square) && board[from] == code) return true;
+    }
+    return false;
+}
+
+constexpr std::array<bool, 2 * 21 + 1> knight_difference = [] {
+    std::array<bool, 2 * 21 + 1> leaps{};
+    for (const int step : {-21, -19, -12, -8, 8, 12, 19, 21}) leaps[static_cast<std::size_t>(step + 21)] = true;
+    return leaps;
+}();
+
+bool knight_leap_between(int from, int square) {
+    const int difference = square - from;
+    return difference >= -21 && difference <= 21 && knight_difference[static_cast<std::size_t>(difference + 21)];
+}
+
+// The same answer as attacked_through_sets, going from the colour's knights and sliders
+// in the piece lists, which are few, rather than along all eight lines from the square.
+// It needs the lists to hold the board's pieces, as they do between moves.
+template <int c>
+bool attacked_through_lists(const std::int8_t* board, int square) {
+    if (board[square - 9 * c] == PAWN * c || board[square - 11 * c] == PAWN * c) return true;
+    const PieceList& knights = position.list_of(KNIGHT * c);
+    for (int i = 0; i < knights.count; ++i) {
+        const int from = knights.squares[static_cast<std::size_t>(i)];
+        if (knight_leap_between(from, square) && board[from] == KNIGHT * c) return true;
+    }
+    const LeapSet& king = attack_sets.king[static_cast<std::size_t>(square)];
+    for (int k = 0; k < king.count; ++k)
+        if (board[king.to[static_cast<std::size_t>(k)]] == KING * c) return true;
+    return listed_sliders_reach<true, true>(board, position.list_of(QUEEN * c), QUEEN * c, square) ||
+           listed_sliders_reach<true, false>(board, position.list_of(ROOK * c), ROOK * c, square) ||
+           listed_sliders_reach<false, true>(board, position.list_of(BISHOP * c), BISHOP * c, square);
+}
+
+bool sets_stand_for_descriptors(int square) {
+    return on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
+}
+
 }  // namespace
 
 bool square_attacked_by(int square, int colour) {
     const std::int8_t* board = position.board.data();
-    if (on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces())
+    if (sets_stand_for_descriptors(square))
+        return colour == WHITE ? attacked_through_lists<WHITE>(board, square) : attacked_through_lists<BLACK>(board, square);
+    return plain_square_attacked_by(square, colour);
+}
+
+bool square_attacked_on_board(int square, int colour) {
+    const std::int8_t* board = position.board.data();
+    if (sets_stand_for_descriptors(square))
         return colour == WHITE ? attacked_through_sets<WHITE>(board, square) : attacked_through_sets<BLACK>(board, square);
     return plain_square_attacked_by(square, colour);
 }
@@ -150,7 +227,33 @@ std::int32_t signed_value(int cell) {
     return 0;
 }
 
-bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
+constexpr bool is_slot(int cell, int slot) { return cell == slot || cell == -slot; }
+
+// What a cell's piece, of either colour, can be to the exchange: one look-up in place of
+// the comparisons with each slot along the lines and the knight's squares.
+enum ExchangeRole : std::uint8_t {
+    straight_slider = 1,  // the rook and queen slots
+    diagonal_slider = 2,  // the bishop and queen slots
+    royal_slot = 4,
+    pawn_slot = 8,
+};
+
+constexpr std::array<std::uint8_t, 256> exchange_roles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (int cell = -128; cell < 128; ++cell) {
+        std::uint8_t role = 0;
+        if (is_slot(cell, ROOK) || is_slot(cell, QUEEN)) role |= straight_slider;
+        if (is_slot(cell, BISHOP) || is_slot(cell, QUEEN)) role |= diagonal_slider;
+        if (is_slot(cell, KING)) role |= royal_slot;
+        if (is_slot(cell, PAWN)) role |= pawn_slot;
+        roles[static_cast<std::uint8_t>(cell)] = role;
+    }
+    return roles;
+}();
+
+inline bool has_role(int cell, std::uint8_t role) {
+    return (exchange_roles[static_cast<std::uint8_t>(cell)] & role) != 0;
+}
 
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
 // Black's knight-slot attackers; 8 stays empty.
@@ -196,13 +299,13 @@ struct Capturer {
 void collect_rook_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
     int cell = board[at];
-    if (is_slot(cell, KING)) {
+    if (has_role(cell, royal_slot)) {
         list.append(signed_value(cell));
         return;
     }
     for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
-        if (!is_slot(cell, ROOK) && !is_slot(cell, QUEEN)) return;
+        if (!has_role(cell, straight_slider)) return;
         list.append(signed_value(cell));
     }
 }
@@ -212,11 +315,11 @@ void collect_rook_ray(ExchangeList& list, const std::int8_t* board, int square, 
 void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square, int step) {
     int at = square + step;
     int cell = board[at];
-    if (is_slot(cell, KING)) {
+    if (has_role(cell, royal_slot)) {
         list.append(signed_value(cell));
         return;
     }
-    if (is_slot(cell, PAWN)) {
+    if (has_role(cell, pawn_slot)) {
         const bool captures_here = cell == PAWN ? step < 0 : step > 0;
         if (!captures_here) return;
         list.append(signed_value(cell));
@@ -225,21 +328,28 @@ void collect_bishop_ray(ExchangeList& list, const std::int8_t* board, int square
     }
     for (;; at += step, cell = board[at]) {
         if (cell == EMPTY) continue;
-        if (!is_slot(cell, BISHOP) && !is_slot(cell, QUEEN)) return;
+        if (!has_role(cell, diagonal_slider)) return;
         list.append(signed_value(cell));
     }
 }
 
-// The same for the orthodox knight, rook and bishop, over the knight's attack set and the
-// lines in the order of their descriptors.
+// Each knight of the list a leap away from the square; the knights are alike, so only
+// their number counts, not the order they are found in. The move tried on a scratch
+// board has lifted its knight off its listed square, and it is not counted there.
+void collect_listed_knights(ExchangeList& list, const std::int8_t* board, const PieceList& knights, int code,
+                            int square) {
+    for (int i = 0; i < knights.count; ++i) {
+        const int from = knights.squares[static_cast<std::size_t>(i)];
+        if (knight_leap_between(from, square) && board[from] == code) list.append(signed_value(code));
+    }
+}
+
+// The same for the orthodox knight, rook and bishop: the knights from the piece lists,
+// the lines in the order of their descriptors.
 void collect_orthodox_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
-    const LeapSet& knight = attack_sets.knight[static_cast<std::size_t>(square)];
-    for (int i = 0; i < knight.count; ++i) {
-        const int cell = board[knight.to[static_cast<std::size_t>(i)]];
-        if (cell == KNIGHT) lists[white_knights].append(signed_value(cell));
-        else if (cell == -KNIGHT) lists[black_knights].append(signed_value(cell));
-    }
+    collect_listed_knights(lists[white_knights], board, position.list_of(KNIGHT), KNIGHT, square);
+    collect_listed_knights(lists[black_knights], board, position.list_of(-KNIGHT), -KNIGHT, square);
     collect_rook_ray(lists[0], board, square, -1);
     collect_rook_ray(lists[1], board, square, 10);
     collect_rook_ray(lists[2], board, square, 1);

@@ -16,7 +16,10 @@ void clear_evasions();
 // Whether a piece of the colour attacks the square on the current board, walking back
 // from the square along every step of the pieces' descriptors. It agrees with the
 // attack pass and needs no summary, so a made move can be tested on its own.
+// Between moves it reads the piece lists too, which then hold the board's pieces.
 bool square_attacked_by(int square, int colour);
+// The same from the board alone, for a board whose piece lists are not yet made.
+bool square_attacked_on_board(int square, int colour);
 // The same, always along the descriptors' steps (the attack sets stand in for them when
 // every piece is orthodox); the equivalence tests compare the two.
 bool plain_square_attacked_by(int square, int colour);

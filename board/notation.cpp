@@ -252,7 +252,7 @@ bool side_not_to_move_in_check(Setup& setup) {
     for (int square = A1; square <= H8; ++square)
         if (setup.board[square] == -KING * setup.side) royal = square;
     std::swap(position.board, setup.board);  // the attack test reads the position's board
-    const bool attacked = square_attacked_by(royal, setup.side);
+    const bool attacked = square_attacked_on_board(royal, setup.side);
     std::swap(position.board, setup.board);
     return attacked;
 }

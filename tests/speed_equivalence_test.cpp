@@ -220,9 +220,14 @@ void compare_fast_paths(const std::string& where, bool count_paths) {
     }
     for (int square = A1; square <= H8; ++square) {
         if (!on_board(square)) continue;
-        for (const int colour : {WHITE, BLACK})
-            EXPECT_EQ(square_attacked_by(square, colour), plain_square_attacked_by(square, colour))
+        for (const int colour : {WHITE, BLACK}) {
+            // From the piece lists, from the board's lines, and along the descriptors.
+            const bool plain = plain_square_attacked_by(square, colour);
+            EXPECT_EQ(square_attacked_by(square, colour), plain)
                 << where << " " << square_text(square).view() << " colour " << colour;
+            EXPECT_EQ(square_attacked_on_board(square, colour), plain)
+                << where << " " << square_text(square).view() << " colour " << colour << " board";
+        }
         const std::int32_t by_sets = static_exchange(square);
         generator.plain_walks = 1;
         EXPECT_EQ(by_sets, static_exchange(square)) << where << " " << square_text(square).view();
@@ -236,6 +241,21 @@ void compare_fast_paths(const std::string& where, bool count_paths) {
         const int from = move_lists.move_from[ply][i];
         const int to = move_lists.move_to[ply][i];
         EXPECT_EQ(gives_check(from, to), gives_check_by_digests(from, to)) << where << " " << from << "-" << to;
+        // The exchange on the landing square with the mover set there on a scratch board,
+        // the piece lists left as they were, as the move ordering asks it.
+        if (on_board(to)) {
+            std::int8_t* board = position.board.data();
+            const std::int8_t mover = board[from];
+            const std::int8_t target = board[to];
+            board[to] = mover;
+            board[from] = EMPTY;
+            const std::int32_t by_sets = static_exchange(to);
+            generator.plain_walks = 1;
+            EXPECT_EQ(by_sets, static_exchange(to)) << where << " scratch " << from << "-" << to;
+            generator.plain_walks = 0;
+            board[from] = mover;
+            board[to] = target;
+        }
     }
     std::vector<bool> quick(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) quick[static_cast<std::size_t>(i)] = move_is_legal(i);
