@@ -159,7 +159,10 @@ void root_report() {
         const std::int64_t centiseconds = now_centiseconds() - clocks.clock_reference_cs;
         const std::int32_t view = engine_view_score(score);
         // An interface gets the thinking line of its protocol; the report follows it as a comment.
-        if (r.screen_info != 1 && shell.protocol_flag != 0) send_thinking_line(s.depth, view, centiseconds, s.nodes);
+        // The line counts the time searched, as the think's last line does, so that its
+        // times never go down within one think (the report counts from the clock's start).
+        if (r.screen_info != 1 && shell.protocol_flag != 0)
+            send_thinking_line(s.depth, view, now_centiseconds() - think_flags.start_time_cs, s.nodes);
         if (r.screen_info != 1) std::printf("\n%d %d %lld %.0f ", s.depth, view, static_cast<long long>(centiseconds), nodes);
         print_move(s.best_from[0], s.best_to[0], side, 0);
         std::printf(" %d", view);

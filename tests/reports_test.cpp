@@ -77,6 +77,7 @@ protected:
         s.depth = 3;
         s.nodes = 1234;
         clocks.clock_reference_cs = now_centiseconds() - 500;
+        think_flags.start_time_cs = now_centiseconds() - 300;  // the think began after the clock
     }
 };
 
@@ -89,9 +90,10 @@ TEST_F(Reports, ScoreTexts) {
     for (const auto& c : cases) EXPECT_EQ(captured([&] { print_score_text(c.score); }), c.text) << c.score;
 }
 
-// Under the protocol the thinking line comes first: depth, score, centiseconds, nodes and
-// the main line; then the report as it reads at the console, which the protocol stream
-// sends as a comment. Black is the engine, so -40 reads as 40 to it.
+// Under the protocol the thinking line comes first: depth, score, centiseconds searched,
+// nodes and the main line; then the report as it reads at the console (its time counted
+// from the clock's start), which the protocol stream sends as a comment. Black is the
+// engine, so -40 reads as 40 to it.
 TEST_F(Reports, ThinkingLineShowsTheEngineViewOfTheScore) {
     shell.protocol_flag = 1;
     report_state.screen_info = 0;
@@ -99,7 +101,7 @@ TEST_F(Reports, ThinkingLineShowsTheEngineViewOfTheScore) {
     set_up_root("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e5", -40);
     position.engine_side = BLACK;
     const std::string line = captured(new_best_root_move);
-    const std::regex form(R"(\n3 40 50[0-9] 1234 e7e5\n\n3 40 50[0-9] 1234 e7e5  40 ([0-9]+)/20 happens= \.{19} mat=10/10 score: -40)"
+    const std::regex form(R"(\n3 40 30[0-9] 1234 e7e5\n\n3 40 50[0-9] 1234 e7e5  40 ([0-9]+)/20 happens= \.{19} mat=10/10 score: -40)"
                           R"( n=1234 time=5\.0[0-9] N/S=24[0-9])");
     EXPECT_TRUE(std::regex_match(line, form)) << line;
     EXPECT_EQ(root_notes.report_score, -40);
