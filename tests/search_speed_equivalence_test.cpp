@@ -95,6 +95,13 @@ struct EvalSnapshot {
     EvalBreakdown breakdown;
 };
 EvalSnapshot snapshot() { return {eval_state, eval_acc, pawn_marks, pawn_statistics, evaluation_breakdown()}; }
+// The evaluation's state as the snapshot found it (the breakdown is read from it).
+void restore(const EvalSnapshot& taken) {
+    eval_state = taken.state;
+    eval_acc = taken.acc;
+    pawn_marks = taken.marks;
+    pawn_statistics = taken.stats;
+}
 
 void expect_same(const EvalSnapshot& a, const EvalSnapshot& b, const std::string& where) {
     EXPECT_TRUE(a.state == b.state) << where;
@@ -110,10 +117,7 @@ std::int32_t expect_again_is_fresh(const std::string& where) {
     const EvalSnapshot before = snapshot();
     const std::int32_t again = evaluate_again();
     const EvalSnapshot reused = snapshot();
-    eval_state = before.state;
-    eval_acc = before.acc;
-    pawn_marks = before.marks;
-    pawn_statistics = before.stats;
+    restore(before);
     EXPECT_EQ(again, evaluate()) << where;
     expect_same(reused, snapshot(), where);
     return again;
@@ -160,10 +164,7 @@ void expect_fixed_lines_are_the_descriptor_walk(const std::string& where) {
     const EvalSnapshot before = snapshot();
     const std::int32_t fast = evaluate();
     const EvalSnapshot fast_left = snapshot();
-    eval_state = before.state;
-    eval_acc = before.acc;
-    pawn_marks = before.marks;
-    pawn_statistics = before.stats;
+    restore(before);
     generator.plain_walks = 1;
     const std::int32_t plain = evaluate();
     generator.plain_walks = 0;
@@ -273,10 +274,7 @@ TEST_F(SearchSpeedEquivalenceTest, LeafUnderTheRepeatExperimentCountsAsTheSecond
     const EvalSnapshot before = snapshot();
     const std::int32_t again = evaluate_again();
     const EvalSnapshot reused = snapshot();
-    eval_state = before.state;
-    eval_acc = before.acc;
-    pawn_marks = before.marks;
-    pawn_statistics = before.stats;
+    restore(before);
     EXPECT_EQ(evaluate(), again);
     EXPECT_EQ(again, first);
     expect_same(reused, snapshot(), "repeat experiment");
