@@ -54,6 +54,8 @@ struct Settings {
     std::int32_t pawn_structure_weight = 12;
     std::int32_t resign_in_lost_position = 1;
     std::int32_t adjust_time = 100;
+    // Which search thinks: 0 the classic one, 1 the modern one (search/modern_search).
+    std::int32_t search_style = 0;
 
     bool operator==(const Settings&) const = default;
 };
