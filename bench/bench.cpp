@@ -1,6 +1,7 @@
-// velmora-bench [DEPTH]: searches a fixed list of positions to a fixed depth, each with
-// the table cleared and the random generator seeded alike, and prints one line per
-// position, then the node total (the search's signature) and the speed.
+// velmora-bench [--style N] [DEPTH]: searches a fixed list of positions to a fixed depth,
+// each with the table cleared and the random generator seeded alike, and prints one line
+// per position, then the node total (the search's signature) and the speed. The style is
+// the search's: 0 the classic one (the default), 1 the modern one.
 
 #include "board/notation.hpp"
 #include "board/position.hpp"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,24 +84,37 @@ struct QuietOutput {
     }
 };
 
-void usage() { std::fputs("usage: velmora-bench [DEPTH 1..20]\n", stderr); }
+void usage() { std::fputs("usage: velmora-bench [--style 0|1] [DEPTH 1..20]\n", stderr); }
+
+// A whole number of the range, or nothing.
+std::optional<int> whole_number(const char* text, long low, long high) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) return std::nullopt;
+    return static_cast<int>(value);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int depth = 6;
-    if (argc > 2) {
-        usage();
-        return 2;
-    }
-    if (argc == 2) {
-        char* end = nullptr;
-        const long value = std::strtol(argv[1], &end, 10);
-        if (*end != '\0' || value < 1 || value > 20) {
+    int style = 0;
+    bool depth_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        std::optional<int> number;
+        if (word == "--style" && i + 1 < argc) {
+            number = whole_number(argv[++i], 0, 1);
+            if (number) style = *number;
+        } else if (!depth_given) {
+            number = whole_number(argv[i], 1, 20);
+            if (number) depth = *number;
+            depth_given = true;
+        }
+        if (!number) {
             usage();
             return 2;
         }
-        depth = static_cast<int>(value);
     }
     {
         QuietOutput quiet;
@@ -107,7 +123,7 @@ int main(int argc, char** argv) {
     double total_nodes = 0;
     double total_seconds = 0;
     for (const BenchPosition& bench : bench_positions) {
-        reset_for_fixed_search(bench.variant, depth);
+        reset_for_fixed_search(bench.variant, depth, style);
         if (const char* reason = set_position_from_text(bench.text)) {
             std::fprintf(stderr, "bench position refused (%s): %s\n", reason, bench.text);
             return 1;

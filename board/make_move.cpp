@@ -252,3 +252,26 @@ void unmake_move(int parent) {
         restore_to_list(-PAWN * c, victim, lists.captured_list_index[parent]);
     }
 }
+
+void make_null_move(int parent) {
+    Position& p = position;
+    generator.summary_current = 0;
+    const int child = parent + 1;
+    const int c = p.side_to_move;
+    const PlyState& before = p.ply_state(parent);
+    PlyState& state = p.ply_state(child);
+    state = before;
+    WorkingKeys keys{before.key1 ^ key_tables.key_table1[0][0], before.key2 ^ key_tables.key_table2[0][0]};
+    if (before.ep_square != 0 && en_passant_capture_legal(before.ep_square, c)) keys.toggle_en_passant();
+    state.ep_square = 0;
+    state.halfmove_clock = 0;
+    state.key1 = keys.key1;
+    state.key2 = keys.key2;
+    p.material_white[child] = p.material_white[parent];
+    p.material_black[child] = p.material_black[parent];
+    move_lists.moved_piece[parent] = 0;
+    move_lists.captured_piece[parent] = EMPTY;
+    move_lists.move_kind[parent] = MoveKind::plain;
+}
+
+void unmake_null_move([[maybe_unused]] int parent) { generator.summary_current = 0; }

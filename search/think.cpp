@@ -10,6 +10,7 @@
 #include "eval/evaluate.hpp"
 #include "search/backup.hpp"
 #include "search/front_end.hpp"
+#include "search/modern_search.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
 
@@ -21,6 +22,14 @@
 
 ThinkResult think_result;
 RootNotes root_notes;
+
+namespace {
+// Which search filled the table last.
+struct ThinkStyle {
+    bool modern_last = false;
+};
+ThinkStyle think_style;
+}  // namespace
 
 namespace {
 
@@ -93,6 +102,44 @@ void await_ponder_verdict() {
             break;
         }
         if (!input_stops() && think_result.pondering) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The classic iterations: from depth 1 (or straight to the limit without iterative
+// search) until the limit, a stop, a mate or a single reply ends them.
+void classic_deepen(int max_depth, bool budget) {
+    think_result.reached_depth = 0;
+    int depth = settings.iterativ_search != 1 && !budget ? max_depth : 1;
+    for (;;) {
+        if (move_lists.move_count[0] == 0) {
+            score_root_without_moves();
+            think_result.reached_depth = settings.brute_force_depth + 1;
+            break;
+        }
+        // A mate ends the deepening once the iterations have looked as deep as the mate
+        // is long: a shallower one may have found a slower mate through its selective
+        // plies while a faster one waits a ply deeper.
+        if (think_result.reached_depth > 0 && engine_mates() &&
+            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
+            break;
+        if (stop_requested()) break;
+        if (depth >= 3 && move_lists.move_count[0] < 2) break;
+
+        set_initial_scores();
+        if (depth > 1) {
+            const int best = root_move_index(s.best_from[0], s.best_to[0]);
+            if (best > 0) swap_moves(0, 0, best);
+        }
+        think_flags.extension_mark = 0;
+        if (depth == 1) think_flags.u1 = think_result.time_checks ? front_end.budget_used_percent(think_elapsed()) : 0;
+        s.depth = depth;
+        run_iteration();
+        think_result.reached_depth = depth;
+        s.previous_iteration_score = s.ply_score[0];
+        // A suite run may leave a position as soon as its move is found; the first
+        // iteration's choice is too shallow to count.
+        if (depth > 1 && front_end.test_move_found()) think_flags.solution_found_flag = 1;
+        if (++depth > max_depth) break;
     }
 }
 
@@ -209,39 +256,15 @@ void think() {
     root_setup();
     set_initial_scores();
     s.previous_iteration_score = s.ply_score[0];
-    int depth = settings.iterativ_search != 1 && !budget ? max_depth : 1;
-    think_result.reached_depth = 0;
-    for (;;) {
-        if (move_lists.move_count[0] == 0) {
-            score_root_without_moves();
-            think_result.reached_depth = settings.brute_force_depth + 1;
-            break;
-        }
-        // A mate ends the deepening once the iterations have looked as deep as the mate
-        // is long: a shallower one may have found a slower mate through its selective
-        // plies while a faster one waits a ply deeper.
-        if (think_result.reached_depth > 0 && engine_mates() &&
-            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
-            break;
-        if (stop_requested()) break;
-        if (depth >= 3 && move_lists.move_count[0] < 2) break;
-
-        set_initial_scores();
-        if (depth > 1) {
-            const int best = root_move_index(s.best_from[0], s.best_to[0]);
-            if (best > 0) swap_moves(0, 0, best);
-        }
-        think_flags.extension_mark = 0;
-        if (depth == 1) think_flags.u1 = think_result.time_checks ? front_end.budget_used_percent(think_elapsed()) : 0;
-        s.depth = depth;
-        run_iteration();
-        think_result.reached_depth = depth;
-        s.previous_iteration_score = s.ply_score[0];
-        // A suite run may leave a position as soon as its move is found; the first
-        // iteration's choice is too shallow to count.
-        if (depth > 1 && front_end.test_move_found()) think_flags.solution_found_flag = 1;
-        if (++depth > max_depth) break;
+    // The two searches read each other's entries wrongly: a change of style empties the
+    // table. The probe runs without it.
+    const bool modern = settings.search_style == 1 && !probe;
+    if (!probe && modern != think_style.modern_last) {
+        clear_hashtables();
+        think_style.modern_last = modern;
     }
+    if (modern) modern_deepen(max_depth);
+    else classic_deepen(max_depth, budget);
     if (move_lists.move_count[0] > 0 && !on_board(s.best_from[0])) {
         // Stopped before any root move was searched (a clock nearly gone in the first
         // iteration): the first move of the ordered list is still a legal move to play.

@@ -54,6 +54,12 @@ inline constexpr std::int8_t kind_bounded_static = 12;
 inline constexpr std::int8_t kind_final = 78;            // all moves searched (magic_number 32)
 inline constexpr std::int8_t kind_no_score = -99;        // never a hit
 inline constexpr std::int8_t kind_no_score_static = -89;
+// The modern search's entries: its score is a bound of the side to move's value, with the
+// depth it was searched to in depth_left. A table holds the entries of one style only: the
+// think clears it when the style changes.
+inline constexpr std::int8_t kind_modern_lower = 51;  // the value is at least the score
+inline constexpr std::int8_t kind_modern_upper = 52;  // at most the score
+inline constexpr std::int8_t kind_modern_exact = 53;
 
 // The table of the default size, 20 MiB: the one an engine starts with.
 inline constexpr std::uint32_t hash_slot_count = 524288;      // 2^19

@@ -9,9 +9,10 @@
 void prepare_fixed_searches();
 
 // Before each position: the built-in settings and rules, the piece values, the variant,
-// no opening noise, the depth, and no clock, so that depth alone ends a think.
-void reset_for_fixed_search(Variant variant, int depth);
+// no opening noise, the depth, the search style, and no clock, so that depth alone ends a
+// think.
+void reset_for_fixed_search(Variant variant, int depth, int search_style = 0);
 
 // Just before each think: what one think leaves to the next (the table, the killers, the
-// generator's state) put back, so that each think searches the same tree.
+// modern search's move-order memory, the generator's state) put back, so that each think searches the same tree.
 void start_cold();

@@ -1,0 +1,820 @@
+#include "search/modern_search.hpp"
+
+#include "base/limits.hpp"
+#include "base/score.hpp"
+#include "base/settings.hpp"
+#include "board/attacks.hpp"
+#include "board/draws.hpp"
+#include "board/legal_moves.hpp"
+#include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "board/notation.hpp"
+#include "board/position.hpp"
+#include "eval/evaluate.hpp"
+#include "search/front_end.hpp"
+#include "search/search.hpp"
+#include "search/think.hpp"
+#include "search/tt.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+ModernCounters modern_counters;
+
+namespace {
+
+SearchState& s = search_state;
+
+// Beyond every score a node can have, extinction wins included.
+constexpr int infinite = 32000;
+// The nearest win a node at `ply` can still reach, and the nearest loss.
+constexpr int best_possible(int ply) { return extinction_win_score - ply - 1; }
+constexpr int mated_at(int ply) { return -(mate_score - ply); }
+
+// A move as one number: from-square and list to-entry (a square or a promotion code).
+using Move = std::int16_t;
+constexpr Move encode(int from, int to) { return static_cast<Move>(from << 7 | to); }
+constexpr int move_from(Move m) { return m >> 7; }
+constexpr int move_to(Move m) { return m & 127; }
+static_assert(move_from(encode(98, 124)) == 98 && move_to(encode(98, 124)) == 124);
+
+// What the search remembers of good moves across nodes and thinks.
+struct MoveOrderMemory {
+    // By colour (0 White), from-square and destination: how often a quiet move cut off.
+    std::array<std::array<std::array<std::int32_t, 120>, 120>, 2> history{};
+    // By the opponent's last moved piece (code + 7) and its destination: the reply that refuted it.
+    std::array<std::array<Move, 120>, 15> counter{};
+    std::array<std::array<Move, 2>, ply_count> killers{};
+};
+MoveOrderMemory memory;
+
+// Per ply of the line: the order values of the list and what the node found out.
+struct ModernLine {
+    std::array<std::array<std::int32_t, move_list_size>, ply_count> order{};
+    std::array<std::int32_t, ply_count> static_eval{};
+    std::array<std::int8_t, ply_count> null_move{};  // the move into this ply was a pass
+};
+ModernLine line;
+
+// The think as a whole: whether it must unwind, and what the root list learnt.
+struct ModernThink {
+    bool abort = false;
+    bool bare_king_rule = false;        // shatranj with both sides still dressed at the root
+    std::array<std::int32_t, move_list_size> root_value{};
+};
+ModernThink control;
+
+// Reductions by depth and move number, 0.75 + ln d ln m / 2.25, filled once.
+struct ReductionTable {
+    std::array<std::array<std::int8_t, 64>, 64> plies{};
+    bool made = false;
+};
+ReductionTable reductions;
+
+void make_reductions() {
+    if (reductions.made) return;
+    for (int d = 1; d < 64; ++d)
+        for (int m = 1; m < 64; ++m)
+            reductions.plies[d][m] = static_cast<std::int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    reductions.made = true;
+}
+
+int reduction(int depth, int move_number) { return reductions.plies[std::min(depth, 63)][std::min(move_number, 63)]; }
+
+int side_view(std::int32_t white_view) { return position.side_to_move == WHITE ? white_view : -white_view; }
+int colour_index(int side) { return side == WHITE ? 0 : 1; }
+
+bool own_royal_attacked() {
+    const Position& p = position;
+    const int side = p.side_to_move;
+    const int royal = side == WHITE ? p.king_square_white : p.king_square_black;
+    return on_board(royal) && square_attacked_by(royal, -side);
+}
+
+int piece_count(int side) {
+    int n = 0;
+    for (int list = side == WHITE ? 0 : 5, end = list + 5; list < end; ++list) n += position.piece_lists[list].count;
+    return n;
+}
+
+bool bare(int side, int ply) {
+    return (side == WHITE ? position.material_white[ply] : position.material_black[ply]) == royal_value;
+}
+
+// Shatranj's bare king, for the side to move at `ply`: stripped of every piece it loses,
+// unless it strips the other king back at once, which draws. 0 undecided.
+std::optional<int> bare_king_verdict(int ply) {
+    const int side = position.side_to_move;
+    const bool own = bare(side, ply), other = bare(-side, ply);
+    if (own && other) return side_view(search_line.draw_score);
+    if (other) return mate_score - ply;                   // the other side moved and stayed bare
+    if (own && piece_count(-side) >= 2) return mated_at(ply);  // nothing left to strip back
+    return std::nullopt;
+}
+
+// What a made move led to.
+struct Entered {
+    bool legal = false;
+    bool decided = false;  // a rule ends the game here: `value` is the child's, for its side to move
+    int value = 0;
+    bool in_check = false;  // the child's side to move is in check
+};
+
+// Makes the move at `index` of the current ply: an illegal move is taken back at once;
+// otherwise the ply is raised, the turn passed, and the rules are asked whether the game
+// ends there.
+Entered enter(int index) {
+    Position& p = position;
+    const int parent = p.ply;
+    const int mover = p.side_to_move;
+    move_lists.move_index[parent] = static_cast<std::int16_t>(index);
+    ++p.ply;
+    make_move(parent);
+    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
+    if (on_board(royal) && square_attacked_by(royal, -mover)) {
+        --p.ply;
+        unmake_move(parent);
+        return {};
+    }
+    const NodeDecision decision = recognise_draw_or_win();
+    p.side_to_move = static_cast<std::int8_t>(-mover);
+    const int child = p.ply;
+    line.null_move[child] = 0;
+    move_lists.move_count[child] = 0;
+    move_lists.move_index[child] = 0;
+    Entered e;
+    e.legal = true;
+    if (decision) {
+        e.decided = true;
+        e.value = side_view(*decision);
+        return e;
+    }
+    if (control.bare_king_rule) {
+        if (const std::optional<int> verdict = bare_king_verdict(child)) {
+            e.decided = true;
+            e.value = *verdict;
+            return e;
+        }
+    }
+    e.in_check = own_royal_attacked();
+    return e;
+}
+
+void enter_null() {
+    Position& p = position;
+    const int parent = p.ply;
+    ++p.ply;
+    make_null_move(parent);
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+    line.null_move[p.ply] = 1;
+    move_lists.move_count[p.ply] = 0;
+    move_lists.move_index[p.ply] = 0;
+}
+
+void leave_null() {
+    Position& p = position;
+    p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
+    --p.ply;
+    unmake_null_move(p.ply);
+}
+
+// Unwinds at once when the clock or the input says so; read every 256 nodes, and the
+// budget's share every few thousand.
+bool must_unwind() {
+    if (control.abort) return true;
+    if ((static_cast<std::uint64_t>(s.nodes) & 255) == 0 && s.nodes != think_flags.last_clock_reading) {
+        think_flags.last_clock_reading = static_cast<double>(s.nodes);
+        if (think_must_stop_now()) control.abort = true;
+    }
+    if (static_cast<double>(s.nodes) > think_flags.next_checkpoint) {
+        think_flags.next_checkpoint = static_cast<double>(s.nodes) + front_end.nodes_between_clock_readings();
+        if (s.depth > 2 && budget_share_exceeded()) {
+            think_flags.time_up_flag = 1;
+            control.abort = true;
+        }
+    }
+    return control.abort;
+}
+
+void count_node() {
+    const int ply = position.ply;
+    ++s.nodes;
+    ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(ply, 17))];
+}
+
+// The table, in the classic's slots: scores there are the side to move's, a mate counted
+// from the node.
+bool table_on() { return hashtables_on(); }
+
+HashEntry* table_slot() {
+    const PlyState& state = position.ply_state(position.ply);
+    const std::uint32_t index = state.key2 & hash_table.hash_maxindex;
+    if (index == 0 || index >= hash_table.hash_maxindex || index >= hash_table.slots.size()) return nullptr;
+    return &hash_table.slots[index];
+}
+
+int to_table(int score, int ply) { return score > mate_bound ? score + ply : score < -mate_bound ? score - ply : score; }
+int from_table(int score, int ply) { return score > mate_bound ? score - ply : score < -mate_bound ? score + ply : score; }
+
+bool modern_kind(int kind) { return kind >= kind_modern_lower && kind <= kind_modern_exact; }
+
+struct Probe {
+    Move move = 0;
+    bool hit = false;
+    int score = 0;
+    int depth = -1;
+    int kind = 0;
+};
+
+Probe probe_table() {
+    Probe found;
+    if (!table_on()) return found;
+    const HashEntry* slot = table_slot();
+    if (slot == nullptr) return found;
+    ++hash_counters.read;
+    const PlyState& state = position.ply_state(position.ply);
+    if (slot->key1 != state.key1 || slot->key2 != state.key2 || !modern_kind(slot->kind)) return found;
+    ++hash_counters.read_ok;
+    found.hit = true;
+    if (on_board(slot->from)) found.move = encode(slot->from, slot->to);
+    found.score = from_table(slot->score, position.ply);
+    found.depth = slot->depth_left;
+    found.kind = slot->kind;
+    return found;
+}
+
+void store_table(int depth, int score, int kind, Move move) {
+    if (!table_on()) return;
+    HashEntry* slot = table_slot();
+    if (slot == nullptr) return;
+    const PlyState& state = position.ply_state(position.ply);
+    const auto age = static_cast<std::uint8_t>(position.game_move_counter);
+    const bool same = slot->key1 == state.key1 && slot->key2 == state.key2 && modern_kind(slot->kind);
+    // A deeper result of this move's search of another position stays.
+    if (!same && modern_kind(slot->kind) && slot->age == age && slot->depth_left > depth + 2) {
+        ++hash_counters.nowrite;
+        return;
+    }
+    if (slot->from == 0) ++hash_counters.used;
+    if (move == 0 && same && on_board(slot->from)) move = encode(slot->from, slot->to);
+    slot->key1 = state.key1;
+    slot->key2 = state.key2;
+    slot->from = static_cast<std::int8_t>(move != 0 ? move_from(move) : 1);
+    slot->to = static_cast<std::int8_t>(move != 0 ? move_to(move) : 1);
+    slot->score = to_table(score, position.ply);
+    slot->kind = static_cast<std::int8_t>(kind);
+    slot->depth_left = static_cast<std::int8_t>(std::clamp(depth, 0, 127));
+    slot->ply = static_cast<std::int8_t>(position.ply);
+    slot->age = age;
+    ++hash_counters.write;
+}
+
+// The piece a list move takes, 0 for none (en passant takes a pawn).
+int victim_slot(int from, int to) {
+    const Position& p = position;
+    const int side = p.side_to_move;
+    const int target = p.board[destination(from, to, side)];
+    if (target * side < -1) return std::abs(target);
+    if (p.board[from] == PAWN * side && !is_promotion_code(to) && std::abs(to - from) != 10 && std::abs(to - from) != 20 &&
+        target == EMPTY)
+        return PAWN;
+    return 0;
+}
+
+bool queen_promotion(int to) { return is_promotion_code(to) && promotion_slot(to) == QUEEN; }
+
+// What the mover keeps of the exchange a capture or promotion starts: the material taken
+// and gained, less what the opponent wins back on the square.
+int exchange_gain(int from, int to) {
+    Position& p = position;
+    std::int8_t* board = p.board.data();
+    const int side = p.side_to_move;
+    const int dest = destination(from, to, side);
+    const int victim = victim_slot(from, to);
+    const std::int8_t mover = board[from];
+    const std::int8_t target = board[dest];
+    const bool en_passant = victim == PAWN && target == EMPTY;
+    const int passed = dest - 10 * side;
+    std::int8_t placed = mover;
+    int gain = victim != 0 ? rules.piece_value[victim] : 0;
+    if (is_promotion_code(to)) {
+        const int slot = promotion_slot(to);
+        placed = static_cast<std::int8_t>(slot * side);
+        gain += rules.piece_value[slot] - rules.piece_value[PAWN];
+    }
+    board[dest] = placed;
+    board[from] = EMPTY;
+    if (en_passant) board[passed] = EMPTY;
+    const int back = static_exchange(dest);
+    board[from] = mover;
+    board[dest] = target;
+    if (en_passant) board[passed] = static_cast<std::int8_t>(-PAWN * side);
+    return gain - back;
+}
+
+// A capture that cannot lose material by its exchange: the taker is worth no more than
+// its prey.
+bool surely_good_capture(int from, int victim) {
+    const int taker = std::abs(position.board[from]);
+    return taker != KING && rules.piece_value[taker] <= rules.piece_value[victim];
+}
+
+constexpr std::int32_t table_move_order = 1 << 30;
+constexpr std::int32_t good_capture_order = 1 << 28;
+constexpr std::int32_t killer_order = 1 << 27;
+constexpr std::int32_t history_limit = 16384;
+
+// The counter move's entry for the opponent's last move, nullptr when there is none.
+Move* counter_entry() {
+    const int ply = position.ply;
+    if (ply < 1 || line.null_move[ply] != 0) return nullptr;
+    const int parent = ply - 1;
+    const int piece = move_lists.moved_piece[parent];
+    if (piece == 0) return nullptr;
+    const int index = move_lists.move_index[parent];
+    const int dest = destination(move_lists.move_from[parent][index], move_lists.move_to[parent][index], -position.side_to_move);
+    if (!on_board(dest)) return nullptr;
+    return &memory.counter[static_cast<std::size_t>(piece + 7)][static_cast<std::size_t>(dest)];
+}
+
+std::int32_t& history_of(int from, int to) {
+    const int side = position.side_to_move;
+    return memory.history[colour_index(side)][from][destination(from, to, side)];
+}
+
+// Order values of the ply's list, best first: the table move, captures and promotions
+// that keep their exchange (most valuable victim first), killers and the counter move,
+// the quiet moves by history, then the captures that lose their exchange.
+void order_moves(Move table_move) {
+    const int ply = position.ply;
+    const int count = move_lists.move_count[ply];
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    auto& order = line.order[ply];
+    const Move* counter = counter_entry();
+    const Move counter_move = counter != nullptr ? *counter : 0;
+    const auto& killers = memory.killers[static_cast<std::size_t>(ply)];
+    for (int i = 0; i < count; ++i) {
+        const int from = from_list[i], to = to_list[i];
+        const Move m = encode(from, to);
+        std::int32_t v;
+        const int victim = victim_slot(from, to);
+        if (m == table_move) {
+            v = table_move_order;
+        } else if (victim != 0 || queen_promotion(to)) {
+            const int prey = (victim != 0 ? rules.piece_value[victim] : 0) + (queen_promotion(to) ? rules.piece_value[QUEEN] : 0);
+            const int mvv = 8 * prey - std::abs(position.board[from]);
+            const bool good = victim != 0 && surely_good_capture(from, victim) ? true : exchange_gain(from, to) >= 0;
+            v = (good ? good_capture_order : -good_capture_order) + mvv;
+        } else if (m == killers[0]) {
+            v = killer_order + 2;
+        } else if (m == killers[1]) {
+            v = killer_order + 1;
+        } else if (m == counter_move) {
+            v = killer_order;
+        } else {
+            v = is_promotion_code(to) ? -history_limit - 1 : history_of(from, to);
+        }
+        order[i] = v;
+    }
+}
+
+// Puts the best remaining move of the list at `i`.
+void pick_move(int i) {
+    const int ply = position.ply;
+    const int count = move_lists.move_count[ply];
+    auto& order = line.order[ply];
+    int best = i;
+    for (int k = i + 1; k < count; ++k)
+        if (order[k] > order[best]) best = k;
+    if (best == i) return;
+    std::swap(order[i], order[best]);
+    std::swap(move_lists.move_from[ply][i], move_lists.move_from[ply][best]);
+    std::swap(move_lists.move_to[ply][i], move_lists.move_to[ply][best]);
+}
+
+void add_history(std::int32_t& h, int bonus) {
+    // Gravity: a value near its limit moves less, so old lessons fade.
+    h += bonus - static_cast<std::int32_t>(std::int64_t{h} * std::abs(bonus) / history_limit);
+}
+
+constexpr int remembered_quiets = 64;
+using QuietMoves = std::array<Move, remembered_quiets>;
+
+void note_cut(Move m, int depth, const QuietMoves& quiets, int quiet_count) {
+    const int ply = position.ply;
+    auto& killers = memory.killers[static_cast<std::size_t>(ply)];
+    if (killers[0] != m) {
+        killers[1] = killers[0];
+        killers[0] = m;
+    }
+    if (Move* counter = counter_entry()) *counter = m;
+    const int bonus = std::min(16 * depth * depth, 1200);
+    add_history(history_of(move_from(m), move_to(m)), bonus);
+    for (int k = 0; k < quiet_count; ++k)
+        add_history(history_of(move_from(quiets[k]), move_to(quiets[k])), -bonus);
+}
+
+void update_line(Move m) {
+    const int ply = position.ply;
+    s.pv_from[ply][0] = static_cast<std::int8_t>(move_from(m));
+    s.pv_to[ply][0] = static_cast<std::int8_t>(move_to(m));
+    const int below = ply + 1 < ply_count ? s.pv_length[ply + 1] : 0;
+    for (int i = 0; i < below && i + 1 < ply_count; ++i) {
+        s.pv_from[ply][i + 1] = s.pv_from[ply + 1][i];
+        s.pv_to[ply][i + 1] = s.pv_to[ply + 1][i];
+    }
+    s.pv_length[ply] = static_cast<std::int8_t>(std::min(below + 1, ply_count - 1));
+}
+
+int stalemate_value(int ply) {
+    // In shatranj the stalemated side loses.
+    return shatranj_game() ? mated_at(ply) : side_view(search_line.draw_score);
+}
+
+// Captures and promotions until the position is quiet; every evasion when in check. Its
+// first ply also tries the quiet checks that keep their piece, so that a mate the null move
+// would hide (a quiet check next move) is seen.
+int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
+    const int ply = position.ply;
+    s.pv_length[ply] = 0;
+    if (must_unwind()) return 0;
+    count_node();
+    ++modern_counters.quiescence_nodes;
+    generate_node_moves();
+    if (ply >= max_ply) return side_view(evaluate());
+    int best = -infinite;
+    int stand = -infinite;
+    if (!in_check) {
+        stand = side_view(evaluate());
+        if (stand >= beta) return stand;
+        alpha = std::max(alpha, stand);
+        best = stand;
+    }
+    const int count = move_lists.move_count[ply];
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    auto& order = line.order[ply];
+    for (int i = 0; i < count; ++i) {
+        const int from = from_list[i], to = to_list[i];
+        const int victim = victim_slot(from, to);
+        std::int32_t v = -infinite;
+        if (victim != 0 || queen_promotion(to)) {
+            const int gain = (victim != 0 ? rules.piece_value[victim] : 0) +
+                             (queen_promotion(to) ? rules.piece_value[QUEEN] - rules.piece_value[PAWN] : 0);
+            // Not even the whole prey lifts the score to alpha: futile, unless it must answer a check.
+            const bool futile = !in_check && stand + gain + 200 <= alpha;
+            const bool losing = !in_check && !(victim != 0 && surely_good_capture(from, victim)) && exchange_gain(from, to) < 0;
+            if (!futile && !losing) v = 16 * gain - std::abs(position.board[from]);
+        } else if (in_check) {
+            v = -history_limit;
+        } else if (with_checks && !is_promotion_code(to) && gives_check(from, to) && exchange_gain(from, to) >= 0) {
+            v = -history_limit;
+        }
+        order[i] = v;
+    }
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        pick_move(i);
+        if (order[i] == -infinite) {
+            if (!in_check) break;
+            continue;
+        }
+        const Entered e = enter(i);
+        if (!e.legal) continue;
+        ++legal;
+        const Move m = encode(from_list[i], to_list[i]);
+        int v;
+        if (e.decided) {
+            count_node();
+            s.pv_length[position.ply] = 0;
+            v = -e.value;
+        } else {
+            v = -quiesce(-beta, -alpha, e.in_check, false);
+        }
+        leave_move();
+        if (control.abort) return 0;
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                alpha = v;
+                update_line(m);
+                if (v >= beta) break;
+            }
+        }
+    }
+    // In check every move was tried: none is legal.
+    if (in_check && legal == 0) return mated_at(ply);
+    return best;
+}
+
+// Whether the side to move may pass in a null move here.
+bool may_pass() {
+    const Position& p = position;
+    if (null_move_unsound_in_variant()) return false;
+    // Pawn endings are where zugzwang lives: a side with only its royal piece and pawns never passes.
+    const int side = p.side_to_move;
+    const int first = side == WHITE ? 0 : 5;
+    for (int list = first; list < first + 4; ++list)
+        if (p.piece_lists[list].count > 0) return true;
+    return false;
+}
+
+constexpr std::array<int, 4> late_move_counts = {0, 5, 8, 13};
+
+int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
+    Position& p = position;
+    const int ply = p.ply;
+    s.pv_length[ply] = 0;
+    if (in_check && ply < max_ply - 8) ++depth;  // a check is answered a full ply deeper
+    if (depth <= 0 || ply >= max_ply - 1) return quiesce(alpha, beta, in_check, true);
+    if (must_unwind()) return 0;
+    count_node();
+    const bool pv_node = beta - alpha > 1;
+
+    // No line from here can do better than a mate next move, nor worse than being mated now.
+    alpha = std::max(alpha, mated_at(ply));
+    beta = std::min(beta, best_possible(ply));
+    if (alpha >= beta) return alpha;
+
+    const Probe probe = probe_table();
+    if (probe.hit && !pv_node && probe.depth >= depth) {
+        const bool cuts = probe.kind == kind_modern_exact || (probe.kind == kind_modern_lower && probe.score >= beta) ||
+                          (probe.kind == kind_modern_upper && probe.score <= alpha);
+        if (cuts) {
+            ++hash_counters.cut_off;
+            ++modern_counters.table_cuts;
+            return probe.score;
+        }
+    }
+
+    generate_node_moves();
+    const int static_eval = in_check ? -infinite : side_view(evaluate());
+    line.static_eval[ply] = static_eval;
+
+    if (!pv_node && !in_check) {
+        // Far above beta with little depth left: the opponent has better moves earlier on.
+        if (depth <= 6 && static_eval - 80 * depth >= beta && std::abs(beta) < mate_bound) return static_eval;
+        if (may_null && depth >= 2 && static_eval >= beta && std::abs(beta) < mate_bound && may_pass()) {
+            const int r = 3 + depth / 4 + std::min(2, (static_eval - beta) / 200);
+            enter_null();
+            ++search_counters.null_moves;
+            const std::int64_t before = s.nodes;
+            const int v = -search(depth - 1 - r, -beta, -beta + 1, false, false);
+            search_counters.null_line_nodes += s.nodes - before;
+            leave_null();
+            if (control.abort) return 0;
+            if (v >= beta) {
+                ++modern_counters.null_cuts;
+                return v >= mate_bound ? beta : v;
+            }
+            // The list of this ply is still there, but the summaries went with the pass.
+        }
+    }
+
+    order_moves(probe.move);
+    const int count = move_lists.move_count[ply];
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    const int alpha_start = alpha;
+    int best = -infinite;
+    Move best_move = 0;
+    int legal = 0;
+    QuietMoves quiets;
+    int quiet_count = 0;
+    for (int i = 0; i < count; ++i) {
+        pick_move(i);
+        const int from = from_list[i], to = to_list[i];
+        const Move m = encode(from, to);
+        const bool quiet = victim_slot(from, to) == 0 && !is_promotion_code(to);
+        const std::int32_t order_value = line.order[ply][i];
+        const Entered e = enter(i);
+        if (!e.legal) continue;
+        ++legal;
+        int v;
+        if (e.decided) {
+            count_node();
+            s.pv_length[p.ply] = 0;
+            v = -e.value;
+        } else {
+            // Quiet moves late in the list, or hopeless, at the last plies: not worth a look.
+            const bool prunable = !pv_node && !in_check && !e.in_check && quiet && legal > 1 && best > -mate_bound &&
+                                  depth <= 3 &&
+                                  (legal > late_move_counts[depth] || static_eval + 100 + 90 * depth <= alpha);
+            if (prunable) {
+                leave_move();
+                continue;
+            }
+            const int new_depth = depth - 1;
+            int r = 0;
+            if (depth >= 3 && legal > 1 + (pv_node ? 1 : 0) && quiet && !in_check && !e.in_check) {
+                r = reduction(depth, legal);
+                if (pv_node) --r;
+                if (order_value >= killer_order) --r;
+                else r -= order_value / (history_limit / 2);
+                r = std::clamp(r, 0, new_depth - 1);
+                if (r > 0) ++search_counters.lmr;
+            }
+            if (legal == 1) {
+                v = -search(new_depth, -beta, -alpha, e.in_check, true);
+            } else {
+                v = -search(new_depth - r, -alpha - 1, -alpha, e.in_check, true);
+                if (v > alpha && r > 0 && !control.abort) v = -search(new_depth, -alpha - 1, -alpha, e.in_check, true);
+                if (v > alpha && v < beta && !control.abort) v = -search(new_depth, -beta, -alpha, e.in_check, true);
+            }
+        }
+        leave_move();
+        if (control.abort) return 0;
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                alpha = v;
+                best_move = m;
+                update_line(m);
+                if (v >= beta) {
+                    ++search_counters.cut_offs;
+                    if (quiet) note_cut(m, depth, quiets, quiet_count);
+                    break;
+                }
+            }
+        }
+        if (quiet && quiet_count < remembered_quiets) quiets[static_cast<std::size_t>(quiet_count++)] = m;
+    }
+    if (legal == 0) return in_check ? mated_at(ply) : stalemate_value(ply);
+    const int kind = best >= beta ? kind_modern_lower : best > alpha_start ? kind_modern_exact : kind_modern_upper;
+    store_table(depth, best, kind, best_move);
+    return best;
+}
+
+// The root's best move so far becomes the result and is reported.
+void take_root_move(int index, int value) {
+    const int from = move_lists.move_from[0][index], to = move_lists.move_to[0][index];
+    s.best_from[0] = static_cast<std::int8_t>(from);
+    s.best_to[0] = static_cast<std::int8_t>(to);
+    const std::int32_t white_view = position.side_to_move == WHITE ? value : -value;
+    s.ply_score[0] = s.mms[0] = white_view;
+    s.ply_score[1] = white_view;
+    move_lists.move_index[0] = static_cast<std::int16_t>(index);
+    update_line(encode(from, to));
+    new_best_root_move();
+}
+
+// The root list in the order of the last iteration's values, the best move first.
+void order_root() {
+    const int count = move_lists.move_count[0];
+    for (int i = 0; i < count; ++i) {
+        int best = i;
+        for (int k = i + 1; k < count; ++k)
+            if (control.root_value[k] > control.root_value[best]) best = k;
+        if (best == i) continue;
+        std::swap(control.root_value[i], control.root_value[best]);
+        swap_moves(0, i, best);
+    }
+}
+
+enum class RootOutcome { within, fail_low, fail_high, stopped };
+
+RootOutcome search_root(int depth, int alpha, int beta, bool first_try) {
+    const int count = move_lists.move_count[0];
+    const bool in_check = s.in_check[0] != 0;
+    int best = -infinite;
+    for (int i = 0; i < count; ++i) {
+        if (depth > 2 && root_must_stop(first_try && i == 0)) return RootOutcome::stopped;
+        move_lists.move_index[0] = static_cast<std::int16_t>(i);
+        const int from = move_lists.move_from[0][i], to = move_lists.move_to[0][i];
+        const bool quiet = victim_slot(from, to) == 0 && !is_promotion_code(to);
+        const Entered e = enter(i);
+        if (!e.legal) {
+            control.root_value[i] = -infinite;
+            continue;  // the root list holds legal moves only
+        }
+        int v;
+        if (e.decided) {
+            count_node();
+            s.pv_length[1] = 0;
+            v = -e.value;
+        } else if (i == 0) {
+            v = -search(depth - 1, -beta, -alpha, e.in_check, true);
+        } else {
+            const int r = depth >= 3 && i >= 3 && quiet && !in_check && !e.in_check ? 1 : 0;
+            v = -search(depth - 1 - r, -alpha - 1, -alpha, e.in_check, true);
+            if (v > alpha && r > 0 && !control.abort) v = -search(depth - 1, -alpha - 1, -alpha, e.in_check, true);
+            if (v > alpha && v < beta && !control.abort) v = -search(depth - 1, -beta, -alpha, e.in_check, true);
+        }
+        leave_move();
+        if (control.abort) return RootOutcome::stopped;
+        control.root_value[i] = v;
+        if (i == 0 && v <= alpha) return RootOutcome::fail_low;
+        if (v > best) best = v;
+        if (v > alpha) {
+            if (v >= beta) {
+                // The move refutes the window: it goes first into the wider search.
+                control.root_value[i] = infinite;
+                s.best_from[0] = static_cast<std::int8_t>(from);
+                s.best_to[0] = static_cast<std::int8_t>(to);
+                return RootOutcome::fail_high;
+            }
+            alpha = v;
+            take_root_move(i, v);
+            ++s.root_moves_finished;
+        }
+    }
+    return RootOutcome::within;
+}
+
+void prepare_think() {
+    make_reductions();
+    modern_counters = ModernCounters{};
+    // The evaluation scores every position in full: no horizon, no material-only lines,
+    // no opening noise (which would make one position score two ways in the table).
+    search_line.horizon = max_ply;
+    search_line.material_only.fill(0);
+    search_line.opening_noise = 0;
+    control.abort = false;
+    control.bare_king_rule = shatranj_game() && !bare(WHITE, 0) && !bare(BLACK, 0);
+    memory.killers = {};
+    for (auto& by_from : memory.history)
+        for (auto& by_to : by_from)
+            for (std::int32_t& h : by_to) h /= 2;
+    line.null_move.fill(0);
+    control.root_value.fill(0);
+}
+
+bool stop_asked() {
+    return think_flags.stop_flag != 0 || think_flags.time_up_flag != 0 || think_flags.solution_found_flag != 0;
+}
+
+}  // namespace
+
+void forget_modern_move_order() { memory = MoveOrderMemory{}; }
+
+bool null_move_unsound_in_variant() {
+    // Shatranj's slow pieces make zugzwang common and its stalemate loses; frozen pieces
+    // in pawn freeze may leave a side nothing good to do.
+    return shatranj_game() || pawn_freeze_game();
+}
+
+void modern_deepen(int max_depth) {
+    Position& p = position;
+    prepare_think();
+    const std::int8_t every_promotion = generator.every_promotion;
+    generator.every_promotion = 1;  // under-promotions are searched like any move
+    think_result.reached_depth = 0;
+    for (int depth = 1;; ++depth) {
+        if (move_lists.move_count[0] == 0) {
+            s.ply_score[0] = s.mms[0] = s.in_check[0] != 0 ? s.initial_score[0]
+                                        : shatranj_game()  ? s.initial_score[0]
+                                                           : s.draw_score;
+            s.best_from[0] = s.best_to[0] = unset_move_square;
+            think_result.reached_depth = settings.brute_force_depth + 1;
+            break;
+        }
+        if (think_result.reached_depth > 0 && engine_mates() &&
+            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
+            break;
+        if (stop_asked()) break;
+        if (depth >= 3 && move_lists.move_count[0] < 2) break;
+        if (depth > max_depth || depth >= max_ply - 8) break;
+
+        set_initial_scores();
+        s.ply_score[0] = s.mms[0] = s.previous_iteration_score;
+        think_flags.extension_mark = 0;
+        if (depth == 1)
+            think_flags.u1 = think_result.time_checks
+                                 ? front_end.budget_used_percent(front_end.clock_cs() - think_flags.start_time_cs)
+                                 : 0;
+        s.depth = depth;
+        s.root_moves_finished = 0;
+        p.ply = 0;
+        front_end.iteration_started();
+        order_root();
+
+        const int previous = side_view(s.previous_iteration_score);
+        int delta = 25;
+        int alpha = -infinite, beta = infinite;
+        if (depth >= 5 && std::abs(previous) < mate_bound) {
+            alpha = std::max(previous - delta, -infinite);
+            beta = std::min(previous + delta, infinite);
+        }
+        RootOutcome outcome;
+        for (bool first_try = true;; first_try = false) {
+            outcome = search_root(depth, alpha, beta, first_try);
+            if (outcome == RootOutcome::stopped || outcome == RootOutcome::within) break;
+            ++modern_counters.researches;
+            delta += delta;
+            if (outcome == RootOutcome::fail_low) alpha = delta > 400 ? -infinite : std::max(alpha - delta, -infinite);
+            else beta = delta > 400 ? infinite : std::min(beta + delta, infinite);
+            order_root();
+        }
+        p.ply = 0;
+        think_result.reached_depth = depth;
+        if (outcome == RootOutcome::stopped) break;
+        s.previous_iteration_score = s.ply_score[0];
+        if (depth > 1 && front_end.test_move_found()) think_flags.solution_found_flag = 1;
+    }
+    p.ply = 0;
+    generator.every_promotion = every_promotion;
+}
