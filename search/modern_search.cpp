@@ -465,8 +465,9 @@ int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
         if (victim != 0 || queen_promotion(to)) {
             const int gain = (victim != 0 ? rules.piece_value[victim] : 0) +
                              (queen_promotion(to) ? rules.piece_value[QUEEN] - rules.piece_value[PAWN] : 0);
-            // Not even the whole prey lifts the score to alpha: futile, unless it must answer a check.
-            const bool futile = !in_check && stand + gain + 200 <= alpha;
+            // Not even the whole prey lifts the score to alpha: futile, unless it answers a
+            // check or gives one (a mate may lie behind it).
+            const bool futile = !in_check && stand + gain + 200 <= alpha && !gives_check(from, to);
             const bool losing = !in_check && !(victim != 0 && surely_good_capture(from, victim)) && exchange_gain(from, to) < 0;
             if (!futile && !losing) v = 16 * gain - std::abs(position.board[from]);
         } else if (in_check) {

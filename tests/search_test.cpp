@@ -66,12 +66,14 @@ int index_of(const std::string& move) {
     return -1;
 }
 
-class SearchTest : public ::testing::Test {
+// Every case runs under both searches: the classic (style 0) and the modern (style 1).
+class SearchTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         saved_settings_ = settings;
         saved_time_ = time_control;
         reset_settings();
+        settings.search_style = GetParam();
         reset_rules_to_built_in();
         reset_to_orthodox();
         prepare_search();
@@ -201,6 +203,8 @@ constexpr MateCase mate_cases[] = {
     {"8/5k2/8/1K6/7r/7q/8/8 b - - 0 1", 3, 5, "the same for Black"},
 };
 
+constexpr int modern_mate_margin = 2;
+
 std::int32_t mate_score(int moves, int side) { return (30000 - (2 * moves - 1)) * side; }
 
 // Checks a think's result against the fixture's mate: the score and a move that mates.
@@ -223,20 +227,23 @@ void expect_mate(const MateCase& c, const ThinkOutcome& out) {
     leave_move();
 }
 
-TEST_F(SearchTest, MatesAreFoundWithTheirExactDistance) {
+TEST_P(SearchTest, MatesAreFoundWithTheirExactDistance) {
     for (const MateCase& c : mate_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         // The fixture itself: a mate in exactly this many moves.
         load(c.text);
         ASSERT_TRUE(mates_within(c.moves)) << "fixture has no mate in " << c.moves;
         ASSERT_FALSE(mates_within(c.moves - 1)) << "fixture has a faster mate";
-        expect_mate(c, think_on(c.text, c.depth));
+        // The modern search reduces and prunes quiet moves, so its depth is no promise of a
+        // mate's distance: it gets a few plies more to find the fastest one.
+        expect_mate(c, think_on(c.text, GetParam() == 1 ? c.depth + modern_mate_margin : c.depth));
     }
 }
 
 // One iteration deep enough for the whole mate, no earlier iteration to stop at: the
 // search itself, table included, must give the distance exactly.
-TEST_F(SearchTest, OneFullIterationGivesTheExactMateDistance) {
+TEST_P(SearchTest, OneFullIterationGivesTheExactMateDistance) {
+    if (GetParam() == 1) GTEST_SKIP() << "the modern search always deepens, and reduces quiet moves";
     for (const MateCase& c : mate_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         load(c.text);
@@ -259,7 +266,7 @@ constexpr NoMoveCase no_move_cases[] = {
     {"7k/4N1n1/6K1/8/8/8/8/B7 b - - 0 1", 0, "stalemate with the only other piece pinned"},
 };
 
-TEST_F(SearchTest, RootWithoutMovesHasNoMoveAndTheGameResult) {
+TEST_P(SearchTest, RootWithoutMovesHasNoMoveAndTheGameResult) {
     for (const NoMoveCase& c : no_move_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const ThinkOutcome out = think_on(c.text, 4);
@@ -293,7 +300,7 @@ const TacticCase tactic_cases[] = {
     {"3R1rk1/8/5Qpp/2p5/2P1p1q1/P3P3/1P2PK2/8 b - - 0 1", 5, {"g4h4"}, 300, "WAC.025 Qh4+"},
 };
 
-TEST_F(SearchTest, SimpleTacticsAreSolved) {
+TEST_P(SearchTest, SimpleTacticsAreSolved) {
     for (const TacticCase& c : tactic_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const ThinkOutcome out = think_on(c.text, c.depth);
@@ -310,7 +317,7 @@ TEST_F(SearchTest, SimpleTacticsAreSolved) {
 // Black threatens mate on the first rank; White's queen checks from e8 and h5 for ever.
 constexpr const char* perpetual_text = "6k1/pp4p1/8/7Q/8/8/rr4PP/7K w - - 0 1";
 
-TEST_F(SearchTest, PerpetualCheckHoldsTheLostSideToADraw) {
+TEST_P(SearchTest, PerpetualCheckHoldsTheLostSideToADraw) {
     // Found in the tree alone: the root position comes back four plies down.
     ThinkOutcome out = think_on(perpetual_text, 5);
     EXPECT_EQ(out.best, "h5e8");
@@ -328,7 +335,9 @@ TEST_F(SearchTest, PerpetualCheckHoldsTheLostSideToADraw) {
     EXPECT_EQ(out.score, 0);
 
     // Two plies without a selective zone cannot see the cycle in the tree: only the
-    // history tells that the check after 1.Qe8+ repeats the game's position.
+    // history tells that the check after 1.Qe8+ repeats the game's position. (The modern
+    // search extends the checks and sees the cycle in the tree.)
+    if (GetParam() == 1) return;
     settings.selective_depth = 0;
     out = think_to(2);
     EXPECT_EQ(out.best, "h5e8");
@@ -352,7 +361,7 @@ const FiftyMoveCase fifty_move_cases[] = {
     {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80", {"d1d8"}, mate_in_1, "a mate on the last half-move stands"},
 };
 
-TEST_F(SearchTest, FiftyMoveRuleDrawsUnlessTheCountRestartsOrMateComes) {
+TEST_P(SearchTest, FiftyMoveRuleDrawsUnlessTheCountRestartsOrMateComes) {
     for (const FiftyMoveCase& c : fifty_move_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const ThinkOutcome out = think_on(c.text, 4);
@@ -387,7 +396,7 @@ constexpr VariantWinCase variant_win_cases[] = {
      "White's last knight taken"},
 };
 
-TEST_F(SearchTest, VariantWinsScoreAsTheRulesCountThem) {
+TEST_P(SearchTest, VariantWinsScoreAsTheRulesCountThem) {
     for (const VariantWinCase& c : variant_win_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const ThinkOutcome out = think_on(c.text, 3, c.variant);
@@ -413,7 +422,7 @@ constexpr LostVariantCase lost_variant_cases[] = {
      "three king moves, each loses a kind"},
 };
 
-TEST_F(SearchTest, LostVariantPositionsStillPlayALegalMove) {
+TEST_P(SearchTest, LostVariantPositionsStillPlayALegalMove) {
     for (const LostVariantCase& c : lost_variant_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         load(c.text, c.variant);
@@ -451,7 +460,7 @@ const IllegalMendCase illegal_mend_cases[] = {
      "pinned knight jumping to a1"},
 };
 
-TEST_F(SearchTest, PinnedPiecesNeverWinOrDrawByRule) {
+TEST_P(SearchTest, PinnedPiecesNeverWinOrDrawByRule) {
     for (const IllegalMendCase& c : illegal_mend_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         load(c.text, c.variant);
@@ -489,7 +498,7 @@ constexpr ProbeCase probe_cases[] = {
 };
 
 // The command loop's probe leaves exactly the legal moves, none of the pinned pieces'.
-TEST_F(SearchTest, ProbeListsExactlyTheLegalMoves) {
+TEST_P(SearchTest, ProbeListsExactlyTheLegalMoves) {
     for (const ProbeCase& c : probe_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         load(c.text);
@@ -532,7 +541,7 @@ constexpr OddSettingCase odd_setting_cases[] = {
     {"1r5k/8/8/3P4/8/p7/P7/K7 w - - 0 1", 100, 3, 90, 2, "depth 100, a single legal move ends it"},
 };
 
-TEST_F(SearchTest, OddSettingsStillGiveALegalMove) {
+TEST_P(SearchTest, OddSettingsStillGiveALegalMove) {
     for (const OddSettingCase& c : odd_setting_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         load(c.text);
@@ -599,7 +608,7 @@ constexpr InvariantCase invariant_cases[] = {
     {Variant::nightrider, "rhbqkbhr/pppppppp/8/8/8/8/PPPPPPPP/RHBQKBHR w KQkq - 0 1"},
 };
 
-TEST_F(SearchTest, ThinkLeavesThePositionAsItFoundIt) {
+TEST_P(SearchTest, ThinkLeavesThePositionAsItFoundIt) {
     for (const InvariantCase& c : invariant_cases) {
         SCOPED_TRACE(std::string(variant_name(c.variant)) + ": " + c.text);
         load(c.text, c.variant);
@@ -644,7 +653,7 @@ std::int32_t root_evaluation() {
     return evaluate();
 }
 
-TEST_F(SearchTest, EvaluationDoesNotDependOnWhatWasSearchedBefore) {
+TEST_P(SearchTest, EvaluationDoesNotDependOnWhatWasSearchedBefore) {
     for (const EvaluationCase& c : evaluation_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.evaluated);
         load(c.evaluated);
@@ -709,7 +718,7 @@ std::string mainline_text() {
     return printed;
 }
 
-TEST_F(SearchTest, MainlineReportPlaysOnlyLegalMoves) {
+TEST_P(SearchTest, MainlineReportPlaysOnlyLegalMoves) {
     for (const MainlineCase& c : mainline_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const ThinkOutcome out = think_on(c.text, 4);
@@ -736,7 +745,7 @@ TEST_F(SearchTest, MainlineReportPlaysOnlyLegalMoves) {
     }
 }
 
-TEST_F(SearchTest, MainlineReportStopsOnARepeatingLineAndOnAStrangeRootMove) {
+TEST_P(SearchTest, MainlineReportStopsOnARepeatingLineAndOnAStrangeRootMove) {
     // A table whose moves go round the perpetual check: the walk ends after fourteen moves.
     const ThinkOutcome out = think_on(perpetual_text, 3);
     ASSERT_EQ(out.best, "h5e8");
@@ -772,5 +781,8 @@ TEST_F(SearchTest, MainlineReportStopsOnARepeatingLineAndOnAStrangeRootMove) {
     EXPECT_EQ(mainline_text(), " mainline=");
     expect_same(before, Snapshot::take());
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, SearchTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "classic" : "modern"; });
 
 }  // namespace
