@@ -678,12 +678,15 @@ void order_root() {
 
 enum class RootOutcome { within, fail_low, fail_high, stopped };
 
-RootOutcome search_root(int depth, int alpha, int beta, bool first_try) {
+RootOutcome search_root(int depth, int alpha, int beta) {
     const int count = move_lists.move_count[0];
     const bool in_check = s.in_check[0] != 0;
     int best = -infinite;
     for (int i = 0; i < count; ++i) {
-        if (depth > 2 && root_must_stop(first_try && i == 0)) return RootOutcome::stopped;
+        // Whether a new iteration is worth starting is the driver's own question (see
+        // modern_deepen); here only the clock's hard limits, the input and a budget nearly
+        // spent stop the root.
+        if (depth > 2 && root_must_stop(false)) return RootOutcome::stopped;
         move_lists.move_index[0] = static_cast<std::int16_t>(i);
         const int from = move_lists.move_from[0][i], to = move_lists.move_to[0][i];
         const bool quiet = victim_slot(from, to) == 0 && !is_promotion_code(to);
@@ -744,6 +747,13 @@ void prepare_think() {
     control.root_value.fill(0);
 }
 
+// Share of the move's time budget, in per cent, that a new iteration may still start at.
+constexpr std::int64_t iteration_start_share = 50;
+
+std::int64_t budget_used() {
+    return front_end.budget_used_percent(front_end.clock_cs() - think_flags.start_time_cs);
+}
+
 bool stop_asked() {
     return think_flags.stop_flag != 0 || think_flags.time_up_flag != 0 || think_flags.solution_found_flag != 0;
 }
@@ -780,13 +790,17 @@ void modern_deepen(int max_depth) {
         if (depth >= 3 && move_lists.move_count[0] < 2) break;
         if (depth > max_depth || depth >= max_ply - 8) break;
 
+        // Each iteration costs about as much as all before it: past half the budget, the
+        // next one would not finish in it.
+        if (depth > 2 && think_result.time_checks && budget_used() > iteration_start_share) {
+            think_flags.time_up_flag = 1;
+            break;
+        }
         set_initial_scores();
         s.ply_score[0] = s.mms[0] = s.previous_iteration_score;
         think_flags.extension_mark = 0;
         if (depth == 1)
-            think_flags.u1 = think_result.time_checks
-                                 ? front_end.budget_used_percent(front_end.clock_cs() - think_flags.start_time_cs)
-                                 : 0;
+            think_flags.u1 = think_result.time_checks ? budget_used() : 0;
         s.depth = depth;
         s.root_moves_finished = 0;
         p.ply = 0;
@@ -801,8 +815,8 @@ void modern_deepen(int max_depth) {
             beta = std::min(previous + delta, infinite);
         }
         RootOutcome outcome;
-        for (bool first_try = true;; first_try = false) {
-            outcome = search_root(depth, alpha, beta, first_try);
+        for (;;) {
+            outcome = search_root(depth, alpha, beta);
             if (outcome == RootOutcome::stopped || outcome == RootOutcome::within) break;
             ++modern_counters.researches;
             delta += delta;
