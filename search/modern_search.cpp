@@ -3,6 +3,7 @@
 #include "base/limits.hpp"
 #include "base/score.hpp"
 #include "base/settings.hpp"
+#include "base/switches.hpp"
 #include "board/attacks.hpp"
 #include "board/draws.hpp"
 #include "board/legal_moves.hpp"
@@ -66,6 +67,44 @@ struct ModernThink {
     std::array<std::int32_t, move_list_size> root_value{};
 };
 ModernThink control;
+
+// The static scores of this think's positions, by key: the evaluation reads nothing else
+// that changes within a think (under its default switches), and a position met again,
+// by transposition or in the next iteration, costs a look-up instead of a full score.
+struct ScoreCache {
+    struct Slot {
+        std::uint32_t key1 = 0;
+        std::uint32_t key2 = 0;
+        std::int32_t score = 0;  // White's view
+    };
+    static constexpr std::uint32_t slot_count = 1u << 16;
+    std::array<Slot, slot_count> slots{};
+    bool usable = false;  // the evaluation depends on the position alone
+};
+ScoreCache score_cache;
+
+ScoreCache::Slot& score_slot() {
+    const PlyState& state = position.ply_state(position.ply);
+    return score_cache.slots[state.key2 & (ScoreCache::slot_count - 1)];
+}
+
+// The position's score when the cache holds it: no move pass is needed for it.
+std::optional<std::int32_t> cached_score() {
+    const PlyState& state = position.ply_state(position.ply);
+    const ScoreCache::Slot& slot = score_slot();
+    if (score_cache.usable && slot.key1 == state.key1 && slot.key2 == state.key2) return slot.score;
+    return std::nullopt;
+}
+
+// The position's score; the node's moves must be generated (the evaluation reads the
+// attack summaries of both sides).
+std::int32_t static_score() {
+    if (const std::optional<std::int32_t> cached = cached_score()) return *cached;
+    const std::int32_t score = evaluate();
+    const PlyState& state = position.ply_state(position.ply);
+    score_slot() = {state.key1, state.key2, score};
+    return score;
+}
 
 // Reductions by depth and move number, 0.75 + ln d ln m / 2.25, filled once.
 struct ReductionTable {
@@ -444,12 +483,17 @@ int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
     if (must_unwind()) return 0;
     count_node();
     ++modern_counters.quiescence_nodes;
+    // A known score that already refutes: no move pass for it.
+    if (!in_check) {
+        const std::optional<std::int32_t> known = cached_score();
+        if (known && side_view(*known) >= beta) return side_view(*known);
+    }
     generate_node_moves();
-    if (ply >= max_ply) return side_view(evaluate());
+    if (ply >= max_ply) return side_view(static_score());
     int best = -infinite;
     int stand = -infinite;
     if (!in_check) {
-        stand = side_view(evaluate());
+        stand = side_view(static_score());
         if (stand >= beta) return stand;
         alpha = std::max(alpha, stand);
         best = stand;
@@ -552,8 +596,14 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
         }
     }
 
-    generate_node_moves();
-    const int static_eval = in_check ? -infinite : side_view(evaluate());
+    // The move pass waits when the score is known: the cuts below may need no list.
+    const std::optional<std::int32_t> known = in_check ? std::nullopt : cached_score();
+    bool generated = false;
+    if (!known) {
+        generate_node_moves();
+        generated = true;
+    }
+    const int static_eval = in_check ? -infinite : side_view(known ? *known : static_score());
     line.static_eval[ply] = static_eval;
 
     if (!pv_node && !in_check) {
@@ -572,9 +622,10 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
                 ++modern_counters.null_cuts;
                 return v >= mate_bound ? beta : v;
             }
-            // The list of this ply is still there, but the summaries went with the pass.
         }
     }
+
+    if (!generated) generate_node_moves();
 
     order_moves(probe.move);
     const int count = move_lists.move_count[ply];
@@ -745,6 +796,9 @@ void prepare_think() {
             for (std::int32_t& h : by_to) h /= 2;
     line.null_move.fill(0);
     control.root_value.fill(0);
+    // A slot of all zeros would answer for a position whose keys are zero: none is kept.
+    score_cache.slots.fill(ScoreCache::Slot{1, 1, 0});
+    score_cache.usable = settings.magic_number != magic_lazy_pawn_term && settings.magic_number != magic_repeat_node_score;
 }
 
 // Share of the move's time budget, in per cent, that a new iteration may still start at.
