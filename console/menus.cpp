@@ -78,6 +78,8 @@ void print_main_menu() {
     std::printf("\n 7  Iterativ search : %d", settings.iterativ_search);
     std::printf("   simple-kill : %d", settings.simple_killers);
     std::printf("   always-cutoff it. 2: %d", settings.always_cut_search);
+    const std::string_view style = search_style_name(settings.search_style);
+    std::printf("\n 8  Search style : %.*s", static_cast<int>(style.size()), style.data());
     std::printf("\n A  screen-info: %d", report_state.screen_info);
     std::printf("  full evaluation: %d", settings.full_evaluation);
     std::printf("\n C  Weights - mobility : %d", settings.mobility_weight);
@@ -244,6 +246,7 @@ void main_menu() {
             ask_setting("simple killers (0=no, 1,2(mate) (3='advanced'...) )\n? ", &Settings::simple_killers);
             ask_setting("always cut off (0=no,1=yes,2=auto)\n? ", &Settings::always_cut_search);
             break;
+        case '8': ask_setting("search style (0=classic, 1=modern)\n? ", &Settings::search_style); break;
         case 'A':
             ask("information on screen (1=yes)\n? ", report_state.screen_info);
             ask_setting("full evaluation (1=yes, 0=no=only materiel)\n? ", &Settings::full_evaluation);

@@ -313,6 +313,10 @@ Flow cmd_protover(const Words&) {
     std::fputs("feature sigint=0 sigterm=0 ics=1\n", stdout);
     std::fputs("feature ping=1 debug=1 memory=1\n", stdout);
     std::fputs("feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n", stdout);
+    // The choice in force (the settings file's, or the last option taken) carries the
+    // asterisk the interface shows as chosen.
+    const bool modern = settings.search_style == search_style_modern;
+    std::printf("feature option=\"Style -combo %sclassic /// %smodern\"\n", modern ? "" : "*", modern ? "*" : "");
     std::fputs("feature done=1\n", stdout);
     return Flow::next_line;
 }
@@ -363,6 +367,28 @@ Flow cmd_force(const Words&) {
 void refuse_command(const char* reason, const Words& words) {
     std::printf("%sError (%s): %.*s\n", shell.protocol_flag ? "" : "\n", reason, static_cast<int>(words.line.size()),
                 words.line.data());
+}
+
+// `option NAME=VALUE`, as the interface sends a choice of the options the features list:
+// the name may hold blanks, a button's has no value.
+Flow cmd_option(const Words& words) {
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+        return text;
+    };
+    const std::size_t word_end = static_cast<std::size_t>(words[0].data() - words.line.data()) + words[0].size();
+    const std::string_view rest = words.line.substr(word_end);
+    const std::size_t equals = rest.find('=');
+    if (trimmed(rest.substr(0, equals)) != "Style") {
+        refuse_command("no such option", words);
+        return Flow::next_line;
+    }
+    const std::optional<std::int32_t> style =
+        equals == std::string_view::npos ? std::nullopt : search_style_named(trimmed(rest.substr(equals + 1)));
+    if (!style) refuse_command("Style takes classic or modern", words);
+    else settings.search_style = *style;
+    return Flow::next_line;
 }
 
 // A time command whose number does not read changes nothing and says so.
@@ -551,6 +577,7 @@ constexpr Command commands[] = {
     {"setboard", Mode::any, cmd_setboard},
     {"variant", Mode::any, cmd_variant},
     {"protover", Mode::any, cmd_protover},
+    {"option", Mode::any, cmd_option},
     {"ping", Mode::any, cmd_ping},
     {"draw", Mode::any, cmd_draw},
     {"result", Mode::any, cmd_result},

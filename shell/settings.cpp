@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <limits>
@@ -182,9 +183,11 @@ constexpr SettingEntry setting_table[] = {
         .within(-weight_limit, weight_limit),
     yes_no("resign_in_lost_position", &Settings::resign_in_lost_position, 1, "resign in lost position      = "),
     number("adjust_time", &Settings::adjust_time, 100, "adjust time value            = ").within(0, weight_limit),
+    number("search_style", &Settings::search_style, 0, "search style                 = ")
+        .within(search_style_classic, search_style_modern),
 };
 constexpr std::size_t setting_count = std::size(setting_table);
-static_assert(setting_count == 49);
+static_assert(setting_count == 50);
 
 constexpr bool in_range(const SettingRange& r, std::int32_t value) { return value >= r.low && value <= r.high; }
 
@@ -397,4 +400,19 @@ bool set_tunable_setting(std::string_view key, std::int64_t value) {
     if (e == nullptr || !tunable(*e) || value < e->range.low || value > e->range.high) return false;
     e->field.set(settings, static_cast<std::int32_t>(value));
     return true;
+}
+
+std::string_view search_style_name(std::int32_t style) {
+    return style == search_style_modern ? std::string_view("modern") : std::string_view("classic");
+}
+
+std::optional<std::int32_t> search_style_named(std::string_view text) {
+    const auto same = [text](std::string_view name) {
+        return text.size() == name.size() && std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    if (same("classic") || text == "0") return search_style_classic;
+    if (same("modern") || text == "1") return search_style_modern;
+    return std::nullopt;
 }

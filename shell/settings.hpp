@@ -55,5 +55,13 @@ std::optional<SettingView> tunable_setting(std::size_t index);
 // the value lies in its range; false otherwise, and nothing changes.
 bool set_tunable_setting(std::string_view key, std::int64_t value);
 
+// The two searches `search_style` chooses between, and their names at the interfaces
+// (xboard's combo option, UCI's Style).
+inline constexpr std::int32_t search_style_classic = 0;
+inline constexpr std::int32_t search_style_modern = 1;
+std::string_view search_style_name(std::int32_t style);
+// "classic" or "modern" in any case, or the value as a digit ("0", "1"); nothing else.
+std::optional<std::int32_t> search_style_named(std::string_view text);
+
 // Puts every setting back to its built-in value, without output.
 void reset_settings();

@@ -75,11 +75,15 @@ void send_option_lines() {
     }
     send_uci_line({line.data(), static_cast<std::size_t>(length)});
     send_uci_line("option name UCI_Chess960 type check default false");
+    const std::string_view style = search_style_name(settings.search_style);
+    send_uci_format("option name Style type combo default %.*s var classic var modern", static_cast<int>(style.size()),
+                    style.data());
     // The settings as velmora.ini left them: what is in force is what the interface shows.
     for (std::size_t i = 0;; ++i) {
         const std::optional<SettingView> setting = tunable_setting(i);
         if (!setting) break;
         if (setting->key == "resign_in_lost_position") continue;  // the interface ends UCI games
+        if (setting->key == "search_style") continue;             // listed as Style
         send_uci_format("option name %.*s type spin default %d min %d max %d", static_cast<int>(setting->key.size()),
                         setting->key.data(), setting->value, setting->range.low, setting->range.high);
     }
@@ -131,10 +135,21 @@ OptionResult set_uci_option(std::string_view name, std::string_view value) {
         play_uci_variant(*on ? Variant::fischerandom : Variant::orthodox);
         return OptionResult::position_changed;
     }
+    if (same_name(name, "Style")) {
+        const std::optional<std::int32_t> style = search_style_named(value);
+        if (!style) {
+            refuse(name, value, "(takes classic or modern)");
+            return OptionResult::refused;
+        }
+        settings.search_style = *style;
+        return OptionResult::done;
+    }
     for (std::size_t i = 0;; ++i) {
         const std::optional<SettingView> setting = tunable_setting(i);
         if (!setting) break;
-        if (!same_name(setting->key, name) || setting->key == "resign_in_lost_position") continue;
+        if (!same_name(setting->key, name) || setting->key == "resign_in_lost_position" ||
+            setting->key == "search_style")
+            continue;
         const std::optional<std::int64_t> number = uci_whole_number(value);
         if (!number || !set_tunable_setting(setting->key, *number)) {
             std::array<char, 48> range{};

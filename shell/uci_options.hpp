@@ -1,8 +1,8 @@
 #pragma once
 // The options the engine offers an interface under UCI: the table's size and its clear,
-// the variant, Fischer random castling, pondering, and the evaluation and search settings
-// of velmora.ini under their own keys. Each is the setting or state it names; a value is
-// range-checked and a refused one changes nothing.
+// the variant, Fischer random castling, pondering, the search style (Style), and the
+// evaluation and search settings of velmora.ini under their own keys. Each is the setting
+// or state it names; a value is range-checked and a refused one changes nothing.
 
 #include "board/variants.hpp"
 

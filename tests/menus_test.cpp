@@ -17,7 +17,7 @@ using namespace transcript;
 
 // The main menu as it shows the settings; `level` is its first line after "Level: ".
 std::string main_menu(const std::string& level, const std::string& dynamic = "90", const std::string& mobility = "19",
-                      const std::string& random = "0") {
+                      const std::string& random = "0", const std::string& style = "classic") {
     return "\n\n 0  Level: " + level +
            "\n 1  Quit (ends the program)"
            "\n 2  Compute a single move in the current testposition"
@@ -27,6 +27,8 @@ std::string main_menu(const std::string& level, const std::string& dynamic = "90
            "\n 6  selektiv search dynamic limit: " +
            dynamic +
            "\n 7  Iterativ search : 1   simple-kill : 3   always-cutoff it. 2: 1"
+           "\n 8  Search style : " +
+           style +
            "\n A  screen-info: 1  full evaluation: 1"
            "\n C  Weights - mobility : " +
            mobility +
@@ -71,6 +73,26 @@ TEST(Menus, ChangesTakeEffectAndWordsChangeNothing) {
                   main_menu(fixed, "90", "25") + "selektiv search DYNAMIC limit (999=no)\n? " +
                   "\nno number - nothing changed\n" + main_menu(fixed, "90", "25") +
                   main_menu(fixed, "90", "25", "8") + main_menu(fixed, "90", "25") + "> ");
+}
+
+// Key 8 shows and sets the search style: 0 and 1 take, a value outside them or a word
+// changes nothing; the file's value is the one shown first; a think follows the switch.
+TEST(Menus, SearchStyleIsShownAndSet) {
+    const std::string prompt = "search style (0=classic, 1=modern)\n? ";
+    const std::string modern = main_menu(six_seconds, "90", "19", "0", "modern");
+    const std::string classic = main_menu(six_seconds);
+    const EngineRun run = run_velmora("help\n8\n1\n8\n2\n8\nclassic\n8\n0\n!\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(after_banner(run.output), classic + prompt + modern + prompt +
+                                            "search_style takes 0..1: 2 refused, nothing changed\n" + modern + prompt +
+                                            "\nno number - nothing changed\n" + modern + prompt + classic + "> ");
+    const EngineRun from_file = run_velmora("help\n!\nquit\n", "*search_style 1\n");
+    EXPECT_EQ(after_banner(from_file.output), modern + "> ");
+    const EngineRun think = run_velmora("help\n8\n1\n!\nforce\nsd 2\ngo\nhelp\n!\nquit\n");
+    EXPECT_EQ(think.status, 0);
+    const std::size_t moved = think.output.find("\nmove ");
+    ASSERT_NE(moved, std::string::npos) << think.output;
+    EXPECT_NE(think.output.find(" 8  Search style : modern", moved), std::string::npos) << think.output;
 }
 
 // A key prompt reads the whole answer: one character, either case, blanks around it

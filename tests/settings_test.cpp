@@ -157,6 +157,10 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
         {"pawn_structure_weight", "8", "pawn structure weight        = 8\n"},
         {"resign_in_lost_position", "1", "resign in lost position      = yes\n"},
         {"adjust_time", "150", "adjust time value            = 150\n"},
+        {"search_style", "1", "search style                 = 1\n"},
+        {"search_style", "0", "search style                 = 0\n"},
+        {"search_style", "2", "search_style takes 0..1: 2 refused, nothing changed\n"},
+        {"search_style", "-1", "search_style takes 0..1: -1 refused, nothing changed\n"},
         // Weights no arithmetic of the evaluation could overflow with.
         {"open_weight", "99999999999", "open_weight takes -1000..1000: 99999999999 refused, nothing changed\n"},
         {"open_random_moves_weight", "2147483647",
@@ -168,6 +172,26 @@ TEST_F(SettingsTest, EchoesEachKindOfValue) {
         reset_settings();
         EXPECT_EQ(apply(c.key, c.value), c.echo);
     }
+}
+
+// The search style from the file, and its names as the interfaces give them.
+TEST_F(SettingsTest, SearchStyleIsReadAndNamed) {
+    EXPECT_EQ(read_text("*search_style 1\n"), "search style                 = 1\n");
+    EXPECT_EQ(settings.search_style, search_style_modern);
+    EXPECT_EQ(read_text("*search_style 5\n"), "search_style takes 0..1: 5 refused, nothing changed\n");
+    EXPECT_EQ(settings.search_style, search_style_modern);  // a refused value keeps the one before
+    EXPECT_EQ(read_text("*mobility_weight 19\n"), "mobility weight              = 19\n");
+    EXPECT_EQ(settings.search_style, search_style_classic);  // a file without the key: classic
+    struct Case {
+        std::string_view text;
+        std::optional<std::int32_t> style;
+    };
+    const Case cases[] = {{"classic", 0}, {"Classic", 0}, {"0", 0},         {"modern", 1}, {"MODERN", 1},
+                          {"1", 1},       {"", {}},       {"2", {}},        {"01", {}},    {"modern ", {}},
+                          {"classical", {}}, {"mode", {}}};
+    for (const Case& c : cases) EXPECT_EQ(search_style_named(c.text), c.style) << c.text;
+    EXPECT_EQ(search_style_name(search_style_classic), "classic");
+    EXPECT_EQ(search_style_name(search_style_modern), "modern");
 }
 
 TEST_F(SettingsTest, StoresWhatTheEchoDoesNotShow) {

@@ -80,6 +80,7 @@ TEST(Transcript, ProtocolSession) {
                   "feature sigint=0 sigterm=0 ics=1\n"
                   "feature ping=1 debug=1 memory=1\n"
                   "feature variants=\"normal,knightmate,fairy,shatranj,fischerandom,nocastle,wildcastle\"\n"
+                  "feature option=\"Style -combo *classic /// modern\"\n"
                   "feature done=1\n"
                   "pong 7\n" +
                   protocol_ready + "1/2-1/2 {Draw by insufficient material}\n" +  // the bare kings end the game
@@ -89,6 +90,69 @@ TEST(Transcript, ProtocolSession) {
                   "Illegal move: E2E4\n"
                   "Error (unknown command): hello\n" +
                   protocol_ready);
+}
+
+// The search style as xboard sets it: the option feature marks the choice in force (the
+// settings file's, then the last `option Style=` taken), a bad value or another option's
+// name is refused and changes nothing, and a think follows the switch.
+TEST(Transcript, ProtocolStyleOption) {
+    const auto feature = [](const char* classic, const char* modern) {
+        return std::string("feature option=\"Style -combo ") + classic + "classic /// " + modern + "modern\"\n";
+    };
+    const auto features_of = [](const std::string& output) {
+        std::string found;
+        for (std::size_t at = output.find("feature option="); at != std::string::npos;
+             at = output.find("feature option=", at + 1))
+            found += output.substr(at, output.find('\n', at) + 1 - at);
+        return found;
+    };
+    struct Case {
+        const char* ini;
+        std::string lines;  // sent between two protover 2
+        std::string refusals;
+        std::string after;  // the option feature of the second protover
+    };
+    const std::string classic = feature("*", ""), modern = feature("", "*");
+    const Case cases[] = {
+        {nullptr, "", "", classic},
+        {"*search_style 1\n", "", "", modern},
+        {nullptr, "option Style=modern\n", "", modern},
+        {nullptr, "option Style=1\n", "", modern},
+        {nullptr, "option Style = MODERN \n", "", modern},
+        {"*search_style 1\n", "option Style=classic\n", "", classic},
+        {"*search_style 1\n", "option Style=0\n", "", classic},
+        {nullptr, "option Style=modern\noption Style=fast\noption Style=2\noption Style\n",
+         "Error (Style takes classic or modern): option Style=fast\n"
+         "Error (Style takes classic or modern): option Style=2\n"
+         "Error (Style takes classic or modern): option Style\n",
+         modern},
+        {nullptr, "option Hash=5\noption Clear Hash\noption\noption style=modern\n",
+         "Error (no such option): option Hash=5\n"
+         "Error (no such option): option Clear Hash\n"
+         "Error (no such option): option\n"
+         "Error (no such option): option style=modern\n",
+         classic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const EngineRun run = run_velmora_dialog({{"", "xboard\nprotover 2\n" + c.lines + "protover 2\nping 1\n"},
+                                                  {"pong 1", "new\nsd 2\ngo\n"},
+                                                  {"\nmove ", "protover 2\nping 2\n"},
+                                                  {"pong 2", "quit\n"}},
+                                                 c.ini);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(features_of(run.output), (c.ini ? modern : classic) + c.after + c.after) << run.output;
+        const std::size_t first_done = run.output.find("feature done=1\n");
+        ASSERT_NE(first_done, std::string::npos);
+        const std::size_t second = run.output.find("feature colors=0", first_done);
+        ASSERT_NE(second, std::string::npos);
+        const std::size_t after_first = first_done + std::string("feature done=1\n").size();
+        EXPECT_EQ(run.output.substr(after_first, second - after_first), c.refusals);
+        EXPECT_EQ(engine_moves(run.output).size(), 1u) << run.output;  // the think after the switch
+    }
+    // Read from the file, the setting is echoed as the other numbers are.
+    const EngineRun echoed = run_velmora("quit\n", "*search_style 1\n");
+    EXPECT_NE(echoed.output.find("\nsearch style                 = 1\n"), std::string::npos) << echoed.output;
 }
 
 // Moves from the interface are checked against the legal moves of the game board, and

@@ -80,8 +80,8 @@ TEST(UciSettings, TheTunableSettingsAreTheFilesOwnWithTheirRanges) {
         EXPECT_TRUE(set_tunable_setting(s.key, s.range.low)) << s.key;
         EXPECT_EQ(tunable_setting(count)->value, s.range.low) << s.key;
     }
-    // 49 keys: 16 variant switches and 2 without effect are not among them.
-    EXPECT_EQ(count, 31u);
+    // 50 keys: 16 variant switches and 2 without effect are not among them.
+    EXPECT_EQ(count, 32u);
     EXPECT_FALSE(set_tunable_setting("variant_shatranj", 1));
     EXPECT_FALSE(set_tunable_setting("check_search_depth", 1));
     reset_settings();

@@ -283,6 +283,10 @@ TEST(UciTranscript, BadLinesAreRefusedAndChangeNothing) {
         {"setoption name brute_force_depth value 99", "info string setoption brute_force_depth refused: 99 (takes 1..48)"},
         {"setoption name UCI_Variant value checkers", "info string setoption UCI_Variant refused: checkers (no such variant)"},
         {"setoption name Ponder value maybe", "info string setoption Ponder refused: maybe (takes true or false)"},
+        {"setoption name Style value fast", "info string setoption Style refused: fast (takes classic or modern)"},
+        {"setoption name Style value 2", "info string setoption Style refused: 2 (takes classic or modern)"},
+        {"setoption name Style", "info string setoption Style refused:  (takes classic or modern)"},
+        {"setoption name search_style value 1", "info string setoption refused: no option named search_style"},
         {"setoption Hash 5", "info string setoption refused: setoption name NAME [value VALUE] expected"},
         {"debug maybe", "info string debug (on or off expected) refused: debug maybe"},
     };
@@ -378,6 +382,44 @@ TEST(UciTranscript, HashSizesTheTableAndTheSettingsSearch) {
     EXPECT_EQ(listed.output.rfind("uciok\n"), listed.output.size() - 6);
     EXPECT_NE(listed.output.find("option name mobility_weight type spin default 25 min -1000 max 1000\n"),
               std::string::npos);
+}
+
+// Style is the search style: its default is the one in force (velmora.ini's), a
+// setoption changes it (names in any case, or 0 and 1) as a second `uci` shows, and a
+// think follows the switch. The file's key is not listed a second time.
+TEST(UciTranscript, StyleSetsTheSearchStyle) {
+    const std::string classic = "option name Style type combo default classic var classic var modern";
+    const std::string modern = "option name Style type combo default modern var classic var modern";
+    struct Case {
+        const char* ini;
+        const char* setoption;
+        const std::string& after;
+    };
+    const Case cases[] = {
+        {nullptr, "", classic},
+        {"*search_style 1\n", "", modern},
+        {nullptr, "setoption name Style value modern\n", modern},
+        {nullptr, "setoption name style value Modern\n", modern},
+        {nullptr, "setoption name Style value 1\n", modern},
+        {"*search_style 1\n", "setoption name Style value classic\n", classic},
+        {"*search_style 1\n", "setoption name Style value 0\n", classic},
+        {"*search_style 1\n", "setoption name Style value fast\n", modern},  // refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setoption);
+        const EngineRun run = run_uci(std::string("uci\n") + c.setoption + "position startpos\ngo depth 2\nuci\nquit\n", c.ini);
+        expect_only_uci_lines(run.output);
+        const std::vector<std::string> lines = lines_of(run.output);
+        const std::vector<std::string> styles = starting_with(lines, "option name Style ");
+        ASSERT_EQ(styles.size(), 2u) << run.output;
+        EXPECT_EQ(styles[0], c.ini ? modern : classic);
+        EXPECT_EQ(styles[1], c.after);
+        EXPECT_TRUE(starting_with(lines, "option name search_style").empty());
+        const std::vector<std::string> moves = best_moves(lines);
+        ASSERT_EQ(moves.size(), 1u) << run.output;
+        EXPECT_TRUE(contains(legal_moves_of(Variant::orthodox, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
+                             moves[0]));
+    }
 }
 
 TEST(UciTranscript, DebugSendsTheEngineWordsAsInfoStrings) {

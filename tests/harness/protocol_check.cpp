@@ -5,12 +5,16 @@
 // the protocol's form, a thinking line after the think's move, an illegal move or an
 // error answered to a sound command is a failure.
 //
-//   velmora-protocol-check VELMORA [SCENARIO...]
+//   velmora-protocol-check VELMORA [--option NAME=VALUE]... [SCENARIO...]
 //
 // Scenarios: games (short games against a seeded random mover), resign (a bare king
 // against queen and rook until velmora resigns), analysis (a mate in two under analyze),
 // answers (a fractional st, a bad number, an unknown word, an illegal move). Without
-// one, all of them run. The exit status is 0 only when every line passed.
+// one, all of them run. An option feature must have the form an interface builds its
+// menu from; --option sends `option NAME=VALUE` after every hand shake, as xboard sends
+// the options of its command line (`--option Style=modern` runs the scenarios under the
+// modern search), and the answers scenario picks every choice of every combo once. The
+// exit status is 0 only when every line passed.
 
 #include "child_process.hpp"
 #include "referee.hpp"
@@ -286,6 +290,9 @@ struct Think {
 
 // ---------------------------------------------------------------- the client
 
+// The options the command line chose (--option NAME=VALUE), sent at every hand shake.
+std::vector<std::pair<std::string, std::string>> chosen_options;
+
 class Client {
 public:
     Client(std::string scenario, const fs::path& velmora, const fs::path& directory, Judge& judge, Record& record)
@@ -305,6 +312,8 @@ public:
         for (std::string_view wanted : {"ping", "debug"})
             if (features_[std::string(wanted)] != "1")
                 fail("the features lack " + std::string(wanted) + "=1", {});
+        // As xboard sends the options its command line gives, right after the features.
+        for (const auto& [name, value] : chosen_options) set_option(name, value);
     }
 
     void send(const std::string& line) {
@@ -321,6 +330,24 @@ public:
     // is no failure, until forget_refusal.
     void expect_refusal() { expected_refusals_ = 1; }
     void forget_refusal() { expected_refusals_ = 0; }
+
+    // `option NAME=VALUE` as the interface sends a user's choice: only for an option the
+    // features declared, and for a combo only one of its choices.
+    void set_option(const std::string& name, const std::string& value) {
+        const auto combo = combos_.find(name);
+        if (combo == combos_.end() ||
+            std::find(combo->second.choices.begin(), combo->second.choices.end(), value) == combo->second.choices.end()) {
+            fail("no combo option " + name + " with the choice " + value, {});
+            return;
+        }
+        send("option " + name + "=" + value);
+    }
+
+    struct Combo {
+        std::vector<std::string> choices;
+        std::string in_force;
+    };
+    const std::map<std::string, Combo>& combos() const { return combos_; }
 
     // Reads and checks lines until one that `wanted` accepts, which is returned.
     Classified read_until(const std::function<bool(const Classified&)>& wanted, Clock::time_point deadline,
@@ -437,9 +464,46 @@ private:
                 value = text.substr(equals + 1, end - equals - 1);
             }
             features_[key] = value;
+            if (key == "option") read_option(value, text);
             send("accepted " + key);  // as xboard does, done=0 included
             i = end + 1;
         }
+    }
+
+    // NAME -TYPE ..., as the interface builds its menu from it; a combo lists its
+    // choices between " /// " and marks the one in force with an asterisk.
+    void read_option(const std::string& value, const std::string& text) {
+        const std::size_t dash = value.find(" -");
+        const std::size_t type_end = std::min(value.find(' ', dash + 1), value.size());
+        const std::string type = dash == std::string::npos ? "" : value.substr(dash + 2, type_end - dash - 2);
+        constexpr std::string_view types[] = {"button", "save", "reset", "check",  "string",
+                                              "spin",   "combo", "slider", "file", "path"};
+        if (dash == 0 || dash == std::string::npos ||
+            std::find(std::begin(types), std::end(types), type) == std::end(types)) {
+            fail("an option feature that is not NAME -TYPE ...", text);
+            return;
+        }
+        const std::string name = value.substr(0, dash);
+        if (type != "combo") return;
+        std::vector<std::string> choices;
+        std::string in_force;
+        int marked = 0;
+        std::string rest = type_end < value.size() ? value.substr(type_end + 1) : "";
+        for (;;) {
+            const std::size_t bar = rest.find(" /// ");
+            std::string choice = rest.substr(0, bar);
+            if (!choice.empty() && choice[0] == '*') {
+                ++marked;
+                choice.erase(0, 1);
+                in_force = choice;
+            }
+            if (choice.empty() || choice.find(' ') != std::string::npos) fail("a combo choice that is empty or holds a blank", text);
+            choices.push_back(choice);
+            if (bar == std::string::npos) break;
+            rest = rest.substr(bar + 5);
+        }
+        if (marked != 1) fail("a combo option without exactly one choice marked as in force", text);
+        combos_[name] = {choices, in_force};
     }
 
     void check_thinking(const Classified& c) {
@@ -490,6 +554,7 @@ private:
     Record& record_;
     std::unique_ptr<ChildProcess> engine_;
     std::map<std::string, std::string> features_;
+    std::map<std::string, Combo> combos_;
     bool protocol_started_ = false;
     Think think_;
     bool after_move_ = false;  // a think ended with its move, and no other began since
@@ -766,6 +831,14 @@ void scenario_answers(Client& client, Judge& judge) {
     };
     timed_move("st 0.5");
 
+    // Each choice of each combo the features offered is taken without a word, as a
+    // user's pick in the interface's menu; the one in force is put back.
+    for (const auto& [name, combo] : client.combos()) {
+        for (const std::string& choice : combo.choices) client.set_option(name, choice);
+        client.set_option(name, combo.in_force);
+        client.sync();
+    }
+
     // Each of these deserves exactly one refusal, which must come before the pong.
     struct Probe {
         std::string command, answer_start;
@@ -774,6 +847,8 @@ void scenario_answers(Client& client, Judge& judge) {
         {"st x", "Error (bad number): "},
         {"foo", "Error (unknown command): foo"},
         {"e2e5", "Illegal move: e2e5"},
+        {"option Style=fast", "Error (Style takes classic or modern): option Style=fast"},
+        {"option Nope=1", "Error (no such option): option Nope=1"},
     };
     for (const Probe& p : probes) {
         client.send("new");
@@ -815,13 +890,23 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);  // a dead engine shows as a failed write, not a dead client
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velmora-protocol-check VELMORA [games|resign|analysis|answers]...\n");
+        std::fprintf(stderr, "usage: velmora-protocol-check VELMORA [--option NAME=VALUE]... [games|resign|analysis|answers]...\n");
         return 2;
     }
     std::error_code ec;
     const fs::path velmora = fs::absolute(argv[1], ec);  // the engine runs in a directory of its own
     std::vector<const Scenario*> chosen;
     for (int i = 2; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--option" && i + 1 < argc) {
+            const std::string choice = argv[++i];
+            const std::size_t equals = choice.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "velmora-protocol-check: --option takes NAME=VALUE, not \"%s\"\n", choice.c_str());
+                return 2;
+            }
+            chosen_options.emplace_back(choice.substr(0, equals), choice.substr(equals + 1));
+            continue;
+        }
         const auto found = std::find_if(std::begin(scenarios), std::end(scenarios),
                                         [&](const Scenario& s) { return s.name == argv[i]; });
         if (found == std::end(scenarios)) {
