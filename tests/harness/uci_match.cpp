@@ -2,8 +2,10 @@
 // match manager would: velmora against velmora, or against another UCI engine, with a
 // UCI referee checking every move and the harness keeping both clocks on the wall clock.
 //
-//   velmora-uci-match VELMORA GAMES BASE+INC [OPPONENT [PLY_CAP]]
+//   velmora-uci-match [--setoption NAME=VALUE]... VELMORA GAMES BASE+INC [OPPONENT [PLY_CAP]]
 //
+// Each --setoption is sent to every velmora after uciok, as an interface sends the
+// options a user chose (--setoption Style=modern plays the modern search).
 // BASE and INC are seconds (decimals allowed: 1+0.01). OPPONENT is a UCI engine's path,
 // "velmora" (the default) for a second velmora, or "stockfish" for the referee's program.
 // Every line velmora prints must be a UCI line, every go must get exactly one bestmove,
@@ -23,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <unistd.h>
 
@@ -97,6 +100,9 @@ void await_line(Engine& e, const std::string& wanted, std::chrono::seconds time)
     }
 }
 
+// The --setoption choices for velmora, as NAME=VALUE.
+std::vector<std::string> velmora_options;
+
 void hand_shake(Engine& e) {
     e.process->send("uci");
     const Clock::time_point deadline = Clock::now() + start_up_time;
@@ -107,6 +113,11 @@ void hand_shake(Engine& e) {
     if (!e.is_velmora) {
         e.process->send("setoption name Threads value 1");
         e.process->send("setoption name Hash value 16");
+    } else {
+        for (const std::string& choice : velmora_options) {
+            const std::size_t equals = choice.find('=');
+            e.process->send("setoption name " + choice.substr(0, equals) + " value " + choice.substr(equals + 1));
+        }
     }
     e.process->send("isready");
     await_line(e, "readyok", answer_time);
@@ -325,9 +336,14 @@ std::optional<Options> parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
+    while (argc > 2 && std::string_view(argv[1]) == "--setoption" && std::string_view(argv[2]).find('=') != std::string_view::npos) {
+        velmora_options.emplace_back(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     const std::optional<Options> options = parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: velmora-uci-match VELMORA GAMES BASE+INC [OPPONENT [PLY_CAP]]\n"
+        std::fprintf(stderr, "usage: velmora-uci-match [--setoption NAME=VALUE]... VELMORA GAMES BASE+INC [OPPONENT [PLY_CAP]]\n"
                              "  BASE and INC in seconds, OPPONENT velmora, stockfish or a UCI engine's path,\n"
                              "  e.g. velmora-uci-match ./velmora 4 3+0.02 stockfish\n");
         return 2;
