@@ -13,6 +13,7 @@
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
 #include "search/front_end.hpp"
+#include "search/modern_order.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
@@ -35,28 +36,10 @@ constexpr int infinite = 32000;
 constexpr int best_possible(int ply) { return extinction_win_score - ply - 1; }
 constexpr int mated_at(int ply) { return -(mate_score - ply); }
 
-// A move as one number: from-square and list to-entry (a square or a promotion code).
-using Move = std::int16_t;
-constexpr Move encode(int from, int to) { return static_cast<Move>(from << 7 | to); }
-constexpr int move_from(Move m) { return m >> 7; }
-constexpr int move_to(Move m) { return m & 127; }
-static_assert(move_from(encode(98, 124)) == 98 && move_to(encode(98, 124)) == 124);
 
-// What the search remembers of good moves across nodes and thinks.
-struct MoveOrderMemory {
-    // By colour (0 White), from-square and destination: how often a quiet move cut off.
-    std::array<std::array<std::array<std::int32_t, 120>, 120>, 2> history{};
-    // By the opponent's last moved piece (code + 7) and its destination: the reply that refuted it.
-    std::array<std::array<Move, 120>, 15> counter{};
-    std::array<std::array<Move, 2>, ply_count> killers{};
-};
-MoveOrderMemory memory;
-
-// Per ply of the line: the order values of the list and what the node found out.
+// Per ply of the line: what the node found out.
 struct ModernLine {
-    std::array<std::array<std::int32_t, move_list_size>, ply_count> order{};
     std::array<std::int32_t, ply_count> static_eval{};
-    std::array<std::int8_t, ply_count> null_move{};  // the move into this ply was a pass
 };
 ModernLine line;
 
@@ -124,7 +107,6 @@ void make_reductions() {
 int reduction(int depth, int move_number) { return reductions.plies[std::min(depth, 63)][std::min(move_number, 63)]; }
 
 int side_view(std::int32_t white_view) { return position.side_to_move == WHITE ? white_view : -white_view; }
-int colour_index(int side) { return side == WHITE ? 0 : 1; }
 
 bool own_royal_attacked() {
     const Position& p = position;
@@ -181,7 +163,6 @@ Entered enter(int index) {
     const NodeDecision decision = recognise_draw_or_win();
     p.side_to_move = static_cast<std::int8_t>(-mover);
     const int child = p.ply;
-    line.null_move[child] = 0;
     move_lists.move_count[child] = 0;
     move_lists.move_index[child] = 0;
     Entered e;
@@ -208,7 +189,6 @@ void enter_null() {
     ++p.ply;
     make_null_move(parent);
     p.side_to_move = static_cast<std::int8_t>(-p.side_to_move);
-    line.null_move[p.ply] = 1;
     move_lists.move_count[p.ply] = 0;
     move_lists.move_index[p.ply] = 0;
 }
@@ -311,151 +291,6 @@ void store_table(int depth, int score, int kind, Move move) {
     ++hash_counters.write;
 }
 
-// The piece a list move takes, 0 for none (en passant takes a pawn).
-int victim_slot(int from, int to) {
-    const Position& p = position;
-    const int side = p.side_to_move;
-    const int target = p.board[destination(from, to, side)];
-    if (target * side < -1) return std::abs(target);
-    if (p.board[from] == PAWN * side && !is_promotion_code(to) && std::abs(to - from) != 10 && std::abs(to - from) != 20 &&
-        target == EMPTY)
-        return PAWN;
-    return 0;
-}
-
-bool queen_promotion(int to) { return is_promotion_code(to) && promotion_slot(to) == QUEEN; }
-
-// What the mover keeps of the exchange a capture or promotion starts: the material taken
-// and gained, less what the opponent wins back on the square.
-int exchange_gain(int from, int to) {
-    Position& p = position;
-    std::int8_t* board = p.board.data();
-    const int side = p.side_to_move;
-    const int dest = destination(from, to, side);
-    const int victim = victim_slot(from, to);
-    const std::int8_t mover = board[from];
-    const std::int8_t target = board[dest];
-    const bool en_passant = victim == PAWN && target == EMPTY;
-    const int passed = dest - 10 * side;
-    std::int8_t placed = mover;
-    int gain = victim != 0 ? rules.piece_value[victim] : 0;
-    if (is_promotion_code(to)) {
-        const int slot = promotion_slot(to);
-        placed = static_cast<std::int8_t>(slot * side);
-        gain += rules.piece_value[slot] - rules.piece_value[PAWN];
-    }
-    board[dest] = placed;
-    board[from] = EMPTY;
-    if (en_passant) board[passed] = EMPTY;
-    const int back = static_exchange(dest);
-    board[from] = mover;
-    board[dest] = target;
-    if (en_passant) board[passed] = static_cast<std::int8_t>(-PAWN * side);
-    return gain - back;
-}
-
-// A capture that cannot lose material by its exchange: the taker is worth no more than
-// its prey.
-bool surely_good_capture(int from, int victim) {
-    const int taker = std::abs(position.board[from]);
-    return taker != KING && rules.piece_value[taker] <= rules.piece_value[victim];
-}
-
-constexpr std::int32_t table_move_order = 1 << 30;
-constexpr std::int32_t good_capture_order = 1 << 28;
-constexpr std::int32_t killer_order = 1 << 27;
-constexpr std::int32_t history_limit = 16384;
-
-// The counter move's entry for the opponent's last move, nullptr when there is none.
-Move* counter_entry() {
-    const int ply = position.ply;
-    if (ply < 1 || line.null_move[ply] != 0) return nullptr;
-    const int parent = ply - 1;
-    const int piece = move_lists.moved_piece[parent];
-    if (piece == 0) return nullptr;
-    const int index = move_lists.move_index[parent];
-    const int dest = destination(move_lists.move_from[parent][index], move_lists.move_to[parent][index], -position.side_to_move);
-    if (!on_board(dest)) return nullptr;
-    return &memory.counter[static_cast<std::size_t>(piece + 7)][static_cast<std::size_t>(dest)];
-}
-
-std::int32_t& history_of(int from, int to) {
-    const int side = position.side_to_move;
-    return memory.history[colour_index(side)][from][destination(from, to, side)];
-}
-
-// Order values of the ply's list, best first: the table move, captures and promotions
-// that keep their exchange (most valuable victim first), killers and the counter move,
-// the quiet moves by history, then the captures that lose their exchange.
-void order_moves(Move table_move) {
-    const int ply = position.ply;
-    const int count = move_lists.move_count[ply];
-    const auto& from_list = move_lists.move_from[ply];
-    const auto& to_list = move_lists.move_to[ply];
-    auto& order = line.order[ply];
-    const Move* counter = counter_entry();
-    const Move counter_move = counter != nullptr ? *counter : 0;
-    const auto& killers = memory.killers[static_cast<std::size_t>(ply)];
-    for (int i = 0; i < count; ++i) {
-        const int from = from_list[i], to = to_list[i];
-        const Move m = encode(from, to);
-        std::int32_t v;
-        const int victim = victim_slot(from, to);
-        if (m == table_move) {
-            v = table_move_order;
-        } else if (victim != 0 || queen_promotion(to)) {
-            const int prey = (victim != 0 ? rules.piece_value[victim] : 0) + (queen_promotion(to) ? rules.piece_value[QUEEN] : 0);
-            const int mvv = 8 * prey - std::abs(position.board[from]);
-            const bool good = victim != 0 && surely_good_capture(from, victim) ? true : exchange_gain(from, to) >= 0;
-            v = (good ? good_capture_order : -good_capture_order) + mvv;
-        } else if (m == killers[0]) {
-            v = killer_order + 2;
-        } else if (m == killers[1]) {
-            v = killer_order + 1;
-        } else if (m == counter_move) {
-            v = killer_order;
-        } else {
-            v = is_promotion_code(to) ? -history_limit - 1 : history_of(from, to);
-        }
-        order[i] = v;
-    }
-}
-
-// Puts the best remaining move of the list at `i`.
-void pick_move(int i) {
-    const int ply = position.ply;
-    const int count = move_lists.move_count[ply];
-    auto& order = line.order[ply];
-    int best = i;
-    for (int k = i + 1; k < count; ++k)
-        if (order[k] > order[best]) best = k;
-    if (best == i) return;
-    std::swap(order[i], order[best]);
-    std::swap(move_lists.move_from[ply][i], move_lists.move_from[ply][best]);
-    std::swap(move_lists.move_to[ply][i], move_lists.move_to[ply][best]);
-}
-
-void add_history(std::int32_t& h, int bonus) {
-    // Gravity: a value near its limit moves less, so old lessons fade.
-    h += bonus - static_cast<std::int32_t>(std::int64_t{h} * std::abs(bonus) / history_limit);
-}
-
-constexpr int remembered_quiets = 64;
-using QuietMoves = std::array<Move, remembered_quiets>;
-
-void note_cut(Move m, int depth, const QuietMoves& quiets, int quiet_count) {
-    const int ply = position.ply;
-    auto& killers = memory.killers[static_cast<std::size_t>(ply)];
-    if (killers[0] != m) {
-        killers[1] = killers[0];
-        killers[0] = m;
-    }
-    if (Move* counter = counter_entry()) *counter = m;
-    const int bonus = std::min(16 * depth * depth, 1200);
-    add_history(history_of(move_from(m), move_to(m)), bonus);
-    for (int k = 0; k < quiet_count; ++k)
-        add_history(history_of(move_from(quiets[k]), move_to(quiets[k])), -bonus);
-}
 
 void update_line(Move m) {
     const int ply = position.ply;
@@ -501,7 +336,7 @@ int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
     const int count = move_lists.move_count[ply];
     const auto& from_list = move_lists.move_from[ply];
     const auto& to_list = move_lists.move_to[ply];
-    auto& order = line.order[ply];
+    auto& order = move_order.value[ply];
     for (int i = 0; i < count; ++i) {
         const int from = from_list[i], to = to_list[i];
         const int victim = victim_slot(from, to);
@@ -642,7 +477,7 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
         const int from = from_list[i], to = to_list[i];
         const Move m = encode(from, to);
         const bool quiet = victim_slot(from, to) == 0 && !is_promotion_code(to);
-        const std::int32_t order_value = line.order[ply][i];
+        const std::int32_t order_value = move_order.value[ply][i];
         const Entered e = enter(i);
         if (!e.legal) continue;
         ++legal;
@@ -790,11 +625,7 @@ void prepare_think() {
     search_line.opening_noise = 0;
     control.abort = false;
     control.bare_king_rule = shatranj_game() && !bare(WHITE, 0) && !bare(BLACK, 0);
-    memory.killers = {};
-    for (auto& by_from : memory.history)
-        for (auto& by_to : by_from)
-            for (std::int32_t& h : by_to) h /= 2;
-    line.null_move.fill(0);
+    age_move_order();
     control.root_value.fill(0);
     // A slot of all zeros would answer for a position whose keys are zero: none is kept.
     score_cache.slots.fill(ScoreCache::Slot{1, 1, 0});
@@ -813,8 +644,6 @@ bool stop_asked() {
 }
 
 }  // namespace
-
-void forget_modern_move_order() { memory = MoveOrderMemory{}; }
 
 bool null_move_unsound_in_variant() {
     // Shatranj's slow pieces make zugzwang common and its stalemate loses; frozen pieces

@@ -18,10 +18,6 @@
 // mate or a single reply ends them. The root list (legal moves) is set up.
 void modern_deepen(int max_depth);
 
-// Forgets what earlier thinks taught the move order (history, counter moves, killers):
-// the fixed searches start each position from nothing.
-void forget_modern_move_order();
-
 // A variant whose rules make passing unsound as a null move: where zugzwang is the rule
 // rather than the exception.
 bool null_move_unsound_in_variant();

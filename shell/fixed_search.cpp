@@ -1,7 +1,7 @@
 #include "shell/fixed_search.hpp"
 
 #include "board/position.hpp"
-#include "search/modern_search.hpp"
+#include "search/modern_order.hpp"
 #include "search/search.hpp"
 #include "search/tt.hpp"
 #include "shell/front_end.hpp"

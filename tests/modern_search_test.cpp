@@ -5,12 +5,13 @@
 
 #include "search/modern_search.hpp"
 
+#include "base/score.hpp"
 #include "board/legal_moves.hpp"
 #include "board/make_move.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
 #include "board/variants.hpp"
-#include "base/score.hpp"
+#include "search/modern_order.hpp"
 #include "search/search.hpp"
 #include "search/think.hpp"
 #include "search/tt.hpp"
@@ -156,7 +157,9 @@ TEST_F(ModernSearchTest, ShatranjStalemateAndBareKingLose) {
     for (const ShatranjCase& c : shatranj_cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.text);
         const Outcome out = think_on(c.text, c.depth, Variant::shatranj);
-        if (c.move != nullptr) EXPECT_EQ(out.best, c.move);
+        if (c.move != nullptr) {
+            EXPECT_EQ(out.best, c.move);
+        }
         EXPECT_GE(out.score, c.at_least) << out.best;
         EXPECT_LE(out.score, c.at_most) << out.best;
     }
