@@ -244,6 +244,11 @@ class LineProcess:
             except OSError:
                 pass
             self.proc.wait()
+        self._reader.join(1)
+        try:
+            self.proc.stdout.close()
+        except OSError:
+            pass
         with _live_lock:
             LIVE.discard(self.proc)
         self._stderr.close()
