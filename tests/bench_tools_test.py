@@ -162,6 +162,9 @@ class Figures(unittest.TestCase):
         self.assertGreater(llr, upper)
         llr, lower, upper = match.sprt(100, 100, 300, 0, 10)
         self.assertLess(llr, lower)
+        # A run of losses alone still decides.
+        self.assertLess(match.sprt(0, 0, 40, 0, 10)[0], lower)
+        self.assertEqual(match.sprt(0, 0, 0, 0, 10)[0], 0)
 
     def test_specs(self):
         spec = ep.parse_spec("modern,name=new,ini=hash 64,send=option Style=modern,send=post")
