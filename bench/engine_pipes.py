@@ -154,15 +154,58 @@ LIVE = set()
 _live_lock = threading.Lock()
 
 
-def kill_all():
-    """Ends every child still running (on an interrupt), each by its own process group."""
+TEMP_DIRS = set()
+_closing = False  # set by kill_all: no new child or folder after it
+
+
+def make_temp(prefix, keep_dir=None):
+    """A working folder; one made outside keep_dir is removed by remove_temp or kill_all."""
     with _live_lock:
+        if _closing:
+            raise EngineError("crash", "the run is being interrupted")
+        path = tempfile.mkdtemp(prefix=prefix, dir=keep_dir)
+        if keep_dir is None:
+            TEMP_DIRS.add(path)
+    return path
+
+
+def remove_temp(path):
+    with _live_lock:
+        TEMP_DIRS.discard(path)
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def kill_all():
+    """Ends every child still running (on an interrupt), each by its own process group,
+    and removes the working folders."""
+    global _closing
+    with _live_lock:
+        _closing = True
         procs = list(LIVE)
+        dirs = list(TEMP_DIRS)
     for proc in procs:
         try:
             os.killpg(proc.pid, 9)
         except OSError:
             pass
+    for proc in procs:
+        try:
+            proc.wait(timeout=2)
+        except Exception:
+            pass
+    for path in dirs:
+        shutil.rmtree(path, ignore_errors=True)
+
+
+def interrupt_on_signals():
+    """SIGTERM and SIGHUP (a timeout, a closed terminal) end the run as Ctrl-C does, so
+    that the children, which run in their own sessions, are ended too."""
+    import signal
+
+    def handler(signum, frame):
+        raise KeyboardInterrupt
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, handler)
 
 
 class LineProcess:
@@ -173,9 +216,12 @@ class LineProcess:
         self.log = log
         self.stderr_path = os.path.join(cwd, "stderr.txt")
         self._stderr = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self._stderr, bufsize=0, start_new_session=True)
         with _live_lock:
+            if _closing:
+                self._stderr.close()
+                raise EngineError("crash", "the run is being interrupted")
+            self.proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=self._stderr, bufsize=0, start_new_session=True)
             LIVE.add(self.proc)
         self.lines = queue.Queue()
         self.recent = []
@@ -269,7 +315,7 @@ class XboardEngine:
     def __init__(self, spec, log=None, keep_dir=None):
         self.spec = spec
         self.log = log
-        self.workdir = tempfile.mkdtemp(prefix="engine-", dir=keep_dir)
+        self.workdir = make_temp("engine-", keep_dir)
         self.keep = keep_dir is not None
         if spec.copy_dir:
             for entry in os.listdir(spec.copy_dir):
@@ -361,7 +407,7 @@ class XboardEngine:
     def close(self):
         self.proc.close("quit")
         if not self.keep:
-            shutil.rmtree(self.workdir, ignore_errors=True)
+            remove_temp(self.workdir)
 
 
 def parse_features(text):
@@ -524,7 +570,7 @@ class Referee:
         program = os.environ.get("VELMORA_REFEREE") or shutil.which("stockfish")
         if not program:
             raise SpecError("the referee stockfish is missing (apt-get install stockfish)")
-        self.dir = tempfile.mkdtemp(prefix="referee-")
+        self.dir = make_temp("referee-")
         self.proc = LineProcess([program], self.dir, "referee", None)
         self.proc.send("uci")
         self._wait("uciok")
@@ -559,7 +605,7 @@ class Referee:
 
     def close(self):
         self.proc.close("quit")
-        shutil.rmtree(self.dir, ignore_errors=True)
+        remove_temp(self.dir)
 
 
 def valid_fen(fen):
