@@ -33,7 +33,8 @@ def load_script(name):
 
 
 # An engine that plays a script: each token is a move to send, or crash, hang, resign,
-# late:SECONDS:MOVE (sleeps, then moves) or say:TEXT (prints TEXT as its move line).
+# late:SECONDS:MOVE (sleeps, then moves), say:TEXT (prints TEXT as its move line) or
+# twice:MOVE:MOVE (sends two moves at once).
 SCRIPTED = textwrap.dedent('''\
     import sys, time
     script = sys.argv[2:]
@@ -52,6 +53,9 @@ SCRIPTED = textwrap.dedent('''\
             _, seconds, token = token.split(":", 2)
             time.sleep(float(seconds))
         if token.startswith("say:"): out(token[4:]); return
+        if token.startswith("twice:"):
+            for move in token.split(":")[1:]: out("move " + move)
+            return
         out("move " + token)
     for line in sys.stdin:
         words = line.split()
@@ -110,6 +114,7 @@ class Scripts(unittest.TestCase):
             (["e2e4"], ["resign"], "1-0", "B resigns", 0, "resignations 1"),
             (["e2e4"], ["late:2.5:e7e5"], "1-0", "B lost on time", 0, "W-D-L 1-0-0"),
             (["say:My move is: e4", "hang"], ["hang"], "1-0", "B sent no move", 0, "1. e4"),
+            (["twice:e2e4:d2d4"], ["e7e5"], "0-1", "A moved out of turn: move d2d4", 1, "protocol errors 1"),
         ]
         for white, black, result, reason, status, shown in cases:
             with self.subTest(white=white, black=black):
