@@ -1,4 +1,4 @@
-"""Engines on pipes for the measuring scripts: engine specs, an xboard engine, stockfish as
+"""Engines on pipes for the measuring scripts: engine setups, an xboard engine, stockfish as
 referee, and the chess text both need (FEN fields, SAN to move and back, game ends).
 
 Standard library only. Used by bench/engine-match and bench/epd-suite."""
@@ -21,7 +21,7 @@ if "/usr/games" not in os.environ.get("PATH", "").split(":"):
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
 
 
-class SpecError(Exception):
+class SetupError(Exception):
     pass
 
 
@@ -34,7 +34,7 @@ class EngineError(Exception):
 
 
 # ---------------------------------------------------------------------------------------
-# Engine specs
+# Engine setups
 
 PRESETS = {
     "velmora": {"cmd": "build/release/velmora"},
@@ -43,9 +43,9 @@ PRESETS = {
     "fairymax": {"cmd": "fairymax"},
     "phalanx": {"cmd": "phalanx"},
 }
-SPEC_KEYS = ("name", "cmd", "ini", "send", "dir")
-SPEC_HELP = """\
-An engine spec is a preset or key=value fields separated by commas:
+ENGINE_KEYS = ("name", "cmd", "ini", "send", "dir")
+ENGINE_HELP = """\
+An engine setup is a preset or key=value fields separated by commas:
   velmora | classic | modern | fairymax | phalanx      presets (classic and modern are
                                   build/release/velmora with *search_style 0 or 1)
   name=NAME       the name in the output and the PGN (default: the preset or command)
@@ -58,27 +58,27 @@ An engine spec is a preset or key=value fields separated by commas:
 A preset may come first and be amended: modern,name=new,cmd=/tmp/old/velmora"""
 
 
-class EngineSpec:
+class EngineSetup:
     def __init__(self, name, argv, ini, send, copy_dir):
         self.name, self.argv, self.ini, self.send, self.copy_dir = name, argv, ini, send, copy_dir
 
     def __repr__(self):
-        return "EngineSpec(%r, %r, ini=%r, send=%r)" % (self.name, self.argv, self.ini, self.send)
+        return "EngineSetup(%r, %r, ini=%r, send=%r)" % (self.name, self.argv, self.ini, self.send)
 
 
-def parse_spec(text):
-    """Parses an engine spec (see SPEC_HELP); raises SpecError with a short reason."""
+def parse_engine(text):
+    """Parses an engine setup (see ENGINE_HELP); raises SetupError with a short reason."""
     text = text.strip()
     if not text:
-        raise SpecError("empty engine spec")
+        raise SetupError("empty engine setup")
     # Split only at commas that start a known field, so a value may hold commas.
-    parts = re.split(r",(?=\s*(?:%s)=)" % "|".join(SPEC_KEYS), text)
+    parts = re.split(r",(?=\s*(?:%s)=)" % "|".join(ENGINE_KEYS), text)
     fields = {"ini": [], "send": []}
     name = None
     first = parts[0].strip()
-    if "=" not in first or first.split("=", 1)[0].strip() not in SPEC_KEYS:
+    if "=" not in first or first.split("=", 1)[0].strip() not in ENGINE_KEYS:
         if first not in PRESETS:
-            raise SpecError("unknown engine preset %r (presets: %s)" % (first, ", ".join(PRESETS)))
+            raise SetupError("unknown engine preset %r (presets: %s)" % (first, ", ".join(PRESETS)))
         preset = PRESETS[first]
         fields["cmd"] = preset["cmd"]
         fields["ini"] = list(preset.get("ini", []))
@@ -86,11 +86,11 @@ def parse_spec(text):
         parts = parts[1:]
     for part in parts:
         if "=" not in part:
-            raise SpecError("engine spec field %r is not key=value" % part)
+            raise SetupError("engine setup field %r is not key=value" % part)
         key, value = part.split("=", 1)
         key = key.strip()
-        if key not in SPEC_KEYS:
-            raise SpecError("unknown engine spec key %r (keys: %s)" % (key, ", ".join(SPEC_KEYS)))
+        if key not in ENGINE_KEYS:
+            raise SetupError("unknown engine setup key %r (keys: %s)" % (key, ", ".join(ENGINE_KEYS)))
         if key in ("ini", "send"):
             fields[key].append(value.strip())
         elif key == "name":
@@ -98,37 +98,37 @@ def parse_spec(text):
         else:
             fields[key] = value.strip()
     if not fields.get("cmd"):
-        raise SpecError("engine spec %r has no cmd=" % text)
+        raise SetupError("engine setup %r has no cmd=" % text)
     try:
         argv = shlex.split(fields["cmd"])
     except ValueError as e:
-        raise SpecError("cmd=%s: %s" % (fields["cmd"], e))
+        raise SetupError("cmd=%s: %s" % (fields["cmd"], e))
     if not argv:
-        raise SpecError("engine spec %r has an empty cmd=" % text)
+        raise SetupError("engine setup %r has an empty cmd=" % text)
     program = argv[0]
     if "/" in program:
         candidate = program if os.path.isabs(program) else os.path.join(REPO, program)
         if not os.path.exists(candidate) and not os.path.isabs(program):
             candidate = os.path.abspath(program)
         if not (os.path.isfile(candidate) and os.access(candidate, os.X_OK)):
-            raise SpecError("engine program %s is not an executable file" % program)
+            raise SetupError("engine program %s is not an executable file" % program)
         argv[0] = os.path.abspath(candidate)
     else:
         found = shutil.which(program)
         if not found and program in ("phalanx", "fairymax"):
             found = install_debian_engine(program)
         if not found:
-            raise SpecError("engine program %s is not on the PATH" % program)
+            raise SetupError("engine program %s is not on the PATH" % program)
         argv[0] = found
     ini = [line if line.startswith("*") else "*" + line for line in fields["ini"] if line]
     copy_dir = fields.get("dir")
     if copy_dir and not os.path.isdir(copy_dir):
-        raise SpecError("dir=%s is not a folder" % copy_dir)
+        raise SetupError("dir=%s is not a folder" % copy_dir)
     if not name:
         name = os.path.basename(argv[0])
         if ini:
             name += "[" + ";".join(line.lstrip("*") for line in ini) + "]"
-    return EngineSpec(name, argv, ini, fields["send"], copy_dir)
+    return EngineSetup(name, argv, ini, fields["send"], copy_dir)
 
 
 _install_lock = threading.Lock()
@@ -312,23 +312,23 @@ KNOWN_FEATURES = {"ping", "setboard", "playother", "san", "usermove", "time", "d
 class XboardEngine:
     """One engine process speaking xboard protocol 2 in its own temporary working folder."""
 
-    def __init__(self, spec, log=None, keep_dir=None):
-        self.spec = spec
+    def __init__(self, setup, log=None, keep_dir=None):
+        self.setup = setup
         self.log = log
         self.workdir = make_temp("engine-", keep_dir)
         self.keep = keep_dir is not None
-        if spec.copy_dir:
-            for entry in os.listdir(spec.copy_dir):
-                source = os.path.join(spec.copy_dir, entry)
+        if setup.copy_dir:
+            for entry in os.listdir(setup.copy_dir):
+                source = os.path.join(setup.copy_dir, entry)
                 if os.path.isfile(source):
                     shutil.copy(source, self.workdir)
-        if spec.ini:
+        if setup.ini:
             with open(os.path.join(self.workdir, "velmora.ini"), "a") as f:
-                f.write("\n".join(spec.ini) + "\n")
+                f.write("\n".join(setup.ini) + "\n")
         self.features = {"ping": "0", "setboard": "0", "san": "0", "usermove": "0", "time": "1",
                          "sigint": "1", "sigterm": "1", "reuse": "1", "colors": "1", "done": None}
         self.ping_counter = 0
-        self.proc = LineProcess(spec.argv, self.workdir, spec.name, log)
+        self.proc = LineProcess(setup.argv, self.workdir, setup.name, log)
         self.handshake()
 
     def feature(self, key):
@@ -348,7 +348,7 @@ class XboardEngine:
                     deadline = start + 60
                     continue
                 if self.features["done"] == "0":
-                    raise EngineError("hang", "%s sent feature done=0 and never done=1" % self.spec.name)
+                    raise EngineError("hang", "%s sent feature done=0 and never done=1" % self.setup.name)
                 break
             line = got[1]
             if line.startswith("feature "):
@@ -362,7 +362,7 @@ class XboardEngine:
                     self.proc.send(("accepted " if key in KNOWN_FEATURES else "rejected ") + key)
                 if self.features["done"] == "1":
                     break
-        for line in self.spec.send:
+        for line in self.setup.send:
             self.proc.send(line)
         self.proc.send("easy")
         self.sync()
@@ -377,7 +377,7 @@ class XboardEngine:
         while True:
             got = self.proc.next_line(deadline)
             if got is None:
-                raise EngineError("hang", "%s did not answer ping within %g s" % (self.spec.name, limit))
+                raise EngineError("hang", "%s did not answer ping within %g s" % (self.setup.name, limit))
             fields = got[1].split()
             if len(fields) >= 2 and fields[0] == "pong" and fields[1] == str(self.ping_counter):
                 return
@@ -399,7 +399,7 @@ class XboardEngine:
         if fen != START_FEN:
             if not self.feature("setboard"):
                 raise EngineError("protocol", "%s has no setboard, so it cannot start from a FEN"
-                                  % self.spec.name)
+                                  % self.setup.name)
             self.proc.send("setboard " + fen)
         for board, move in moves_board_pairs:
             self.send_move(board, move)
@@ -569,7 +569,7 @@ class Referee:
     def __init__(self, log=None):
         program = os.environ.get("VELMORA_REFEREE") or shutil.which("stockfish")
         if not program:
-            raise SpecError("the referee stockfish is missing (apt-get install stockfish)")
+            raise SetupError("the referee stockfish is missing (apt-get install stockfish)")
         self.dir = make_temp("referee-")
         self.proc = LineProcess([program], self.dir, "referee", None)
         self.proc.send("uci")

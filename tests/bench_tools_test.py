@@ -5,8 +5,6 @@ matching of bm and am.
 
   python3 tests/bench_tools_test.py        (needs stockfish; about half a minute)"""
 
-import importlib.machinery
-import importlib.util
 import os
 import shlex
 import shutil
@@ -14,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import types
 import unittest
 
 sys.dont_write_bytecode = True
@@ -25,10 +24,12 @@ import engine_pipes as ep  # noqa: E402
 
 
 def load_script(name):
-    loader = importlib.machinery.SourceFileLoader(name.replace("-", "_"), os.path.join(BENCH, name))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """A bench script as a module, without running its main."""
+    path = os.path.join(BENCH, name)
+    module = types.ModuleType(name.replace("-", "_"))
+    module.__file__ = path
+    with open(path) as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
@@ -87,7 +88,7 @@ class Scripts(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    def spec(self, name, moves, usermove=False):
+    def scripted(self, name, moves, usermove=False):
         return "name=%s,cmd=%s %s %s %s" % (name, sys.executable, self.engine,
                                             "usermove" if usermove else "plain",
                                             " ".join(shlex.quote(m) for m in moves))
@@ -118,7 +119,7 @@ class Scripts(unittest.TestCase):
         ]
         for white, black, result, reason, status, shown in cases:
             with self.subTest(white=white, black=black):
-                run, pgn = self.match(self.spec("A", white), self.spec("B", black, usermove=True))
+                run, pgn = self.match(self.scripted("A", white), self.scripted("B", black, usermove=True))
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
                 self.assertIn('[Result "%s"]' % result, pgn)
                 self.assertIn(reason, run.stdout)
@@ -143,7 +144,7 @@ class Scripts(unittest.TestCase):
             with self.subTest(first=first, second=second):
                 outs = []
                 for position_id, move in (("mate", first), ("am", second)):
-                    run = subprocess.run([os.path.join(BENCH, "epd-suite"), "-e", self.spec("S", [move]),
+                    run = subprocess.run([os.path.join(BENCH, "epd-suite"), "-e", self.scripted("S", [move]),
                                           "--st", "0.2", "-j", "1", "--id", position_id, epd],
                                          capture_output=True, text=True, timeout=60)
                     outs.append(run.stdout)
@@ -171,16 +172,16 @@ class Figures(unittest.TestCase):
         self.assertLess(match.sprt(0, 0, 40, 0, 10)[0], lower)
         self.assertEqual(match.sprt(0, 0, 0, 0, 10)[0], 0)
 
-    def test_specs(self):
-        spec = ep.parse_spec("modern,name=new,ini=hash 64,send=option Style=modern,send=post")
-        self.assertEqual(spec.name, "new")
-        self.assertEqual(spec.ini, ["*search_style 1", "*hash 64"])
-        self.assertEqual(spec.send, ["option Style=modern", "post"])
-        self.assertTrue(spec.argv[0].endswith("build/release/velmora"))
+    def test_engine_setups(self):
+        setup = ep.parse_engine("modern,name=new,ini=hash 64,send=option Style=modern,send=post")
+        self.assertEqual(setup.name, "new")
+        self.assertEqual(setup.ini, ["*search_style 1", "*hash 64"])
+        self.assertEqual(setup.send, ["option Style=modern", "post"])
+        self.assertTrue(setup.argv[0].endswith("build/release/velmora"))
         for bad in ("", "nosuch", "cmd=", "name=x", "cmd=/no/such/engine", "modern,colour=white"):
             with self.subTest(bad=bad):
-                with self.assertRaises(ep.SpecError):
-                    ep.parse_spec(bad)
+                with self.assertRaises(ep.SetupError):
+                    ep.parse_engine(bad)
 
 
 class San(unittest.TestCase):
