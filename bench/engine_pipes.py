@@ -26,7 +26,8 @@ class SetupError(Exception):
 
 
 class EngineError(Exception):
-    """The engine crashed, hung or broke the protocol; `kind` is crash, hang or protocol."""
+    """The engine crashed, hung or broke the protocol; `kind` is crash, hang or protocol, or
+    unsupported for what the engine does not offer (setboard)."""
 
     def __init__(self, kind, text):
         super().__init__(text)
@@ -398,7 +399,7 @@ class XboardEngine:
         self.proc.send("force")
         if fen != START_FEN:
             if not self.feature("setboard"):
-                raise EngineError("protocol", "%s has no setboard, so it cannot start from a FEN"
+                raise EngineError("unsupported", "%s has no setboard, so it cannot start from a FEN"
                                   % self.setup.name)
             self.proc.send("setboard " + fen)
         for board, move in moves_board_pairs:
