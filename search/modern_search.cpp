@@ -136,6 +136,12 @@ std::optional<int> bare_king_verdict(int ply) {
     return std::nullopt;
 }
 
+void count_node() {
+    const int ply = position.ply;
+    ++s.nodes;
+    ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(ply, 17))];
+}
+
 // What a made move led to.
 struct Entered {
     bool legal = false;
@@ -149,17 +155,10 @@ struct Entered {
 // ends there.
 Entered enter(int index) {
     Position& p = position;
-    const int parent = p.ply;
     const int mover = p.side_to_move;
-    move_lists.move_index[parent] = static_cast<std::int16_t>(index);
-    ++p.ply;
-    make_move(parent);
-    const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
-    if (on_board(royal) && square_attacked_by(royal, -mover)) {
-        --p.ply;
-        unmake_move(parent);
-        return {};
-    }
+    if (!enter_move(index)) return {};
+    // The rules look at the new position with the mover still to move.
+    p.side_to_move = static_cast<std::int8_t>(mover);
     const NodeDecision decision = recognise_draw_or_win();
     p.side_to_move = static_cast<std::int8_t>(-mover);
     const int child = p.ply;
@@ -181,6 +180,14 @@ Entered enter(int index) {
     }
     e.in_check = own_royal_attacked();
     return e;
+}
+
+// The value of a move whose new position a rule decided, for the mover: a node of its own
+// with no line below it.
+int decided_value(const Entered& e) {
+    count_node();
+    s.pv_length[position.ply] = 0;
+    return -e.value;
 }
 
 void enter_null() {
@@ -216,12 +223,6 @@ bool must_unwind() {
         }
     }
     return control.abort;
-}
-
-void count_node() {
-    const int ply = position.ply;
-    ++s.nodes;
-    ++search_counters.nodes_per_ply[static_cast<std::size_t>(std::min(ply, 17))];
 }
 
 // The table, in the classic's slots: scores there are the side to move's, a mate counted
@@ -367,14 +368,7 @@ int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
         if (!e.legal) continue;
         ++legal;
         const Move m = encode(from_list[i], to_list[i]);
-        int v;
-        if (e.decided) {
-            count_node();
-            s.pv_length[position.ply] = 0;
-            v = -e.value;
-        } else {
-            v = -quiesce(-beta, -alpha, e.in_check, false);
-        }
+        const int v = e.decided ? decided_value(e) : -quiesce(-beta, -alpha, e.in_check, false);
         leave_move();
         if (control.abort) return 0;
         if (v > best) {
@@ -483,9 +477,7 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
         ++legal;
         int v;
         if (e.decided) {
-            count_node();
-            s.pv_length[p.ply] = 0;
-            v = -e.value;
+            v = decided_value(e);
         } else {
             // Quiet moves late in the list, or hopeless, at the last plies: not worth a look.
             const bool prunable = !pv_node && !in_check && !e.in_check && quiet && legal > 1 && best > -mate_bound &&
@@ -583,9 +575,7 @@ RootOutcome search_root(int depth, int alpha, int beta) {
         }
         int v;
         if (e.decided) {
-            count_node();
-            s.pv_length[1] = 0;
-            v = -e.value;
+            v = decided_value(e);
         } else if (i == 0) {
             v = -search(depth - 1, -beta, -alpha, e.in_check, true);
         } else {
@@ -639,10 +629,6 @@ std::int64_t budget_used() {
     return front_end.budget_used_percent(front_end.clock_cs() - think_flags.start_time_cs);
 }
 
-bool stop_asked() {
-    return think_flags.stop_flag != 0 || think_flags.time_up_flag != 0 || think_flags.solution_found_flag != 0;
-}
-
 }  // namespace
 
 bool null_move_unsound_in_variant() {
@@ -658,20 +644,7 @@ void modern_deepen(int max_depth) {
     generator.every_promotion = 1;  // under-promotions are searched like any move
     think_result.reached_depth = 0;
     for (int depth = 1;; ++depth) {
-        if (move_lists.move_count[0] == 0) {
-            s.ply_score[0] = s.mms[0] = s.in_check[0] != 0 ? s.initial_score[0]
-                                        : shatranj_game()  ? s.initial_score[0]
-                                                           : s.draw_score;
-            s.best_from[0] = s.best_to[0] = unset_move_square;
-            think_result.reached_depth = settings.brute_force_depth + 1;
-            break;
-        }
-        if (think_result.reached_depth > 0 && engine_mates() &&
-            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
-            break;
-        if (stop_asked()) break;
-        if (depth >= 3 && move_lists.move_count[0] < 2) break;
-        if (depth > max_depth || depth >= max_ply - 8) break;
+        if (deepening_ends(depth) || depth > max_depth || depth >= max_ply - 8) break;
 
         // Each iteration costs about as much as all before it: past half the budget, the
         // next one would not finish in it.

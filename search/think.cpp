@@ -111,20 +111,7 @@ void classic_deepen(int max_depth, bool budget) {
     think_result.reached_depth = 0;
     int depth = settings.iterativ_search != 1 && !budget ? max_depth : 1;
     for (;;) {
-        if (move_lists.move_count[0] == 0) {
-            score_root_without_moves();
-            think_result.reached_depth = settings.brute_force_depth + 1;
-            break;
-        }
-        // A mate ends the deepening once the iterations have looked as deep as the mate
-        // is long: a shallower one may have found a slower mate through its selective
-        // plies while a faster one waits a ply deeper.
-        if (think_result.reached_depth > 0 && engine_mates() &&
-            think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
-            break;
-        if (stop_requested()) break;
-        if (depth >= 3 && move_lists.move_count[0] < 2) break;
-
+        if (deepening_ends(depth)) break;
         set_initial_scores();
         if (depth > 1) {
             const int best = root_move_index(s.best_from[0], s.best_to[0]);
@@ -144,6 +131,22 @@ void classic_deepen(int max_depth, bool budget) {
 }
 
 }  // namespace
+
+bool deepening_ends(int depth) {
+    if (move_lists.move_count[0] == 0) {
+        score_root_without_moves();
+        think_result.reached_depth = settings.brute_force_depth + 1;
+        return true;
+    }
+    // A mate ends the deepening once the iterations have looked as deep as the mate is
+    // long: a shallower one may have found a slower mate through its selective plies (or
+    // its reductions) while a faster one waits a ply deeper.
+    if (think_result.reached_depth > 0 && engine_mates() &&
+        think_result.reached_depth >= mate_score - std::abs(s.ply_score[0]))
+        return true;
+    if (stop_requested()) return true;
+    return depth >= 3 && move_lists.move_count[0] < 2;
+}
 
 void ponder_hit() {
     if (!think_result.pondering) return;

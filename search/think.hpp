@@ -45,6 +45,11 @@ void think();
 // Nothing happens outside a ponder.
 void ponder_hit();
 
+// Whether the deepening ends before the iteration at `depth`: the root has no move (its
+// score is then the game's result), a mate was found as deep as it is long, the input, the
+// clock or a found suite move stopped it, or a single reply needs no deeper look.
+bool deepening_ends(int depth);
+
 // The one-ply probe: depth 1, no table, no time control, nothing printed. Leaves the root
 // list (legal moves only, every promotion choice) and the position's score.
 void one_ply_think();
