@@ -541,7 +541,9 @@ void take_root_move(int index, int value) {
     new_best_root_move();
 }
 
-// The root list in the order of the last iteration's values, the best move first.
+// The root list in the order of the last iteration's values, the best move so far first
+// whatever the values say: the first move of an iteration is its best until another one
+// beats it, and a think stopped there plays it.
 void order_root() {
     const int count = move_lists.move_count[0];
     for (int i = 0; i < count; ++i) {
@@ -551,6 +553,11 @@ void order_root() {
         if (best == i) continue;
         std::swap(control.root_value[i], control.root_value[best]);
         swap_moves(0, i, best);
+    }
+    const int best = root_move_index(s.best_from[0], s.best_to[0]);
+    for (int i = best; i > 0; --i) {
+        std::swap(control.root_value[i], control.root_value[i - 1]);
+        swap_moves(0, i, i - 1);
     }
 }
 

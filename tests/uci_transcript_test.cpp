@@ -422,6 +422,23 @@ TEST(UciTranscript, StyleSetsTheSearchStyle) {
     }
 }
 
+// A think of the modern search stopped in the middle of an iteration plays the best move
+// of the iterations before, or one that beat it: never a move tried first after a failed
+// window. WAC.271 (Rd6) played a2a4, e6e3 and e6e4, all lost, at these node counts before the
+// root kept its best move first.
+TEST(UciTranscript, ModernSearchStoppedByNodesKeepsItsBestMove) {
+    for (const int nodes : {30000, 60000, 130000}) {
+        SCOPED_TRACE(nodes);
+        const EngineRun run = run_uci("uci\nsetoption name Style value modern\n"
+                                      "position fen 2kr4/ppp3Pp/4RP1B/2r5/5P2/1P6/P2p4/3K4 w - - 0 1\n"
+                                      "go nodes " + std::to_string(nodes) + "\nquit\n",
+                                      nullptr);
+        const std::vector<std::string> moves = best_moves(lines_of(run.output));
+        ASSERT_EQ(moves.size(), 1u) << run.output;
+        EXPECT_EQ(moves[0], "e6d6");
+    }
+}
+
 TEST(UciTranscript, DebugSendsTheEngineWordsAsInfoStrings) {
     const EngineRun run = run_velmora("uci\ndebug on\nucinewgame\ndebug off\nucinewgame\nquit\n");
     expect_only_uci_lines(run.output);
