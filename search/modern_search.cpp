@@ -24,8 +24,6 @@
 #include <cstdlib>
 #include <optional>
 
-ModernCounters modern_counters;
-
 namespace {
 
 SearchState& s = search_state;
@@ -35,13 +33,6 @@ constexpr int infinite = 32000;
 // The nearest win a node at `ply` can still reach, and the nearest loss.
 constexpr int best_possible(int ply) { return extinction_win_score - ply - 1; }
 constexpr int mated_at(int ply) { return -(mate_score - ply); }
-
-
-// Per ply of the line: what the node found out.
-struct ModernLine {
-    std::array<std::int32_t, ply_count> static_eval{};
-};
-ModernLine line;
 
 // The think as a whole: whether it must unwind, and what the root list learnt.
 struct ModernThink {
@@ -318,7 +309,6 @@ int quiesce(int alpha, int beta, bool in_check, bool with_checks) {
     s.pv_length[ply] = 0;
     if (must_unwind()) return 0;
     count_node();
-    ++modern_counters.quiescence_nodes;
     // A known score that already refutes: no move pass for it.
     if (!in_check) {
         const std::optional<std::int32_t> known = cached_score();
@@ -420,7 +410,6 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
                           (probe.kind == kind_modern_upper && probe.score <= alpha);
         if (cuts) {
             ++hash_counters.cut_off;
-            ++modern_counters.table_cuts;
             return probe.score;
         }
     }
@@ -433,7 +422,6 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
         generated = true;
     }
     const int static_eval = in_check ? -infinite : side_view(known ? *known : static_score());
-    line.static_eval[ply] = static_eval;
 
     if (!pv_node && !in_check) {
         // Far above beta with little depth left: the opponent has better moves earlier on.
@@ -447,10 +435,7 @@ int search(int depth, int alpha, int beta, bool in_check, bool may_null) {
             search_counters.null_line_nodes += s.nodes - before;
             leave_null();
             if (control.abort) return 0;
-            if (v >= beta) {
-                ++modern_counters.null_cuts;
-                return v >= mate_bound ? beta : v;
-            }
+            if (v >= beta) return v >= mate_bound ? beta : v;
         }
     }
 
@@ -614,7 +599,6 @@ RootOutcome search_root(int depth, int alpha, int beta) {
 
 void prepare_think() {
     make_reductions();
-    modern_counters = ModernCounters{};
     // The evaluation scores every position in full: no horizon, no material-only lines,
     // no opening noise (which would make one position score two ways in the table).
     search_line.horizon = max_ply;
@@ -681,7 +665,6 @@ void modern_deepen(int max_depth) {
         for (;;) {
             outcome = search_root(depth, alpha, beta);
             if (outcome == RootOutcome::stopped || outcome == RootOutcome::within) break;
-            ++modern_counters.researches;
             delta += delta;
             if (outcome == RootOutcome::fail_low) alpha = delta > 400 ? -infinite : std::max(alpha - delta, -infinite);
             else beta = delta > 400 ? infinite : std::min(beta + delta, infinite);

@@ -12,8 +12,6 @@
 // ply 0's entries, the nodes, and the reached depth. Clock, input and reports reach it
 // through the same driver questions and front-end calls.
 
-#include <cstdint>
-
 // One think's iterations from depth 1 up to `max_depth`, or until the clock, the input, a
 // mate or a single reply ends them. The root list (legal moves) is set up.
 void modern_deepen(int max_depth);
@@ -21,12 +19,3 @@ void modern_deepen(int max_depth);
 // A variant whose rules make passing unsound as a null move: where zugzwang is the rule
 // rather than the exception.
 bool null_move_unsound_in_variant();
-
-// What the modern search counts beside the shared counters, cleared at every think.
-struct ModernCounters {
-    std::int64_t quiescence_nodes = 0;
-    std::int64_t table_cuts = 0;
-    std::int64_t null_cuts = 0;
-    std::int64_t researches = 0;  // aspiration windows widened at the root
-};
-extern ModernCounters modern_counters;
