@@ -24,16 +24,14 @@ ThinkResult think_result;
 RootNotes root_notes;
 
 namespace {
+
+SearchState& s = search_state;
+
 // Which search filled the table last.
 struct ThinkStyle {
     bool modern_last = false;
 };
 ThinkStyle think_style;
-}  // namespace
-
-namespace {
-
-SearchState& s = search_state;
 
 std::int64_t think_elapsed() { return front_end.clock_cs() - think_flags.start_time_cs; }
 
