@@ -283,7 +283,7 @@ void store_table(int depth, int score, int kind, Move move) {
     ++hash_counters.write;
 }
 
-
+// The move starts the ply's main line, the child's line after it.
 void update_line(Move m) {
     const int ply = position.ply;
     s.pv_from[ply][0] = static_cast<std::int8_t>(move_from(m));
