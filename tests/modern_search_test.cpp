@@ -16,12 +16,14 @@
 #include "search/think.hpp"
 #include "search/tt.hpp"
 #include "shell/fixed_search.hpp"
+#include "shell/game.hpp"
 
 #include "engine_state.hpp"
 #include "position_mirror.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -232,6 +234,33 @@ TEST_F(ModernSearchTest, ChangingTheStyleEmptiesTheTable) {
     think();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(search_state.nodes, modern.nodes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Every variant: a few moves of self-play from its start, each move legal and each score
+// inside the scores a position can have.
+
+TEST_F(ModernSearchTest, EveryVariantPlaysLegalMovesFromItsStart) {
+    for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
+        const Variant variant = static_cast<Variant>(v);
+        SCOPED_TRACE(variant_name(variant));
+        load(variant_start_text(variant), variant, 4);
+        for (int ply = 0; ply < 8; ++ply) {
+            position.engine_side = position.side_to_move;
+            const Outcome out = think_now();
+            const int count = generate_legal_moves();
+            if (count == 0) break;
+            int index = -1;
+            for (int k = 0; k < count; ++k)
+                if (move_lists.move_from[0][k] == search_state.best_from[0] && move_lists.move_to[0][k] == search_state.best_to[0])
+                    index = k;
+            ASSERT_GE(index, 0) << "move " << ply + 1 << ", " << out.best << ", is not legal";
+            EXPECT_LE(std::abs(out.score), extinction_win_score);
+            ::testing::internal::CaptureStdout();
+            play_game_move(index);
+            ::testing::internal::GetCapturedStdout();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
