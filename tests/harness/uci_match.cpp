@@ -103,8 +103,8 @@ void await_line(Engine& e, const std::string& wanted, std::chrono::seconds time)
 // The --setoption choices for velmora, as NAME=VALUE.
 std::vector<std::string> velmora_options;
 
+// The rest of the hand shake, once `uci` went to the engine as soon as it started.
 void hand_shake(Engine& e) {
-    e.process->send("uci");
     const Clock::time_point deadline = Clock::now() + start_up_time;
     for (;;) {
         const Line line = next_line_or_fail(e, deadline, "waiting for \"uciok\"");
@@ -213,6 +213,10 @@ void play_game(const Options& options, Referee& referee, int game_number, const 
     engine2.process = std::make_unique<ChildProcess>(engine2.label, options.opponent, std::vector<std::string>{},
                                                      make_directory(root, tag + "-2"));
     if (!engine1.process->started() || !engine2.process->started()) throw GameFailure("cannot start the engines");
+    // An interface sends `uci` at once, to every engine it starts: one that waits for
+    // another engine's hand shake first may find velmora already in its xboard loop.
+    engine1.process->send("uci");
+    engine2.process->send("uci");
     hand_shake(engine1);
     hand_shake(engine2);
     referee.new_game();
