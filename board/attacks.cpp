@@ -505,6 +505,21 @@ std::int32_t static_exchange(int square) {
     }
 }
 
+std::int32_t static_exchange_after(int from, int square, int piece, int passed) {
+    std::int8_t* board = position.board.data();
+    const std::int8_t mover = board[from];
+    const std::int8_t target = board[square];
+    const std::int8_t victim = passed != 0 ? board[passed] : EMPTY;
+    board[square] = static_cast<std::int8_t>(piece);
+    board[from] = EMPTY;
+    if (passed != 0) board[passed] = EMPTY;
+    const std::int32_t exchange = static_exchange(square);
+    if (passed != 0) board[passed] = victim;
+    board[from] = mover;
+    board[square] = target;
+    return exchange;
+}
+
 namespace {
 
 // What the quiet test lets a piece lose: a cheaper attacker worth no more than this less

@@ -41,6 +41,10 @@ extern QuietState quiet_state;
 // piece wins by capturing there first, when either side may stop capturing at any time.
 // Reads only the board: the attackers are collected along the active descriptors' steps.
 std::int32_t static_exchange(int square);
+// The same for a move not yet made: `piece` set on `square`, `from` emptied, and also
+// `passed` (an en-passant victim's square) when it is not 0, on the board that is put back
+// afterwards. What the opponent wins back there after the move.
+std::int32_t static_exchange_after(int from, int square, int piece, int passed = 0);
 
 // For a piece of the colour on the square that the other colour attacks: clears
 // `quiet_position` when the piece is undefended, attacked by something cheaper, or lost

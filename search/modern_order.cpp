@@ -70,30 +70,19 @@ bool queen_promotion(int to) { return is_promotion_code(to) && promotion_slot(to
 // What the mover keeps of the exchange a capture or promotion starts: the material taken
 // and gained, less what the opponent wins back on the square.
 int exchange_gain(int from, int to) {
-    Position& p = position;
-    std::int8_t* board = p.board.data();
+    const Position& p = position;
     const int side = p.side_to_move;
     const int dest = destination(from, to, side);
     const int victim = victim_slot(from, to);
-    const std::int8_t mover = board[from];
-    const std::int8_t target = board[dest];
-    const bool en_passant = victim == PAWN && target == EMPTY;
-    const int passed = dest - 10 * side;
-    std::int8_t placed = mover;
+    const bool en_passant = victim == PAWN && p.board[dest] == EMPTY;
+    int placed = p.board[from];
     int gain = victim != 0 ? rules.piece_value[victim] : 0;
     if (is_promotion_code(to)) {
         const int slot = promotion_slot(to);
-        placed = static_cast<std::int8_t>(slot * side);
+        placed = slot * side;
         gain += rules.piece_value[slot] - rules.piece_value[PAWN];
     }
-    board[dest] = placed;
-    board[from] = EMPTY;
-    if (en_passant) board[passed] = EMPTY;
-    const int back = static_exchange(dest);
-    board[from] = mover;
-    board[dest] = target;
-    if (en_passant) board[passed] = static_cast<std::int8_t>(-PAWN * side);
-    return gain - back;
+    return gain - static_exchange_after(from, dest, placed, en_passant ? dest - 10 * side : 0);
 }
 
 // A capture that cannot lose material by its exchange: the taker is worth no more than

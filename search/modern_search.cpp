@@ -218,8 +218,6 @@ bool must_unwind() {
 
 // The table, in the classic's slots: scores there are the side to move's, a mate counted
 // from the node.
-bool table_on() { return hashtables_on(); }
-
 HashEntry* table_slot() {
     const PlyState& state = position.ply_state(position.ply);
     const std::uint32_t index = state.key2 & hash_table.hash_maxindex;
@@ -242,7 +240,7 @@ struct Probe {
 
 Probe probe_table() {
     Probe found;
-    if (!table_on()) return found;
+    if (!hashtables_on()) return found;
     const HashEntry* slot = table_slot();
     if (slot == nullptr) return found;
     ++hash_counters.read;
@@ -258,7 +256,7 @@ Probe probe_table() {
 }
 
 void store_table(int depth, int score, int kind, Move move) {
-    if (!table_on()) return;
+    if (!hashtables_on()) return;
     HashEntry* slot = table_slot();
     if (slot == nullptr) return;
     const PlyState& state = position.ply_state(position.ply);
@@ -646,8 +644,6 @@ void modern_deepen(int max_depth) {
         set_initial_scores();
         s.ply_score[0] = s.mms[0] = s.previous_iteration_score;
         think_flags.extension_mark = 0;
-        if (depth == 1)
-            think_flags.u1 = think_result.time_checks ? budget_used() : 0;
         s.depth = depth;
         s.root_moves_finished = 0;
         p.ply = 0;

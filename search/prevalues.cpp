@@ -213,18 +213,6 @@ std::int32_t entering_danger_threat(int r, const std::int8_t* enemy) {
     return enemy_piece(a) ? -a - danger_base : 0;
 }
 
-std::int32_t entering_exchange(int f, int r) {
-    std::int8_t* board = position.board.data();
-    const std::int8_t mover = board[f];
-    const std::int8_t target = board[r];
-    board[r] = mover;
-    board[f] = EMPTY;
-    const std::int32_t exchange = static_exchange(r);
-    board[f] = mover;
-    board[r] = target;
-    return exchange;
-}
-
 // gives_check(f, t) for a move that is no promotion: a pawn's and the royal piece's
 // answers at once, another piece's only where it lands within its reach of the royal square.
 template <int c>
@@ -361,7 +349,7 @@ void settle_prevalue(int ply, int k) {
     const int f = move_lists.move_from[ply][k];
     const int c = position.board[f] > 0 ? WHITE : BLACK;
     const int r = destination(f, move_lists.move_to[ply][k], c);
-    move_lists.prevalue[ply][k] -= c * entering_exchange(f, r);
+    move_lists.prevalue[ply][k] -= c * static_exchange_after(f, r, position.board[f]);
 }
 
 void settle_all_prevalues(int ply) {
