@@ -57,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.ics_flag = 0;
     shell.info_flag = start_shell.info_flag;
     position_text.read_solution = true;
+    // A `memory` or `setoption name Hash` line resized the table: every input starts from
+    // the small part of the default one, or each `new` after it would clear a gigabyte and
+    // the input's replay would depend on the inputs before it.
+    if (hash_table.megabytes != default_hash_megabytes) FUZZ_REQUIRE(resize_hashtables(default_hash_megabytes));
+    fuzz::use_small_table();
     run_command_line("new");
     time_control = start_time;
 
