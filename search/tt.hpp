@@ -251,6 +251,14 @@ void hash_write(std::uint32_t index);
 void hash_store(const HashNode& node, int from, int to, std::int32_t score, int kind);
 // The position just reached at the node's ply.
 ProbeResult hash_probe(const HashNode& node);
+// The position keys a plain move or capture of the side to move from-to leads to, worked
+// out as the make works them, for a look at the table before the move is made. A castling,
+// a promotion, an en passant capture, or a move that changes a castling right or the
+// en-passant entry, may lead elsewhere: the guess then only fetches another slot.
+std::uint32_t key2_after_plain_move(int from, int to);
+// Asks the memory for the slot of that guess, so that the probe after the make seldom
+// waits for it.
+void prefetch_slot_after_move(int from, int to);
 // With magic_number 32: re-marks the searched entry of the ply's position as final once
 // all its moves were searched.
 void mark_hash_final(int ply);
