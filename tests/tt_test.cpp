@@ -416,6 +416,7 @@ TEST_F(HashTableTest, WithoutTheBlockTheTableIsOff) {
 // guess wrong there would fetch for nothing at nearly every node. Random games in every
 // variant, every legal move of every position on the way.
 TEST(TablePrefetch, PlainMovesGuessTheKeysTheirMakeGives) {
+    reset_rules_to_built_in();
     random_generator.random_seed = 1;
     captured(generate_keys);
     std::mt19937 rng(11);
@@ -433,7 +434,7 @@ TEST(TablePrefetch, PlainMovesGuessTheKeysTheirMakeGives) {
                 if (!on_board(to)) continue;  // a promotion
                 const std::uint32_t guess = key2_after_plain_move(from, to);
                 const PlyState before = position.ply_state(ply);
-                ASSERT_TRUE(enter_move(i));
+                ASSERT_TRUE(enter_move(i)) << variant_name(variant) << " " << position_to_text().view();
                 const PlyState& after = position.ply_state(ply + 1);
                 const bool same_rights = before.castle_white_short == after.castle_white_short &&
                                          before.castle_black_short == after.castle_black_short &&
