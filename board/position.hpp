@@ -41,9 +41,15 @@ inline constexpr std::int32_t royal_value = 6666;
 
 inline constexpr int A1 = 21, E1 = 25, H1 = 28, A8 = 91, E8 = 95, H8 = 98;
 
-// A cell is a board square when both its file and rank index lie in 1..8.
+// A cell is a board square when both its file and rank index lie in 1..8. Read from a
+// table: the test is asked for on nearly every square a move or an exchange looks at.
+inline constexpr std::array<bool, 120> board_square_cells = [] {
+    std::array<bool, 120> cells{};
+    for (int cell = 21; cell <= 98; ++cell) cells[static_cast<std::size_t>(cell)] = cell % 10 != 0 && cell % 10 != 9;
+    return cells;
+}();
 constexpr bool on_board(int cell) {
-    return cell >= 21 && cell <= 98 && cell % 10 != 0 && cell % 10 != 9;
+    return static_cast<unsigned>(cell) < board_square_cells.size() && board_square_cells[static_cast<std::size_t>(cell)];
 }
 constexpr int make_square(int file, int rank) { return 10 * (rank + 1) + file; }  // file, rank 1..8
 constexpr int file_index(int square) { return (square - 10) % 10; }
