@@ -30,6 +30,11 @@ struct AttackSets {
     std::array<LeapSet, 120> king{};
     // Squares from the square to the edge along each line, by line_index.
     std::array<std::array<std::int8_t, 8>, 120> ray_length{};
+    // By square difference + max_leap_difference: whether one knight leap (one king step)
+    // covers it, so that a leaper is asked once whether it reaches a square.
+    static constexpr int max_leap_difference = 77;  // h8 - a1
+    std::array<bool, 2 * max_leap_difference + 1> knight_difference{};
+    std::array<bool, 2 * max_leap_difference + 1> king_difference{};
 };
 extern const AttackSets attack_sets;
 

@@ -121,6 +121,12 @@ void note_check(int step, int from, int royal_square, bool slides) {
     }
 }
 
+// A check found by a walk that keeps its piece's place itself.
+void note_check_at(int place, int step, int from, int royal_square, bool slides) {
+    check_holding.place = place;
+    note_check(step, from, royal_square, slides);
+}
+
 // The held checks in the move pass's order; a piece's own checks keep the order it found them in.
 void record_held_checks() {
     CheckHolding& holding = check_holding;
@@ -280,6 +286,20 @@ void pawn_attacks(const PieceList& pawns) {
     std::int8_t* const own = pass.own;
     const int enemy_royal = pass.enemy_royal;
     const int n = pawns.count;
+    // Only a pawn diagonally behind the royal square can check: without one the walk
+    // only marks.
+    const bool check_in_reach = on_board(enemy_royal) && (board[enemy_royal - 9 * c] == PAWN * c ||
+                                                          board[enemy_royal - 11 * c] == PAWN * c);
+    if (!check_in_reach) {
+        for (int i = 0; i < n; ++i) {
+            const int from = pawns.squares[static_cast<std::size_t>(i)];
+            for (const int direction : {9, 11}) {
+                const int to = from + direction * c;
+                if (board[to] != OFF_BOARD) own[to] = static_cast<std::int8_t>(PAWN * c);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const int from = pawns.squares[static_cast<std::size_t>(i)];
         check_holding.place = pawn_places + i;
@@ -394,9 +414,11 @@ struct SetWalk {
     int count;
     int from;
     int enemy_royal;
+    bool royal_on_board;  // the enemy royal square is a board square
     bool in_check;
     bool filter;
     std::int8_t piece;
+    int place;  // of the piece walking, for the checks the attack pass holds back
     int quiet_bits;  // by quiet_check_bits, for the piece walking
 
     // Inlined on purpose: out of line, every move of the bench's lists would pay a call.
@@ -426,6 +448,7 @@ SetWalk pass_walk() {
     w.opponent = pass.opponent;
     w.evasion = attack_summary.evasion_target.data();
     w.enemy_royal = pass.enemy_royal;
+    w.royal_on_board = on_board(pass.enemy_royal);
     w.in_check = pass.in_check;
     return w;
 }
@@ -444,7 +467,7 @@ int quiet_check_bits(int piece, int c) {
 // A line is walked until its first square that is not empty: a piece, or the border,
 // whose cells all hold OFF_BOARD, so that no count to the edge is needed.
 template <int step>
-inline void attack_line(const SetWalk& w) {
+__attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
     const std::int8_t piece = w.piece;
@@ -456,20 +479,21 @@ inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check(step, w.from, to, true);
+    if (to == w.enemy_royal) note_check_at(w.place, step, w.from, to, true);
 }
 
-inline void attack_leaps(const SetWalk& w, const LeapSet& set) {
+// The leaps' marks, then the one leap that can reach the royal square, asked once by the
+// difference of the squares: the set holds every on-board target.
+__attribute__((always_inline)) inline void attack_leaps(
+    const SetWalk& w, const LeapSet& set, const std::array<bool, 2 * AttackSets::max_leap_difference + 1>& difference) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
-    const int from = w.from;
-    const int enemy_royal = w.enemy_royal;
     const int n = set.count;
-    for (int k = 0; k < n; ++k) {
-        const int to = set.to[static_cast<std::size_t>(k)];
-        own[to] = piece;  // no dearer attacker comes later
-        if (to == enemy_royal) note_check(to - from, from, to, false);
-    }
+    for (int k = 0; k < n; ++k) own[set.to[static_cast<std::size_t>(k)]] = piece;  // no dearer attacker comes later
+    const int towards = w.enemy_royal - w.from;
+    if (w.royal_on_board && towards >= -AttackSets::max_leap_difference && towards <= AttackSets::max_leap_difference &&
+        difference[static_cast<std::size_t>(towards + AttackSets::max_leap_difference)])
+        note_check_at(w.place, towards, w.from, w.enemy_royal, false);
 }
 
 template <int c, bool marks, int step>
@@ -509,16 +533,16 @@ inline void move_leaps(SetWalk& w, const LeapSet& set) {
 }
 
 template <int... steps>
-inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
+__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
 template <int c, bool marks, int... steps>
 inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
 template <WalkKind kind>
-inline void attack_piece(const SetWalk& w) {
+__attribute__((always_inline)) inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
-    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square]);
-    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square]);
+    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square], attack_sets.knight_difference);
+    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square], attack_sets.king_difference);
     else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
     else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
     else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
@@ -572,6 +596,7 @@ void set_walk(WalkKind kind, int from, bool royal) {
     SetWalk w = pass_walk();
     w.from = from;
     w.piece = w.board[from];
+    w.place = check_holding.place;
     if (generator.generation_mode != MOVE_PASS) {
         attack_set_walk(kind, w);
         return;
@@ -603,7 +628,7 @@ __attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList&
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
         if (freeze && frozen_under_pawn_freeze(from)) continue;
-        check_holding.place = pass.place_base + i;
+        w.place = pass.place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -901,11 +926,11 @@ void walk_list_at(int code, int descriptor_index, int place_base) {
 // The attack pass when every piece is orthodox, outside the grid and pawn-freeze games:
 // the walks of attack_pieces below, in its order, all by the sets in one local context.
 template <WalkKind kind>
-inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
+__attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
     const int n = list.count;
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
-        check_holding.place = place_base + i;
+        w.place = place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -918,9 +943,10 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
     w.board = position.board.data();
     w.own = pass.own;
     w.enemy_royal = pass.enemy_royal;
+    w.royal_on_board = on_board(pass.enemy_royal);
     if (generator.king_capture_found != 1) {
         const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-        check_holding.place = royal_place;
+        w.place = royal_place;
         w.from = royal;
         w.piece = w.board[royal];
         attack_piece<WalkKind::king>(w);
