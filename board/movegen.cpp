@@ -497,7 +497,7 @@ __attribute__((always_inline)) inline void attack_leaps(
 }
 
 template <int c, bool marks, int step>
-inline void move_line(SetWalk& w) {
+__attribute__((always_inline)) inline void move_line(SetWalk& w) {
     const std::int8_t* const board = w.board;
     int to = w.from + step;
     int cell;
@@ -514,7 +514,7 @@ inline void move_line(SetWalk& w) {
 }
 
 template <int c, bool marks, bool royal>
-inline void move_leaps(SetWalk& w, const LeapSet& set) {
+__attribute__((always_inline)) inline void move_leaps(SetWalk& w, const LeapSet& set) {
     const CheckRecord check = generator.check;
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
@@ -535,7 +535,7 @@ inline void move_leaps(SetWalk& w, const LeapSet& set) {
 template <int... steps>
 __attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
 template <int c, bool marks, int... steps>
-inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+__attribute__((always_inline)) inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
 template <WalkKind kind>
@@ -549,7 +549,7 @@ __attribute__((always_inline)) inline void attack_piece(const SetWalk& w) {
 }
 
 template <int c, bool marks, WalkKind kind>
-inline void move_piece(SetWalk& w) {
+__attribute__((always_inline)) inline void move_piece(SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
     else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
@@ -1015,7 +1015,7 @@ void attack_pieces() {
 // the walks of walk_pieces below, in its order and with its stops, all by the sets in one
 // local context.
 template <int c, bool marks, WalkKind kind>
-inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
+__attribute__((always_inline)) inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1) break;
         if (first_move_only && w.count > 0) break;
