@@ -48,6 +48,8 @@ struct Pass {
     int place_base;
     // By descriptor slot, how this pass walks the slot's pieces.
     std::array<WalkKind, 5> kind;
+    // Every slot walks as the orthodox piece of its name.
+    bool orthodox_kinds;
 };
 
 Pass pass;
@@ -128,7 +130,7 @@ void note_check_at(int place, int step, int from, int royal_square, bool slides)
 }
 
 // The held checks in the move pass's order; a piece's own checks keep the order it found them in.
-void record_held_checks() {
+void record_checks_in_order() {
     CheckHolding& holding = check_holding;
     holding.on = false;
     for (int i = 1; i < holding.count; ++i) {
@@ -143,6 +145,15 @@ void record_held_checks() {
         record_check(entry.step, entry.from, entry.royal_square, entry.slides);
     }
     holding.count = 0;
+}
+
+// Most passes hold no check.
+inline void record_held_checks() {
+    if (check_holding.count == 0) {
+        check_holding.on = false;
+        return;
+    }
+    record_checks_in_order();
 }
 
 bool worse_than_draw() {
@@ -715,29 +726,62 @@ WalkKind pass_walk_kind(int descriptor_slot) { return pass.kind[static_cast<std:
 // The walk kinds of the five descriptors, made again whenever their bytes differ from
 // those they were made from (as the step digests are): checked once a pass, and once
 // for the check squares.
+constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
+                                                         WalkKind::bishop, WalkKind::knight};
+
 struct WalkKinds {
     bool made = false;
     std::array<MoveDescriptor, 5> source{};
     std::array<WalkKind, 5> kind{};
+    bool orthodox = false;  // kind == orthodox_walk_kinds
+    std::uint32_t serial = 0;  // counts the times the kinds were made
 };
 WalkKinds walk_kinds;
 
-const std::array<WalkKind, 5>& descriptor_walk_kinds() {
+// Whether the descriptors hold the same bytes, compared sixteen at a time in line: every
+// pass asks.
+bool same_descriptors(const std::array<MoveDescriptor, 5>& a, const std::array<MoveDescriptor, 5>& b) {
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    constexpr std::size_t size = sizeof(std::array<MoveDescriptor, 5>);
+    static_assert(size == 100);
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
+    Bytes16 differ{};
+    for (std::size_t i = 0; i + 16 <= size; i += 16) {
+        Bytes16 x, y;
+        std::memcpy(&x, pa + i, 16);
+        std::memcpy(&y, pb + i, 16);
+        differ |= x ^ y;
+    }
+    std::uint64_t words[2];
+    std::memcpy(words, &differ, 16);
+    std::uint32_t x, y;
+    std::memcpy(&x, pa + size - 4, 4);
+    std::memcpy(&y, pb + size - 4, 4);
+    return (words[0] | words[1] | (x ^ y)) == 0;
+}
+
+inline const WalkKinds& descriptor_walk_kinds() {
     WalkKinds& kinds = walk_kinds;
-    if (!kinds.made || std::memcmp(kinds.source.data(), rules.descriptor.data(), sizeof kinds.source) != 0) [[unlikely]] {
+    if (!kinds.made || !same_descriptors(kinds.source, rules.descriptor)) [[unlikely]] {
         kinds.source = rules.descriptor;
         for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
+        kinds.orthodox = kinds.kind == orthodox_walk_kinds;
         kinds.made = true;
+        ++kinds.serial;
     }
-    return kinds.kind;
+    return kinds;
 }
 
 void settle_pass_walk_kinds() {
     if (pass.grid || generator.plain_walks != 0) {
         pass.kind.fill(WalkKind::steps);
+        pass.orthodox_kinds = false;
         return;
     }
-    pass.kind = descriptor_walk_kinds();
+    const WalkKinds& kinds = descriptor_walk_kinds();
+    pass.kind = kinds.kind;
+    pass.orthodox_kinds = kinds.orthodox;
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -958,8 +1002,6 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
     pawn_attacks<c>(position.list_of(PAWN * c));
 }
 
-constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
-                                                         WalkKind::bishop, WalkKind::knight};
 static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
               knight_descriptor == 4);
 
@@ -968,7 +1010,7 @@ void attack_pieces() {
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     check_holding.on = true;
     check_holding.count = 0;
-    if (pass.kind == orthodox_walk_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
+    if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
         if (c == WHITE) attack_orthodox_pieces<WHITE>();
         else attack_orthodox_pieces<BLACK>();
         record_held_checks();
@@ -1067,7 +1109,7 @@ void walk_pieces() {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         return;
     }
-    if (generator.generation_mode == MOVE_PASS && pass.kind == orthodox_walk_kinds && !pass.grid &&
+    if (generator.generation_mode == MOVE_PASS && pass.orthodox_kinds && !pass.grid &&
         !pawn_freeze_game() && !queen_leaps_like_knight()) {
         const bool marks = !pass.summary_kept;
         if (c == WHITE) {
@@ -1183,18 +1225,40 @@ int check_bits_of(int slot, const std::array<WalkKind, 5>& kinds) {
     return bits;
 }
 
+// The slots' check bits, made again only when the walk kinds or the leaping queen change.
+struct SlotCheckBits {
+    std::uint32_t kinds_serial = 0;  // of the walk kinds they were made from; 0 before any
+    bool queen_leaps = false;
+    std::array<int, 8> slot_bits{};
+    int used = 0;  // every bit some slot reads
+};
+SlotCheckBits slot_check_bits;
+
+const SlotCheckBits& current_slot_check_bits() {
+    const WalkKinds& kinds = descriptor_walk_kinds();
+    const bool queen_leaps = queen_leaps_like_knight();
+    SlotCheckBits& made = slot_check_bits;
+    if (made.kinds_serial != kinds.serial || made.queen_leaps != queen_leaps) [[unlikely]] {
+        made.kinds_serial = kinds.serial;
+        made.queen_leaps = queen_leaps;
+        made.used = 0;
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
+            const int bits = check_bits_of(slot, kinds.kind);
+            made.slot_bits[static_cast<std::size_t>(slot)] = bits;
+            if (bits > 0) made.used |= bits;
+        }
+    }
+    return made;
+}
+
 void build_check_squares(int royal) {
     CheckSquares& squares = check_squares;
     generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
     if (!on_board(royal) || generator.plain_walks != 0) return;
     squares.side = position.side_to_move;
-    int used = 0;
-    const std::array<WalkKind, 5>& kinds = descriptor_walk_kinds();
-    for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
-        const int bits = check_bits_of(slot, kinds);
-        squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
-        if (bits > 0) used |= bits;
-    }
+    const SlotCheckBits& slot_bits = current_slot_check_bits();
+    squares.slot_bits = slot_bits.slot_bits;
+    const int used = slot_bits.used;
     squares.bits.fill(0);
     // Locals throughout: every byte written could otherwise be taken to change them.
     std::uint8_t* const bits = squares.bits.data();
