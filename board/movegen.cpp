@@ -44,8 +44,6 @@ struct Pass {
     bool summary_kept;
     // The pass may end once the list holds a move.
     bool first_move_only;
-    // The place in the move pass's order of the first piece of the list being walked.
-    int place_base;
     // By descriptor slot, how this pass walks the slot's pieces.
     std::array<WalkKind, 5> kind;
     // Every slot walks as the orthodox piece of its name.
@@ -78,11 +76,11 @@ void append_scored_move(int from, int to) {
 
 // The attack pass walks the pieces from the dearest code down, so that each mark by the
 // attack sets is a plain store that the cheaper attackers walked later overwrite, and
-// holds back the checks it finds, each with the place its piece has in the move pass's
-// order (pawns, rooks, bishops, knights, royal piece, queens), to record them in that
-// order once the walk is done.
+// holds back the checks it finds, to record them once the walk is done in the order of
+// the move pass (pawns, rooks, bishops, knights, royal piece, queens, each list in its
+// order): the place a checker has there follows from its code and its place in its list.
 struct HeldCheck {
-    int place;
+    int place;  // set when the held checks are put in order
     int step;
     int from;
     int royal_square;
@@ -90,13 +88,28 @@ struct HeldCheck {
 };
 struct CheckHolding {
     bool on = false;
-    int place = 0;  // of the piece walking now
     int count = 0;
     std::array<HeldCheck, 64> checks{};
 };
 CheckHolding check_holding;
 constexpr int pawn_places = 0, rook_places = 100, bishop_places = 200, knight_places = 300, royal_place = 400,
               queen_places = 500;
+
+// The place in the move pass's order of the piece on a square.
+int move_pass_place(int from) {
+    const int code = position.board[from];
+    const int slot = code < 0 ? -code : code;
+    if (slot == KING) return royal_place;
+    const int base = slot == PAWN     ? pawn_places
+                     : slot == ROOK   ? rook_places
+                     : slot == BISHOP ? bishop_places
+                     : slot == KNIGHT ? knight_places
+                                      : queen_places;
+    const PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i)
+        if (list.squares[static_cast<std::size_t>(i)] == from) return base + i;
+    return base;
+}
 
 void record_check(int step, int from, int royal_square, bool slides) {
     CheckRecord& check = generator.check;
@@ -119,20 +132,20 @@ void note_check(int step, int from, int royal_square, bool slides) {
     if (!holding.on) {
         record_check(step, from, royal_square, slides);
     } else if (holding.count < static_cast<int>(holding.checks.size())) {
-        holding.checks[static_cast<std::size_t>(holding.count++)] = {holding.place, step, from, royal_square, slides};
+        holding.checks[static_cast<std::size_t>(holding.count++)] = {0, step, from, royal_square, slides};
     }
-}
-
-// A check found by a walk that keeps its piece's place itself.
-void note_check_at(int place, int step, int from, int royal_square, bool slides) {
-    check_holding.place = place;
-    note_check(step, from, royal_square, slides);
 }
 
 // The held checks in the move pass's order; a piece's own checks keep the order it found them in.
 void record_checks_in_order() {
     CheckHolding& holding = check_holding;
     holding.on = false;
+    if (holding.count > 1) {
+        for (int i = 0; i < holding.count; ++i) {
+            HeldCheck& entry = holding.checks[static_cast<std::size_t>(i)];
+            entry.place = move_pass_place(entry.from);
+        }
+    }
     for (int i = 1; i < holding.count; ++i) {
         const HeldCheck entry = holding.checks[static_cast<std::size_t>(i)];
         int j = i;
@@ -313,7 +326,6 @@ void pawn_attacks(const PieceList& pawns) {
     }
     for (int i = 0; i < n; ++i) {
         const int from = pawns.squares[static_cast<std::size_t>(i)];
-        check_holding.place = pawn_places + i;
         for (const int direction : {9, 11}) {
             const int to = from + direction * c;
             if (board[to] == OFF_BOARD) continue;
@@ -429,7 +441,6 @@ struct SetWalk {
     bool in_check;
     bool filter;
     std::int8_t piece;
-    int place;  // of the piece walking, for the checks the attack pass holds back
     int quiet_bits;  // by quiet_check_bits, for the piece walking
 
     // Inlined on purpose: out of line, every move of the bench's lists would pay a call.
@@ -490,7 +501,7 @@ __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check_at(w.place, step, w.from, to, true);
+    if (to == w.enemy_royal) note_check(step, w.from, to, true);
 }
 
 // The leaps' marks, then the one leap that can reach the royal square, asked once by the
@@ -504,7 +515,7 @@ __attribute__((always_inline)) inline void attack_leaps(
     const int towards = w.enemy_royal - w.from;
     if (w.royal_on_board && towards >= -AttackSets::max_leap_difference && towards <= AttackSets::max_leap_difference &&
         difference[static_cast<std::size_t>(towards + AttackSets::max_leap_difference)])
-        note_check_at(w.place, towards, w.from, w.enemy_royal, false);
+        note_check(towards, w.from, w.enemy_royal, false);
 }
 
 template <int c, bool marks, int step>
@@ -607,7 +618,6 @@ void set_walk(WalkKind kind, int from, bool royal) {
     SetWalk w = pass_walk();
     w.from = from;
     w.piece = w.board[from];
-    w.place = check_holding.place;
     if (generator.generation_mode != MOVE_PASS) {
         attack_set_walk(kind, w);
         return;
@@ -639,7 +649,6 @@ __attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList&
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
         if (freeze && frozen_under_pawn_freeze(from)) continue;
-        w.place = pass.place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -837,7 +846,6 @@ void walk_list(int code, int descriptor_index) {
     }
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1 || pass_may_end()) return;
-        check_holding.place = pass.place_base + i;
         walk(descriptor, kind, list.squares[i], false);
     }
 }
@@ -962,19 +970,13 @@ void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
 
 namespace {
 
-void walk_list_at(int code, int descriptor_index, int place_base) {
-    pass.place_base = place_base;
-    walk_list(code, descriptor_index);
-}
-
 // The attack pass when every piece is orthodox, outside the grid and pawn-freeze games:
 // the walks of attack_pieces below, in its order, all by the sets in one local context.
 template <WalkKind kind>
-__attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
+__attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceList& list) {
     const int n = list.count;
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
-        w.place = place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -990,14 +992,13 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
     w.royal_on_board = on_board(pass.enemy_royal);
     if (generator.king_capture_found != 1) {
         const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-        w.place = royal_place;
         w.from = royal;
         w.piece = w.board[royal];
         attack_piece<WalkKind::king>(w);
-        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c), queen_places);
-        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c), rook_places);
-        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c), bishop_places);
-        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c), knight_places);
+        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c));
+        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c));
+        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c));
+        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c));
     }
     pawn_attacks<c>(position.list_of(PAWN * c));
 }
@@ -1019,29 +1020,26 @@ void attack_pieces() {
     // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
     // the move pass's order.
     if (generator.king_capture_found != 1) {
-        check_holding.place = royal_place;
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         const PieceList& queens = position.list_of(QUEEN * c);
         if (queens.count > 0 && !queen_leaps_like_knight()) {
-            walk_list_at(QUEEN * c, queen_descriptor, queen_places);
+            walk_list(QUEEN * c, queen_descriptor);
         } else if (queens.count > 0) {
             const bool queen_leaps = queen_leaps_like_knight();
             const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
             const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
             for (int i = 0; i < queens.count; ++i) {
-                check_holding.place = queen_places + i;
                 walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
                 if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
             }
         }
-        walk_list_at(ROOK * c, rook_descriptor, rook_places);
-        walk_list_at(BISHOP * c, bishop_descriptor, bishop_places);
-        walk_list_at(KNIGHT * c, knight_descriptor, knight_places);
+        walk_list(ROOK * c, rook_descriptor);
+        walk_list(BISHOP * c, bishop_descriptor);
+        walk_list(KNIGHT * c, knight_descriptor);
     }
     const PieceList& pawns = position.list_of(PAWN * c);
     if (pass.grid || pawn_freeze_game()) {
         for (int i = 0; i < pawns.count; ++i) {
-            check_holding.place = pawn_places + i;
             if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
             else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
         }

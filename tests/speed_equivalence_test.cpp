@@ -170,7 +170,8 @@ NodePasses run_node_passes(bool plain, PassShape shape, bool filter) {
 bool same_check(const CheckRecord& a, const CheckRecord& b) {
     return a.check_step == b.check_step && a.checker_square == b.checker_square &&
            a.check_royal_square == b.check_royal_square && a.second_check_step == b.second_check_step &&
-           a.check_slides == b.check_slides && a.second_check_slides == b.second_check_slides;
+           a.check_slides == b.check_slides && a.second_check_slides == b.second_check_slides &&
+           a.more_slides == b.more_slides && a.more_slide_steps == b.more_slide_steps;
 }
 
 bool same_summaries(const AttackSummary& a, const AttackSummary& b) {
@@ -282,11 +283,16 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
     // Double checks, whose record keeps the first checker of the move pass's order.
     const char* const rook_and_bishop = "4k3/8/8/1B6/8/8/8/4R1K1 b - - 0 1";
     const char* const pawn_and_knight = "4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1";
+    // Two checkers of one list, recorded in the list's order; and a triple check.
+    const char* const two_rooks = "R3k3/8/8/8/8/8/8/4R1K1 b - - 0 1";
+    const char* const rook_bishop_knight = "4k3/8/3N4/1B6/8/8/8/4R1K1 b - - 0 1";
     std::mt19937 rng(20);
     for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
         const auto variant = static_cast<Variant>(v);
         std::vector<const char*> starts = {variant_start_text(variant)};
-        if (variant == Variant::orthodox) starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight});
+        if (variant == Variant::orthodox)
+            starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight, two_rooks,
+                                         rook_bishop_knight});
         for (const char* start : starts) {
             for (int game = 0; game < 3; ++game) {
                 set_up_variant(variant);
