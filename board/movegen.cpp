@@ -226,10 +226,56 @@ void generate_pawn_moves(int from) {
     }
 }
 
-// Filter mode's verdict on a move about to enter the list at `place`: its pre-score goes
+// prescore_move for a side known to move, and for a move known to be a pawn's, which the
+// pawns' move pass asks for in line.
+template <int c, bool pawn_move>
+inline int prescore_for(int from, int to) {
+    const std::int8_t* board = position.board.data();
+    const int slot = pawn_move ? PAWN : board[from] * c;
+    const int ply = position.ply;
+    const std::int32_t white_material = position.material_white[ply];
+    const std::int32_t black_material = position.material_black[ply];
+
+    if (slot == PAWN) {
+        if (c == WHITE ? to >= 81 : to < 39) return prescore_seventh_rank;
+        const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
+        if (passed_zone && white_material + black_material - 2 * royal_value < thin_material) {
+            bool free = true;
+            for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
+            if (free) return prescore_free_pawn;
+        }
+    }
+    if (ply <= search_line.horizon + settings.selective_depth) {
+        if (slot == PAWN) {
+            const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
+            const bool right = board[to + 11 * c] * c < -PAWN;
+            if (settings.magic_number == magic_pawn_threat_prescore) {
+                if (left || right) return prescore_pawn_attack;
+            } else if (left && right) {
+                return prescore_pawn_fork;
+            }
+        }
+        if (board[to] != EMPTY) {
+            const std::int32_t value = rules.piece_value[std::abs(board[to])];
+            const std::int32_t score = search_line.ply_score[ply];
+            if (c == WHITE ? score < value + white_material - black_material + futility_margin
+                           : white_material - value - black_material - futility_margin < score)
+                return prescore_capture;
+        }
+    }
+    if constexpr (pawn_move) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c ? prescore_check : prescore_quiet;
+    } else {
+        return gives_check(from, to) ? prescore_check : prescore_quiet;
+    }
+}
+
+// Filter mode's verdict on a pawn move about to enter the list at `place`: its pre-score goes
 // there, and a move that is not forcing is counted and left out.
+template <int c>
 bool keeps_prescored(int from, int to, int place) {
-    const int score = prescore_move(from, to);
+    const int score = prescore_for<c, true>(from, to);
     move_lists.move_score[static_cast<std::size_t>(place)] = score;
     if (score > prescore_quiet) return true;
     ++generator.dropped_quiet_moves;
@@ -261,7 +307,7 @@ void pawn_moves(const PieceList& pawns) {
         ++n;
     };
     const auto add_scored = [&](int from, int to) __attribute__((always_inline)) {
-        if (filter && !keeps_prescored(from, to, n)) return;
+        if (filter && !keeps_prescored<c>(from, to, n)) return;
         add(from, to);
     };
     const auto add_promotions = [&](int from, int direction) {
@@ -1296,42 +1342,7 @@ void generate_moves() {
 }
 
 int prescore_move(int from, int to) {
-    const std::int8_t* board = position.board.data();
-    const int c = position.side_to_move;
-    const int piece = board[from];
-    const int slot = piece * c;
-    const int ply = position.ply;
-    const std::int32_t white_material = position.material_white[ply];
-    const std::int32_t black_material = position.material_black[ply];
-
-    if (slot == PAWN) {
-        if (c == WHITE ? to >= 81 : to < 39) return prescore_seventh_rank;
-        const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
-        if (passed_zone && white_material + black_material - 2 * royal_value < thin_material) {
-            bool free = true;
-            for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
-            if (free) return prescore_free_pawn;
-        }
-    }
-    if (ply <= search_line.horizon + settings.selective_depth) {
-        if (slot == PAWN) {
-            const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
-            const bool right = board[to + 11 * c] * c < -PAWN;
-            if (settings.magic_number == magic_pawn_threat_prescore) {
-                if (left || right) return prescore_pawn_attack;
-            } else if (left && right) {
-                return prescore_pawn_fork;
-            }
-        }
-        if (board[to] != EMPTY) {
-            const std::int32_t value = rules.piece_value[std::abs(board[to])];
-            const std::int32_t score = search_line.ply_score[ply];
-            if (c == WHITE ? score < value + white_material - black_material + futility_margin
-                           : white_material - value - black_material - futility_margin < score)
-                return prescore_capture;
-        }
-    }
-    return gives_check(from, to) ? prescore_check : prescore_quiet;
+    return position.side_to_move == WHITE ? prescore_for<WHITE, false>(from, to) : prescore_for<BLACK, false>(from, to);
 }
 
 bool gives_check_unsettled(int from, int to) {
