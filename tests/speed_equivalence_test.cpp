@@ -6,8 +6,9 @@
 // sets against the one along the descriptors; the legality test and the leaf count
 // against making each move; the exchange evaluation over the sets against the one along
 // the descriptors; the path counter that makes only the moves it cannot settle, against
-// making every move; and the table read that takes the slot alone against the record the
-// block keeps for it.
+// making every move; the table read that takes the slot alone against the record the
+// block keeps for it; and the board-square test read from its table against the files
+// and ranks of the 10x12 numbering.
 
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
@@ -308,6 +309,15 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
                 }
             }
         }
+    }
+}
+
+TEST(BoardSquareTable, OnBoardAgreesWithFileAndRankForEveryCellAndBeyondTheMailbox) {
+    for (int cell = -300; cell <= 300; ++cell) {
+        const bool inside = cell >= 0 && cell < 120;
+        const int file = inside ? cell % 10 : 0;
+        const int rank = inside ? cell / 10 - 1 : 0;
+        EXPECT_EQ(on_board(cell), file >= 1 && file <= 8 && rank >= 1 && rank <= 8) << cell;
     }
 }
 
