@@ -20,6 +20,14 @@ constexpr AttackSets make_attack_sets() {
         const auto square = static_cast<std::size_t>(from);
         sets.knight[square] = leaps_from(from, orthodox_descriptors[knight_descriptor]);
         sets.king[square] = leaps_from(from, orthodox_descriptors[royal_descriptor]);
+        for (const int colour : {WHITE, BLACK}) {
+            const int left = from + 9 * colour, right = from + 11 * colour;
+            PawnTargets& targets = sets.pawn_targets[colour == WHITE ? 0 : 1][square];
+            if (on_board(left) || on_board(right)) {
+                targets.first = static_cast<std::int8_t>(on_board(left) ? left : right);
+                targets.second = static_cast<std::int8_t>(on_board(right) ? right : left);
+            }
+        }
         for (std::size_t line = 0; line < 8; ++line) {
             int length = 0;
             for (int to = from + line_step_order[line]; on_board(to); to += line_step_order[line]) ++length;
@@ -45,6 +53,10 @@ static_assert(attack_sets.knight_difference[AttackSets::max_leap_difference + 21
               !attack_sets.knight_difference[AttackSets::max_leap_difference + 20] &&
               attack_sets.king_difference[AttackSets::max_leap_difference - 11] &&
               !attack_sets.king_difference[AttackSets::max_leap_difference]);
+static_assert(attack_sets.pawn_targets[0][A1 + 10].first == A1 + 21 &&
+              attack_sets.pawn_targets[0][A1 + 10].second == A1 + 21 &&
+              attack_sets.pawn_targets[1][E8 - 10].first == E8 - 19 &&
+              attack_sets.pawn_targets[1][E8 - 10].second == E8 - 21 && attack_sets.pawn_targets[0][E8].first == 0);
 static_assert(attack_sets.ray_length[A1][line_index(11)] == 7 && attack_sets.ray_length[A1][line_index(-1)] == 0 &&
               attack_sets.ray_length[E1][line_index(10)] == 7 && attack_sets.ray_length[E1][line_index(1)] == 3);
 

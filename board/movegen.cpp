@@ -361,12 +361,12 @@ void pawn_attacks(const PieceList& pawns) {
     const bool check_in_reach = on_board(enemy_royal) && (board[enemy_royal - 9 * c] == PAWN * c ||
                                                           board[enemy_royal - 11 * c] == PAWN * c);
     if (!check_in_reach) {
+        const auto& targets = attack_sets.pawn_targets[c == WHITE ? 0 : 1];
         for (int i = 0; i < n; ++i) {
-            const int from = pawns.squares[static_cast<std::size_t>(i)];
-            for (const int direction : {9, 11}) {
-                const int to = from + direction * c;
-                if (board[to] != OFF_BOARD) own[to] = static_cast<std::int8_t>(PAWN * c);
-            }
+            const PawnTargets t = targets[static_cast<std::size_t>(pawns.squares[static_cast<std::size_t>(i)])];
+            if (t.first == 0) continue;
+            own[t.first] = static_cast<std::int8_t>(PAWN * c);
+            own[t.second] = static_cast<std::int8_t>(PAWN * c);
         }
         return;
     }
