@@ -284,8 +284,10 @@ bool keeps_prescored(int from, int to, int place) {
 
 // The move pass of the pawns outside the grid game, with its context in locals and the
 // list's count kept here: the same marks and moves in the same order as
-// generate_pawn_moves.
-template <int c>
+// generate_pawn_moves. A pass whose summary stands leaves the marks out, and its capture
+// test needs no border test: a border cell is neither an enemy piece nor the en-passant
+// square.
+template <int c, bool marks>
 void pawn_moves(const PieceList& pawns) {
     const std::int8_t* const board = position.board.data();
     std::int8_t* const own = pass.own;
@@ -337,8 +339,10 @@ void pawn_moves(const PieceList& pawns) {
         for (const int direction : {9, 11}) {
             const int to = from + direction * c;
             const int cell = board[to];
-            if (cell == OFF_BOARD) continue;
-            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if constexpr (marks) {
+                if (cell == OFF_BOARD) continue;
+                own[to] = static_cast<std::int8_t>(PAWN * c);
+            }
             if (cell * c >= -1 && to != ep_square) continue;  // neither an enemy piece nor en passant
             if (!may_end_on(to)) continue;
             if (seventh) add_promotions(from, direction);
@@ -1115,7 +1119,7 @@ __attribute__((always_inline)) inline void move_each(SetWalk& w, const PieceList
 
 template <int c, bool marks>
 __attribute__((noinline)) void move_orthodox_pieces() {
-    pawn_moves<c>(position.list_of(PAWN * c));
+    pawn_moves<c, marks>(position.list_of(PAWN * c));
     if (pass_may_end()) return;
     SetWalk w = pass_walk();
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -1167,8 +1171,13 @@ void walk_pieces() {
     }
     const PieceList& pawns = position.list_of(PAWN * c);
     if (generator.generation_mode == MOVE_PASS && !pass.grid && generator.plain_walks == 0) {
-        if (c == WHITE) pawn_moves<WHITE>(pawns);
-        else pawn_moves<BLACK>(pawns);
+        if (pass.summary_kept) {
+            if (c == WHITE) pawn_moves<WHITE, false>(pawns);
+            else pawn_moves<BLACK, false>(pawns);
+        } else {
+            if (c == WHITE) pawn_moves<WHITE, true>(pawns);
+            else pawn_moves<BLACK, true>(pawns);
+        }
         if (pass_may_end()) return;
     } else if (generator.generation_mode == MOVE_PASS) {
         for (int i = 0; i < pawns.count; ++i) {
