@@ -473,6 +473,12 @@ constexpr bool own_piece(int cell) {
     if constexpr (c == WHITE) return cell > 1;
     else return cell < -1;
 }
+// For a cell that is not empty: neither the border nor an own piece.
+template <int c>
+constexpr bool enemy_piece(int cell) {
+    if constexpr (c == WHITE) return cell < -1;
+    else return cell > 1;
+}
 
 // One piece's walk: the pass's fields in locals, and the list's count kept here until
 // the walk ends, since every mark written through the summary could otherwise be taken
@@ -578,9 +584,13 @@ __attribute__((always_inline)) inline void move_line(SetWalk& w) {
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
         to += step;
     }
-    if (cell == OFF_BOARD) return;
-    if constexpr (marks) mark<c>(w.own, to, w.piece);
-    if (own_piece<c>(cell)) return;  // defended, not a move
+    if constexpr (marks) {
+        if (cell == OFF_BOARD) return;
+        mark<c>(w.own, to, w.piece);
+        if (own_piece<c>(cell)) return;  // defended, not a move
+    } else if (!enemy_piece<c>(cell)) {
+        return;  // the border, or an own piece
+    }
     if (!w.in_check || w.evasion[to] == 1) w.append(to);
     if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
