@@ -1314,6 +1314,19 @@ const SlotCheckBits& current_slot_check_bits() {
     return made;
 }
 
+// The squares of one line from the royal square up to its first piece, that piece's
+// included; the border, whose cells all hold OFF_BOARD, ends the line unmarked.
+template <int step, std::uint8_t bit>
+__attribute__((always_inline)) inline void check_line(std::uint8_t* bits, const std::int8_t* board, int royal) {
+    int square = royal + step;
+    int cell;
+    while ((cell = board[square]) == EMPTY) {
+        bits[square] |= bit;
+        square += step;
+    }
+    if (cell != OFF_BOARD) bits[square] |= bit;
+}
+
 void build_check_squares(int royal) {
     CheckSquares& squares = check_squares;
     generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
@@ -1327,17 +1340,14 @@ void build_check_squares(int royal) {
     std::uint8_t* const bits = squares.bits.data();
     const std::int8_t* const board = position.board.data();
     const auto from_royal = static_cast<std::size_t>(royal);
-    const std::array<std::int8_t, 8> length = attack_sets.ray_length[from_royal];
-    for (std::size_t line = 0; line < 8; ++line) {
-        const int step = line_step_order[line];
-        const std::uint8_t bit = line % 2 == 0 ? rook_line_check : bishop_line_check;  // -1, 10, 1, -10 at the even places
-        int square = royal;
-        for (int k = 0; k < length[line]; ++k) {
-            square += step;
-            bits[square] |= bit;
-            if (board[square] != EMPTY) break;
-        }
-    }
+    check_line<-1, rook_line_check>(bits, board, royal);
+    check_line<10, rook_line_check>(bits, board, royal);
+    check_line<1, rook_line_check>(bits, board, royal);
+    check_line<-10, rook_line_check>(bits, board, royal);
+    check_line<9, bishop_line_check>(bits, board, royal);
+    check_line<11, bishop_line_check>(bits, board, royal);
+    check_line<-9, bishop_line_check>(bits, board, royal);
+    check_line<-11, bishop_line_check>(bits, board, royal);
     // Both leapers' steps come in opposite pairs, so the squares they leap to the royal
     // square from are those they reach from it.
     if ((used & knight_leap_check) != 0) {
