@@ -7,6 +7,7 @@
 #include "board/notation.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 Generator generator;
@@ -803,42 +804,27 @@ struct WalkKinds {
     std::array<MoveDescriptor, 5> source{};
     std::array<WalkKind, 5> kind{};
     bool orthodox = false;  // kind == orthodox_walk_kinds
+    std::uint32_t descriptor_serial = 0;  // rules.descriptor_serial when they were made
     std::uint32_t serial = 0;  // counts the times the kinds were made
 };
 WalkKinds walk_kinds;
 
-// Whether the descriptors hold the same bytes, compared sixteen at a time in line: every
-// pass asks.
-bool same_descriptors(const std::array<MoveDescriptor, 5>& a, const std::array<MoveDescriptor, 5>& b) {
-    using Bytes16 = unsigned char __attribute__((vector_size(16)));
-    constexpr std::size_t size = sizeof(std::array<MoveDescriptor, 5>);
-    static_assert(size == 100);
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    Bytes16 differ{};
-    for (std::size_t i = 0; i + 16 <= size; i += 16) {
-        Bytes16 x, y;
-        std::memcpy(&x, pa + i, 16);
-        std::memcpy(&y, pb + i, 16);
-        differ |= x ^ y;
-    }
-    std::uint64_t words[2];
-    std::memcpy(words, &differ, 16);
-    std::uint32_t x, y;
-    std::memcpy(&x, pa + size - 4, 4);
-    std::memcpy(&y, pb + size - 4, 4);
-    return (words[0] | words[1] | (x ^ y)) == 0;
-}
-
 inline const WalkKinds& descriptor_walk_kinds() {
     WalkKinds& kinds = walk_kinds;
-    if (!kinds.made || !same_descriptors(kinds.source, rules.descriptor)) [[unlikely]] {
+    if (!kinds.made || kinds.descriptor_serial != rules.descriptor_serial) [[unlikely]] {
         kinds.source = rules.descriptor;
+        kinds.descriptor_serial = rules.descriptor_serial;
         for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
         kinds.orthodox = kinds.kind == orthodox_walk_kinds;
         kinds.made = true;
         ++kinds.serial;
     }
+#ifdef VELMORA_SELF_CHECK
+    if (kinds.source != rules.descriptor) {
+        std::fprintf(stderr, "descriptors written without note_new_descriptors()\n");
+        std::abort();
+    }
+#endif
     return kinds;
 }
 
@@ -942,6 +928,7 @@ static_assert(line_towards[max_line_offset + 8] == 0 && line_towards[max_line_of
 void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
     digest = StepDigest{};
     digest.source = descriptor;
+    digest.serial = rules.descriptor_serial;
     digest.made = true;
     digest.slides = descriptor.bytes[0] == slide_range;
     digest.only_line_steps = true;
@@ -966,6 +953,14 @@ const StepDigest& remake_step_digest(int descriptor_slot) {
     make_digest(digest, rules.descriptor[static_cast<std::size_t>(descriptor_slot)]);
     return digest;
 }
+
+#ifdef VELMORA_SELF_CHECK
+void check_digest_source(const StepDigest& digest, int descriptor_slot) {
+    if (digest.source.bytes == rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes) return;
+    std::fprintf(stderr, "descriptor %d written without note_new_descriptors()\n", descriptor_slot);
+    std::abort();
+}
+#endif
 
 bool frozen_under_pawn_freeze(int square) {
     const int piece = position.board[square];

@@ -237,10 +237,15 @@ struct Rules {
     std::array<std::int32_t, 8> piece_value_reset{};  // what a reset copies back
     std::array<MoveDescriptor, 5> descriptor{};
     std::array<MoveDescriptor, 5> descriptor_reset{};
+    // Renewed by note_new_descriptors() at every write to `descriptor`: what is made from
+    // the descriptors (walk kinds, step digests) stands while the serial it was made at does.
+    std::uint32_t descriptor_serial = 0;
     std::array<char, 9> piece_letter{};               // by slot; a pawn is written as a blank
     std::array<char, 9> piece_letter_reset{};         // what a return to orthodox chess copies back
 };
 extern Rules rules;
+// Every writer of rules.descriptor calls this once it is done: a serial never issued before.
+void note_new_descriptors();
 
 // The rules that hang on the variant code.
 // The queen slot also leaps like a knight: the chancellor (rook and knight) and the

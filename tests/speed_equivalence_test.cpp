@@ -1,6 +1,7 @@
 // Fast paths against the plain forms they stand in for: the check test that reads the
 // descriptor digests against a step-by-step walk of the descriptors, in every variant
-// (a digest left over from the previous variant would show here); the generator's walks
+// (a digest left over from the previous variant would show here), and the digests made
+// again at every new set of descriptors; the generator's walks
 // over the attack sets, its check squares, the summary a move pass keeps and the pass
 // that ends at the first move, against the descriptor walks; the attack test over the
 // sets against the one along the descriptors; the legality test and the leaf count
@@ -121,6 +122,34 @@ TEST_F(SpeedEquivalenceTest, CheckTestAgreesWithTheDescriptorWalkInEveryVariant)
         const std::string where = std::string(variant_name(c.variant)) + " " + text;
         EXPECT_GT(compare_checks(2, where), 0) << where;
     }
+}
+
+// The digests are kept while the descriptors' serial stands: every variant's set-up, and a
+// direct write noted as such, must leave each digest made from the bytes now in force.
+TEST_F(SpeedEquivalenceTest, StepDigestsFollowEveryNewSetOfDescriptors) {
+    const auto expect_digests_current = [](const std::string& where) {
+        for (int slot = royal_descriptor; slot <= knight_descriptor; ++slot) {
+            const MoveDescriptor& now = rules.descriptor[static_cast<std::size_t>(slot)];
+            const StepDigest& digest = step_digest(slot);
+            EXPECT_EQ(digest.source, now) << where << " slot " << slot;
+            EXPECT_EQ(digest.walk_kind, walk_kind_of(now)) << where << " slot " << slot;
+        }
+    };
+    for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
+        set_up_variant(static_cast<Variant>(v));
+        expect_digests_current(std::string(variant_name(static_cast<Variant>(v))));
+        // The same variant set up again, with digests made just before.
+        set_up_variant(static_cast<Variant>(v));
+        expect_digests_current(std::string(variant_name(static_cast<Variant>(v))) + " again");
+    }
+    reset_to_orthodox();
+    expect_digests_current("orthodox");
+    rules.descriptor[knight_descriptor] = rules.descriptor[royal_descriptor];
+    note_new_descriptors();
+    expect_digests_current("knight stepping like the king");
+    rules.descriptor[knight_descriptor] = rules.descriptor_reset[knight_descriptor];
+    note_new_descriptors();
+    expect_digests_current("knight back to its leaps");
 }
 
 // What one node's passes leave behind: both summaries, the check record, the list with
