@@ -550,7 +550,8 @@ __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
     const std::int8_t piece = w.piece;
-    int to = w.from + step;
+    // A pointer-wide square: one counter for the board and the summary.
+    std::ptrdiff_t to = w.from + step;
     int cell;
     while ((cell = board[to]) == EMPTY) {
         own[to] = piece;  // no dearer attacker comes later
@@ -558,7 +559,7 @@ __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check(step, w.from, to, true);
+    if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
 }
 
 // The leaps' marks, then the one leap that can reach the royal square, asked once by the
@@ -1313,7 +1314,7 @@ const SlotCheckBits& current_slot_check_bits() {
 // included; the border, whose cells all hold OFF_BOARD, ends the line unmarked.
 template <int step, std::uint8_t bit>
 __attribute__((always_inline)) inline void check_line(std::uint8_t* bits, const std::int8_t* board, int royal) {
-    int square = royal + step;
+    std::ptrdiff_t square = royal + step;  // pointer-wide, as in attack_line
     int cell;
     while ((cell = board[square]) == EMPTY) {
         bits[square] |= bit;
