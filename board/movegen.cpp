@@ -1062,9 +1062,10 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
 static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
               knight_descriptor == 4);
 
+void attack_pieces_by_descriptors(int c);
+
 void attack_pieces() {
     const int c = pass.side;
-    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     check_holding.on = true;
     check_holding.count = 0;
     if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
@@ -1073,6 +1074,13 @@ void attack_pieces() {
         record_held_checks();
         return;
     }
+    attack_pieces_by_descriptors(c);
+}
+
+// The attack pass of the fairy pieces, the grid and pawn-freeze games, out of line as
+// walk_pieces_by_descriptors is.
+__attribute__((noinline)) void attack_pieces_by_descriptors(int c) {
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
     // the move pass's order.
     if (generator.king_capture_found != 1) {
@@ -1151,6 +1159,8 @@ __attribute__((noinline)) void move_orthodox_pieces() {
     if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
 }
 
+void walk_pieces_by_descriptors(int c, int royal);
+
 void walk_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
@@ -1175,6 +1185,13 @@ void walk_pieces() {
         }
         return;
     }
+    walk_pieces_by_descriptors(c, royal);
+}
+
+// The passes of the fairy pieces, the grid and the plain walks: the pieces' descriptors
+// walked step by step, the orthodox ones by their sets where the pass allows it. Out of
+// line, so that the orthodox passes above keep their few registers.
+__attribute__((noinline)) void walk_pieces_by_descriptors(int c, int royal) {
     const PieceList& pawns = position.list_of(PAWN * c);
     if (generator.generation_mode == MOVE_PASS && !pass.grid && generator.plain_walks == 0) {
         if (pass.summary_kept) {
