@@ -280,12 +280,16 @@ void reset_rules_to_built_in();
 
 // Column of a piece code in the key tables; rings the bell for a non-piece.
 void ring_bell_for_non_piece();
+// By code + 7: the column, or -1 for a code that is no piece.
+inline constexpr std::array<std::int8_t, 15> piece_key_columns = {0, 1, 2, 3, 4, 5, -1, -1, -1, 6, 7, 8, 9, 10, 11};
 inline int piece_key_index(int code) {
-    if (code < -7 || code > 7 || (code > -2 && code < 2)) [[unlikely]] {
+    const unsigned cell = static_cast<unsigned>(code + 7);
+    const int column = cell < piece_key_columns.size() ? piece_key_columns[cell] : -1;
+    if (column < 0) [[unlikely]] {
         ring_bell_for_non_piece();
         return 6;  // read as a white pawn, so the key stays inside its table
     }
-    return code < 0 ? code + 7 : code + 4;
+    return column;
 }
 struct KeyPair { std::uint32_t key1 = 0, key2 = 0; };
 KeyPair compute_keys();
