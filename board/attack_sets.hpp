@@ -1,7 +1,8 @@
 #pragma once
 // What the orthodox pieces reach from each square of the empty board, built once: the
-// knight's and the king's targets in the order of their descriptors' steps, and for each
-// of the eight lines the number of squares up to the edge. The generator, the check
+// knight's and the king's targets in the order of their descriptors' steps, the squares
+// a pawn of each colour attacks, and for each of the eight lines the number of squares up
+// to the edge. The generator, the check
 // tests and the exchange evaluation walk these instead of a descriptor's steps whenever
 // the descriptor is one of the orthodox ones; any other descriptor is walked step by step.
 
@@ -25,11 +26,25 @@ struct LeapSet {
     std::array<std::int8_t, 8> to{};
 };
 
+// The squares a pawn attacks from one square: the second repeats the first on an edge
+// file, so that both can be marked without a test; 0 and 0 when neither is on the board.
+struct PawnTargets {
+    std::int8_t first = 0;
+    std::int8_t second = 0;
+};
+
 struct AttackSets {
     std::array<LeapSet, 120> knight{};
     std::array<LeapSet, 120> king{};
     // Squares from the square to the edge along each line, by line_index.
     std::array<std::array<std::int8_t, 8>, 120> ray_length{};
+    // By colour (White, then Black) and square.
+    std::array<std::array<PawnTargets, 120>, 2> pawn_targets{};
+    // By square difference + max_leap_difference: whether one knight leap (one king step)
+    // covers it, so that a leaper is asked once whether it reaches a square.
+    static constexpr int max_leap_difference = 77;  // h8 - a1
+    std::array<bool, 2 * max_leap_difference + 1> knight_difference{};
+    std::array<bool, 2 * max_leap_difference + 1> king_difference{};
 };
 extern const AttackSets attack_sets;
 

@@ -160,6 +160,8 @@ NodeDecision variant_win(int ply) {
 }
 
 bool material_draw(int ply, bool captured) {
+    // Every drawn ending below has a bare royal piece on one side.
+    if (!bare_royal(WHITE, ply) && !bare_royal(BLACK, ply)) return false;
     if (captured || ply == 1) {
         if (bare_royal(BLACK, ply) && count_of(PAWN) == 0 && white_cannot_mate()) return true;
         if (bare_royal(WHITE, ply) && black_cannot_mate()) return true;

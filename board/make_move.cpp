@@ -6,6 +6,7 @@
 #include "board/notation.hpp"
 #include "board/position.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #ifdef VELMORA_SELF_CHECK
@@ -69,38 +70,55 @@ struct WorkingKeys {
 };
 
 // A right is lost when the royal piece leaves its home, or when anything leaves or
-// reaches the right's rook square.
-void clear_rights(PlyState& state, int from, int to) {
-    const CastlingHomes& homes = position.castling_homes;
-    std::int8_t* rights[4] = {&state.castle_white_short, &state.castle_black_short, &state.castle_white_long,
-                              &state.castle_black_long};
-    for (int right = 0; right < 4; ++right) {
-        const bool white = white_right(right);
-        const int rook = homes.rook_home[static_cast<std::size_t>(right)];
-        if (from == homes.king_home[white ? 0 : 1] || (rook != 0 && (from == rook || to == rook))) *rights[right] = 0;
-    }
-}
+// reaches the right's rook square: by square, the rights (bits by CastleRight) a move
+// from there and a move to there lose, made again whenever the castling homes differ
+// from those they were made from.
+struct LostRights {
+    bool made = false;
+    CastlingHomes homes{};
+    std::array<std::uint8_t, 120> by_from{};
+    std::array<std::uint8_t, 120> by_to{};
+};
+LostRights lost_rights;
 
-void toggle_lost_rights(WorkingKeys& keys, const PlyState& before, const PlyState& after) {
-    const std::int8_t old_rights[4] = {before.castle_white_short, before.castle_black_short,
-                                       before.castle_white_long, before.castle_black_long};
-    const std::int8_t new_rights[4] = {after.castle_white_short, after.castle_black_short,
-                                       after.castle_white_long, after.castle_black_long};
-    for (int right = 0; right < 4; ++right) {
-        if ((old_rights[right] != 0) == (new_rights[right] != 0)) continue;
-        keys.key1 ^= key_tables.castle_key1[right];
-        keys.key2 ^= key_tables.castle_key2[right];
+const LostRights& current_lost_rights() {
+    LostRights& lost = lost_rights;
+    const CastlingHomes& homes = position.castling_homes;
+    if (!lost.made || !(lost.homes == homes)) [[unlikely]] {
+        lost = LostRights{};
+        lost.made = true;
+        lost.homes = homes;
+        for (int right = 0; right < 4; ++right) {
+            const auto bit = static_cast<std::uint8_t>(1 << right);
+            const int king = homes.king_home[white_right(right) ? 0 : 1];
+            const int rook = homes.rook_home[static_cast<std::size_t>(right)];
+            if (on_board(king)) lost.by_from[static_cast<std::size_t>(king)] |= bit;
+            if (on_board(rook)) {
+                lost.by_from[static_cast<std::size_t>(rook)] |= bit;
+                lost.by_to[static_cast<std::size_t>(rook)] |= bit;
+            }
+        }
     }
+    return lost;
 }
 
 // What every move does to the record besides its pieces: the castling rights it loses
 // leave the keys. (The en-passant entry is settled once the move stands on the board.)
-void settle_record(WorkingKeys& keys, const PlyState& before, PlyState& state, int from, int to) {
+void settle_record(WorkingKeys& keys, PlyState& state, int from, int to) {
     // Most positions of a search have no right left to lose.
-    if ((before.castle_white_short | before.castle_black_short | before.castle_white_long | before.castle_black_long) == 0)
+    if ((state.castle_white_short | state.castle_black_short | state.castle_white_long | state.castle_black_long) == 0)
         return;
-    clear_rights(state, from, to);
-    toggle_lost_rights(keys, before, state);
+    const LostRights& lost = current_lost_rights();
+    const unsigned mask = lost.by_from[static_cast<std::size_t>(from)] | lost.by_to[static_cast<std::size_t>(to)];
+    if (mask == 0) return;
+    std::int8_t* rights[4] = {&state.castle_white_short, &state.castle_black_short, &state.castle_white_long,
+                              &state.castle_black_long};
+    for (int right = 0; right < 4; ++right) {
+        if ((mask & (1u << right)) == 0 || *rights[right] == 0) continue;
+        *rights[right] = 0;
+        keys.key1 ^= key_tables.castle_key1[static_cast<std::size_t>(right)];
+        keys.key2 ^= key_tables.castle_key2[static_cast<std::size_t>(right)];
+    }
 }
 
 }  // namespace
@@ -140,7 +158,7 @@ void make_move(int parent) {
         const CastlingPath path = castling_path(right);
         state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
         lists.captured_piece[parent] = EMPTY;
-        settle_record(keys, before, state, from, path.rook_from);
+        settle_record(keys, state, from, path.rook_from);
         p.board[path.king_from] = EMPTY;
         p.board[path.rook_from] = EMPTY;
         keys.toggle(path.rook_from, ROOK * c);
@@ -184,7 +202,7 @@ void make_move(int parent) {
 
     const int captured = p.board[real_to];
     lists.captured_piece[parent] = static_cast<std::int8_t>(captured);
-    settle_record(keys, before, state, from, real_to);
+    settle_record(keys, state, from, real_to);
     if (captured != EMPTY) {
         keys.toggle(real_to, captured);
         lists.captured_list_index[parent] = static_cast<std::int8_t>(remove_from_list(captured, real_to));

@@ -7,6 +7,7 @@
 #include "board/notation.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 Generator generator;
@@ -44,10 +45,10 @@ struct Pass {
     bool summary_kept;
     // The pass may end once the list holds a move.
     bool first_move_only;
-    // The place in the move pass's order of the first piece of the list being walked.
-    int place_base;
     // By descriptor slot, how this pass walks the slot's pieces.
     std::array<WalkKind, 5> kind;
+    // Every slot walks as the orthodox piece of its name.
+    bool orthodox_kinds;
 };
 
 Pass pass;
@@ -76,11 +77,11 @@ void append_scored_move(int from, int to) {
 
 // The attack pass walks the pieces from the dearest code down, so that each mark by the
 // attack sets is a plain store that the cheaper attackers walked later overwrite, and
-// holds back the checks it finds, each with the place its piece has in the move pass's
-// order (pawns, rooks, bishops, knights, royal piece, queens), to record them in that
-// order once the walk is done.
+// holds back the checks it finds, to record them once the walk is done in the order of
+// the move pass (pawns, rooks, bishops, knights, royal piece, queens, each list in its
+// order): the place a checker has there follows from its code and its place in its list.
 struct HeldCheck {
-    int place;
+    int place;  // set when the held checks are put in order
     int step;
     int from;
     int royal_square;
@@ -88,13 +89,28 @@ struct HeldCheck {
 };
 struct CheckHolding {
     bool on = false;
-    int place = 0;  // of the piece walking now
     int count = 0;
     std::array<HeldCheck, 64> checks{};
 };
 CheckHolding check_holding;
 constexpr int pawn_places = 0, rook_places = 100, bishop_places = 200, knight_places = 300, royal_place = 400,
               queen_places = 500;
+
+// The place in the move pass's order of the piece on a square.
+int move_pass_place(int from) {
+    const int code = position.board[from];
+    const int slot = code < 0 ? -code : code;
+    if (slot == KING) return royal_place;
+    const int base = slot == PAWN     ? pawn_places
+                     : slot == ROOK   ? rook_places
+                     : slot == BISHOP ? bishop_places
+                     : slot == KNIGHT ? knight_places
+                                      : queen_places;
+    const PieceList& list = position.list_of(code);
+    for (int i = 0; i < list.count; ++i)
+        if (list.squares[static_cast<std::size_t>(i)] == from) return base + i;
+    return base;
+}
 
 void record_check(int step, int from, int royal_square, bool slides) {
     CheckRecord& check = generator.check;
@@ -117,14 +133,20 @@ void note_check(int step, int from, int royal_square, bool slides) {
     if (!holding.on) {
         record_check(step, from, royal_square, slides);
     } else if (holding.count < static_cast<int>(holding.checks.size())) {
-        holding.checks[static_cast<std::size_t>(holding.count++)] = {holding.place, step, from, royal_square, slides};
+        holding.checks[static_cast<std::size_t>(holding.count++)] = {0, step, from, royal_square, slides};
     }
 }
 
 // The held checks in the move pass's order; a piece's own checks keep the order it found them in.
-void record_held_checks() {
+void record_checks_in_order() {
     CheckHolding& holding = check_holding;
     holding.on = false;
+    if (holding.count > 1) {
+        for (int i = 0; i < holding.count; ++i) {
+            HeldCheck& entry = holding.checks[static_cast<std::size_t>(i)];
+            entry.place = move_pass_place(entry.from);
+        }
+    }
     for (int i = 1; i < holding.count; ++i) {
         const HeldCheck entry = holding.checks[static_cast<std::size_t>(i)];
         int j = i;
@@ -137,6 +159,15 @@ void record_held_checks() {
         record_check(entry.step, entry.from, entry.royal_square, entry.slides);
     }
     holding.count = 0;
+}
+
+// Most passes hold no check.
+inline void record_held_checks() {
+    if (check_holding.count == 0) {
+        check_holding.on = false;
+        return;
+    }
+    record_checks_in_order();
 }
 
 bool worse_than_draw() {
@@ -196,10 +227,56 @@ void generate_pawn_moves(int from) {
     }
 }
 
-// Filter mode's verdict on a move about to enter the list at `place`: its pre-score goes
+// prescore_move for a side known to move, and for a move known to be a pawn's, which the
+// pawns' move pass asks for in line.
+template <int c, bool pawn_move>
+inline int prescore_for(int from, int to) {
+    const std::int8_t* board = position.board.data();
+    const int slot = pawn_move ? PAWN : board[from] * c;
+    const int ply = position.ply;
+    const std::int32_t white_material = position.material_white[ply];
+    const std::int32_t black_material = position.material_black[ply];
+
+    if (slot == PAWN) {
+        if (c == WHITE ? to >= 81 : to < 39) return prescore_seventh_rank;
+        const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
+        if (passed_zone && white_material + black_material - 2 * royal_value < thin_material) {
+            bool free = true;
+            for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
+            if (free) return prescore_free_pawn;
+        }
+    }
+    if (ply <= search_line.horizon + settings.selective_depth) {
+        if (slot == PAWN) {
+            const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
+            const bool right = board[to + 11 * c] * c < -PAWN;
+            if (settings.magic_number == magic_pawn_threat_prescore) {
+                if (left || right) return prescore_pawn_attack;
+            } else if (left && right) {
+                return prescore_pawn_fork;
+            }
+        }
+        if (board[to] != EMPTY) {
+            const std::int32_t value = rules.piece_value[std::abs(board[to])];
+            const std::int32_t score = search_line.ply_score[ply];
+            if (c == WHITE ? score < value + white_material - black_material + futility_margin
+                           : white_material - value - black_material - futility_margin < score)
+                return prescore_capture;
+        }
+    }
+    if constexpr (pawn_move) {
+        const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
+        return royal == to + 9 * c || royal == to + 11 * c ? prescore_check : prescore_quiet;
+    } else {
+        return gives_check(from, to) ? prescore_check : prescore_quiet;
+    }
+}
+
+// Filter mode's verdict on a pawn move about to enter the list at `place`: its pre-score goes
 // there, and a move that is not forcing is counted and left out.
+template <int c>
 bool keeps_prescored(int from, int to, int place) {
-    const int score = prescore_move(from, to);
+    const int score = prescore_for<c, true>(from, to);
     move_lists.move_score[static_cast<std::size_t>(place)] = score;
     if (score > prescore_quiet) return true;
     ++generator.dropped_quiet_moves;
@@ -208,8 +285,10 @@ bool keeps_prescored(int from, int to, int place) {
 
 // The move pass of the pawns outside the grid game, with its context in locals and the
 // list's count kept here: the same marks and moves in the same order as
-// generate_pawn_moves.
-template <int c>
+// generate_pawn_moves. A pass whose summary stands leaves the marks out, and its capture
+// test needs no border test: a border cell is neither an enemy piece nor the en-passant
+// square.
+template <int c, bool marks>
 void pawn_moves(const PieceList& pawns) {
     const std::int8_t* const board = position.board.data();
     std::int8_t* const own = pass.own;
@@ -231,7 +310,7 @@ void pawn_moves(const PieceList& pawns) {
         ++n;
     };
     const auto add_scored = [&](int from, int to) __attribute__((always_inline)) {
-        if (filter && !keeps_prescored(from, to, n)) return;
+        if (filter && !keeps_prescored<c>(from, to, n)) return;
         add(from, to);
     };
     const auto add_promotions = [&](int from, int direction) {
@@ -261,8 +340,10 @@ void pawn_moves(const PieceList& pawns) {
         for (const int direction : {9, 11}) {
             const int to = from + direction * c;
             const int cell = board[to];
-            if (cell == OFF_BOARD) continue;
-            own[to] = static_cast<std::int8_t>(PAWN * c);
+            if constexpr (marks) {
+                if (cell == OFF_BOARD) continue;
+                own[to] = static_cast<std::int8_t>(PAWN * c);
+            }
             if (cell * c >= -1 && to != ep_square) continue;  // neither an enemy piece nor en passant
             if (!may_end_on(to)) continue;
             if (seventh) add_promotions(from, direction);
@@ -280,9 +361,22 @@ void pawn_attacks(const PieceList& pawns) {
     std::int8_t* const own = pass.own;
     const int enemy_royal = pass.enemy_royal;
     const int n = pawns.count;
+    // Only a pawn diagonally behind the royal square can check: without one the walk
+    // only marks.
+    const bool check_in_reach = on_board(enemy_royal) && (board[enemy_royal - 9 * c] == PAWN * c ||
+                                                          board[enemy_royal - 11 * c] == PAWN * c);
+    if (!check_in_reach) {
+        const auto& targets = attack_sets.pawn_targets[c == WHITE ? 0 : 1];
+        for (int i = 0; i < n; ++i) {
+            const PawnTargets t = targets[static_cast<std::size_t>(pawns.squares[static_cast<std::size_t>(i)])];
+            if (t.first == 0) continue;
+            own[t.first] = static_cast<std::int8_t>(PAWN * c);
+            own[t.second] = static_cast<std::int8_t>(PAWN * c);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const int from = pawns.squares[static_cast<std::size_t>(i)];
-        check_holding.place = pawn_places + i;
         for (const int direction : {9, 11}) {
             const int to = from + direction * c;
             if (board[to] == OFF_BOARD) continue;
@@ -380,6 +474,12 @@ constexpr bool own_piece(int cell) {
     if constexpr (c == WHITE) return cell > 1;
     else return cell < -1;
 }
+// For a cell that is not empty: neither the border nor an own piece.
+template <int c>
+constexpr bool enemy_piece(int cell) {
+    if constexpr (c == WHITE) return cell < -1;
+    else return cell > 1;
+}
 
 // One piece's walk: the pass's fields in locals, and the list's count kept here until
 // the walk ends, since every mark written through the summary could otherwise be taken
@@ -394,6 +494,7 @@ struct SetWalk {
     int count;
     int from;
     int enemy_royal;
+    bool royal_on_board;  // the enemy royal square is a board square
     bool in_check;
     bool filter;
     std::int8_t piece;
@@ -426,6 +527,7 @@ SetWalk pass_walk() {
     w.opponent = pass.opponent;
     w.evasion = attack_summary.evasion_target.data();
     w.enemy_royal = pass.enemy_royal;
+    w.royal_on_board = on_board(pass.enemy_royal);
     w.in_check = pass.in_check;
     return w;
 }
@@ -444,11 +546,12 @@ int quiet_check_bits(int piece, int c) {
 // A line is walked until its first square that is not empty: a piece, or the border,
 // whose cells all hold OFF_BOARD, so that no count to the edge is needed.
 template <int step>
-inline void attack_line(const SetWalk& w) {
+__attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
     const std::int8_t piece = w.piece;
-    int to = w.from + step;
+    // A pointer-wide square: one counter for the board and the summary.
+    std::ptrdiff_t to = w.from + step;
     int cell;
     while ((cell = board[to]) == EMPTY) {
         own[to] = piece;  // no dearer attacker comes later
@@ -456,24 +559,25 @@ inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check(step, w.from, to, true);
+    if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
 }
 
-inline void attack_leaps(const SetWalk& w, const LeapSet& set) {
+// The leaps' marks, then the one leap that can reach the royal square, asked once by the
+// difference of the squares: the set holds every on-board target.
+__attribute__((always_inline)) inline void attack_leaps(
+    const SetWalk& w, const LeapSet& set, const std::array<bool, 2 * AttackSets::max_leap_difference + 1>& difference) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
-    const int from = w.from;
-    const int enemy_royal = w.enemy_royal;
     const int n = set.count;
-    for (int k = 0; k < n; ++k) {
-        const int to = set.to[static_cast<std::size_t>(k)];
-        own[to] = piece;  // no dearer attacker comes later
-        if (to == enemy_royal) note_check(to - from, from, to, false);
-    }
+    for (int k = 0; k < n; ++k) own[set.to[static_cast<std::size_t>(k)]] = piece;  // no dearer attacker comes later
+    const int towards = w.enemy_royal - w.from;
+    if (w.royal_on_board && towards >= -AttackSets::max_leap_difference && towards <= AttackSets::max_leap_difference &&
+        difference[static_cast<std::size_t>(towards + AttackSets::max_leap_difference)])
+        note_check(towards, w.from, w.enemy_royal, false);
 }
 
 template <int c, bool marks, int step>
-inline void move_line(SetWalk& w) {
+__attribute__((always_inline)) inline void move_line(SetWalk& w) {
     const std::int8_t* const board = w.board;
     int to = w.from + step;
     int cell;
@@ -482,15 +586,19 @@ inline void move_line(SetWalk& w) {
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
         to += step;
     }
-    if (cell == OFF_BOARD) return;
-    if constexpr (marks) mark<c>(w.own, to, w.piece);
-    if (own_piece<c>(cell)) return;  // defended, not a move
+    if constexpr (marks) {
+        if (cell == OFF_BOARD) return;
+        mark<c>(w.own, to, w.piece);
+        if (own_piece<c>(cell)) return;  // defended, not a move
+    } else if (!enemy_piece<c>(cell)) {
+        return;  // the border, or an own piece
+    }
     if (!w.in_check || w.evasion[to] == 1) w.append(to);
     if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
 
 template <int c, bool marks, bool royal>
-inline void move_leaps(SetWalk& w, const LeapSet& set) {
+__attribute__((always_inline)) inline void move_leaps(SetWalk& w, const LeapSet& set) {
     const CheckRecord check = generator.check;
     for (int k = 0; k < set.count; ++k) {
         const int to = set.to[static_cast<std::size_t>(k)];
@@ -509,23 +617,23 @@ inline void move_leaps(SetWalk& w, const LeapSet& set) {
 }
 
 template <int... steps>
-inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
+__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
 template <int c, bool marks, int... steps>
-inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+__attribute__((always_inline)) inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
 template <WalkKind kind>
-inline void attack_piece(const SetWalk& w) {
+__attribute__((always_inline)) inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
-    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square]);
-    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square]);
+    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square], attack_sets.knight_difference);
+    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square], attack_sets.king_difference);
     else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
     else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
     else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
 }
 
 template <int c, bool marks, WalkKind kind>
-inline void move_piece(SetWalk& w) {
+__attribute__((always_inline)) inline void move_piece(SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
     else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
@@ -603,7 +711,6 @@ __attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList&
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
         if (freeze && frozen_under_pawn_freeze(from)) continue;
-        check_holding.place = pass.place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -690,29 +797,47 @@ WalkKind pass_walk_kind(int descriptor_slot) { return pass.kind[static_cast<std:
 // The walk kinds of the five descriptors, made again whenever their bytes differ from
 // those they were made from (as the step digests are): checked once a pass, and once
 // for the check squares.
+constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
+                                                         WalkKind::bishop, WalkKind::knight};
+
 struct WalkKinds {
     bool made = false;
     std::array<MoveDescriptor, 5> source{};
     std::array<WalkKind, 5> kind{};
+    bool orthodox = false;  // kind == orthodox_walk_kinds
+    std::uint32_t descriptor_serial = 0;  // rules.descriptor_serial when they were made
+    std::uint32_t serial = 0;  // counts the times the kinds were made
 };
 WalkKinds walk_kinds;
 
-const std::array<WalkKind, 5>& descriptor_walk_kinds() {
+inline const WalkKinds& descriptor_walk_kinds() {
     WalkKinds& kinds = walk_kinds;
-    if (!kinds.made || std::memcmp(kinds.source.data(), rules.descriptor.data(), sizeof kinds.source) != 0) [[unlikely]] {
+    if (!kinds.made || kinds.descriptor_serial != rules.descriptor_serial) [[unlikely]] {
         kinds.source = rules.descriptor;
+        kinds.descriptor_serial = rules.descriptor_serial;
         for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
+        kinds.orthodox = kinds.kind == orthodox_walk_kinds;
         kinds.made = true;
+        ++kinds.serial;
     }
-    return kinds.kind;
+#ifdef VELMORA_SELF_CHECK
+    if (kinds.source != rules.descriptor) {
+        std::fprintf(stderr, "descriptors written without note_new_descriptors()\n");
+        std::abort();
+    }
+#endif
+    return kinds;
 }
 
 void settle_pass_walk_kinds() {
     if (pass.grid || generator.plain_walks != 0) {
         pass.kind.fill(WalkKind::steps);
+        pass.orthodox_kinds = false;
         return;
     }
-    pass.kind = descriptor_walk_kinds();
+    const WalkKinds& kinds = descriptor_walk_kinds();
+    pass.kind = kinds.kind;
+    pass.orthodox_kinds = kinds.orthodox;
 }
 
 void try_castling(int right, std::int8_t granted) {
@@ -768,7 +893,6 @@ void walk_list(int code, int descriptor_index) {
     }
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1 || pass_may_end()) return;
-        check_holding.place = pass.place_base + i;
         walk(descriptor, kind, list.squares[i], false);
     }
 }
@@ -805,6 +929,7 @@ static_assert(line_towards[max_line_offset + 8] == 0 && line_towards[max_line_of
 void make_digest(StepDigest& digest, const MoveDescriptor& descriptor) {
     digest = StepDigest{};
     digest.source = descriptor;
+    digest.serial = rules.descriptor_serial;
     digest.made = true;
     digest.slides = descriptor.bytes[0] == slide_range;
     digest.only_line_steps = true;
@@ -829,6 +954,14 @@ const StepDigest& remake_step_digest(int descriptor_slot) {
     make_digest(digest, rules.descriptor[static_cast<std::size_t>(descriptor_slot)]);
     return digest;
 }
+
+#ifdef VELMORA_SELF_CHECK
+void check_digest_source(const StepDigest& digest, int descriptor_slot) {
+    if (digest.source.bytes == rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes) return;
+    std::fprintf(stderr, "descriptor %d written without note_new_descriptors()\n", descriptor_slot);
+    std::abort();
+}
+#endif
 
 bool frozen_under_pawn_freeze(int square) {
     const int piece = position.board[square];
@@ -893,19 +1026,13 @@ void generate_piece_moves(const MoveDescriptor& descriptor, int from) {
 
 namespace {
 
-void walk_list_at(int code, int descriptor_index, int place_base) {
-    pass.place_base = place_base;
-    walk_list(code, descriptor_index);
-}
-
 // The attack pass when every piece is orthodox, outside the grid and pawn-freeze games:
 // the walks of attack_pieces below, in its order, all by the sets in one local context.
 template <WalkKind kind>
-inline void attack_each(SetWalk& w, const PieceList& list, int place_base) {
+__attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceList& list) {
     const int n = list.count;
     for (int i = 0; i < n; ++i) {
         const int from = list.squares[static_cast<std::size_t>(i)];
-        check_holding.place = place_base + i;
         w.from = from;
         w.piece = w.board[from];
         attack_piece<kind>(w);
@@ -918,62 +1045,65 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
     w.board = position.board.data();
     w.own = pass.own;
     w.enemy_royal = pass.enemy_royal;
+    w.royal_on_board = on_board(pass.enemy_royal);
     if (generator.king_capture_found != 1) {
         const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-        check_holding.place = royal_place;
         w.from = royal;
         w.piece = w.board[royal];
         attack_piece<WalkKind::king>(w);
-        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c), queen_places);
-        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c), rook_places);
-        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c), bishop_places);
-        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c), knight_places);
+        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c));
+        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c));
+        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c));
+        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c));
     }
     pawn_attacks<c>(position.list_of(PAWN * c));
 }
 
-constexpr std::array<WalkKind, 5> orthodox_walk_kinds = {WalkKind::king, WalkKind::queen, WalkKind::rook,
-                                                         WalkKind::bishop, WalkKind::knight};
 static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
               knight_descriptor == 4);
 
+void attack_pieces_by_descriptors(int c);
+
 void attack_pieces() {
     const int c = pass.side;
-    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     check_holding.on = true;
     check_holding.count = 0;
-    if (pass.kind == orthodox_walk_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
+    if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
         if (c == WHITE) attack_orthodox_pieces<WHITE>();
         else attack_orthodox_pieces<BLACK>();
         record_held_checks();
         return;
     }
+    attack_pieces_by_descriptors(c);
+}
+
+// The attack pass of the fairy pieces, the grid and pawn-freeze games, out of line as
+// walk_pieces_by_descriptors is.
+__attribute__((noinline)) void attack_pieces_by_descriptors(int c) {
+    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
     // A royal capture found by an earlier move pass leaves the pawns alone to walk, as in
     // the move pass's order.
     if (generator.king_capture_found != 1) {
-        check_holding.place = royal_place;
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         const PieceList& queens = position.list_of(QUEEN * c);
         if (queens.count > 0 && !queen_leaps_like_knight()) {
-            walk_list_at(QUEEN * c, queen_descriptor, queen_places);
+            walk_list(QUEEN * c, queen_descriptor);
         } else if (queens.count > 0) {
             const bool queen_leaps = queen_leaps_like_knight();
             const WalkKind queen_kind = pass_walk_kind(queen_descriptor);
             const WalkKind knight_kind = queen_leaps ? pass_walk_kind(knight_descriptor) : WalkKind::steps;
             for (int i = 0; i < queens.count; ++i) {
-                check_holding.place = queen_places + i;
                 walk(rules.descriptor[queen_descriptor], queen_kind, queens.squares[i], false);
                 if (queen_leaps) walk(rules.descriptor[knight_descriptor], knight_kind, queens.squares[i], false);
             }
         }
-        walk_list_at(ROOK * c, rook_descriptor, rook_places);
-        walk_list_at(BISHOP * c, bishop_descriptor, bishop_places);
-        walk_list_at(KNIGHT * c, knight_descriptor, knight_places);
+        walk_list(ROOK * c, rook_descriptor);
+        walk_list(BISHOP * c, bishop_descriptor);
+        walk_list(KNIGHT * c, knight_descriptor);
     }
     const PieceList& pawns = position.list_of(PAWN * c);
     if (pass.grid || pawn_freeze_game()) {
         for (int i = 0; i < pawns.count; ++i) {
-            check_holding.place = pawn_places + i;
             if (c == WHITE) generate_pawn_moves<WHITE, false>(pawns.squares[i]);
             else generate_pawn_moves<BLACK, false>(pawns.squares[i]);
         }
@@ -989,7 +1119,7 @@ void attack_pieces() {
 // the walks of walk_pieces below, in its order and with its stops, all by the sets in one
 // local context.
 template <int c, bool marks, WalkKind kind>
-inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
+__attribute__((always_inline)) inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
     for (int i = 0; i < list.count; ++i) {
         if (generator.king_capture_found == 1) break;
         if (first_move_only && w.count > 0) break;
@@ -1003,7 +1133,7 @@ inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
 
 template <int c, bool marks>
 __attribute__((noinline)) void move_orthodox_pieces() {
-    pawn_moves<c>(position.list_of(PAWN * c));
+    pawn_moves<c, marks>(position.list_of(PAWN * c));
     if (pass_may_end()) return;
     SetWalk w = pass_walk();
     std::int16_t& count = move_lists.move_count[pass.ply];
@@ -1029,6 +1159,8 @@ __attribute__((noinline)) void move_orthodox_pieces() {
     if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
 }
 
+void walk_pieces_by_descriptors(int c, int royal);
+
 void walk_pieces() {
     const int c = pass.side;
     const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
@@ -1041,7 +1173,7 @@ void walk_pieces() {
         walk(rules.descriptor[royal_descriptor], pass_walk_kind(royal_descriptor), royal, true);
         return;
     }
-    if (generator.generation_mode == MOVE_PASS && pass.kind == orthodox_walk_kinds && !pass.grid &&
+    if (generator.generation_mode == MOVE_PASS && pass.orthodox_kinds && !pass.grid &&
         !pawn_freeze_game() && !queen_leaps_like_knight()) {
         const bool marks = !pass.summary_kept;
         if (c == WHITE) {
@@ -1053,10 +1185,22 @@ void walk_pieces() {
         }
         return;
     }
+    walk_pieces_by_descriptors(c, royal);
+}
+
+// The passes of the fairy pieces, the grid and the plain walks: the pieces' descriptors
+// walked step by step, the orthodox ones by their sets where the pass allows it. Out of
+// line, so that the orthodox passes above keep their few registers.
+__attribute__((noinline)) void walk_pieces_by_descriptors(int c, int royal) {
     const PieceList& pawns = position.list_of(PAWN * c);
     if (generator.generation_mode == MOVE_PASS && !pass.grid && generator.plain_walks == 0) {
-        if (c == WHITE) pawn_moves<WHITE>(pawns);
-        else pawn_moves<BLACK>(pawns);
+        if (pass.summary_kept) {
+            if (c == WHITE) pawn_moves<WHITE, false>(pawns);
+            else pawn_moves<BLACK, false>(pawns);
+        } else {
+            if (c == WHITE) pawn_moves<WHITE, true>(pawns);
+            else pawn_moves<BLACK, true>(pawns);
+        }
         if (pass_may_end()) return;
     } else if (generator.generation_mode == MOVE_PASS) {
         for (int i = 0; i < pawns.count; ++i) {
@@ -1157,34 +1301,66 @@ int check_bits_of(int slot, const std::array<WalkKind, 5>& kinds) {
     return bits;
 }
 
+// The slots' check bits, made again only when the walk kinds or the leaping queen change.
+struct SlotCheckBits {
+    std::uint32_t kinds_serial = 0;  // of the walk kinds they were made from; 0 before any
+    bool queen_leaps = false;
+    std::array<int, 8> slot_bits{};
+    int used = 0;  // every bit some slot reads
+};
+SlotCheckBits slot_check_bits;
+
+const SlotCheckBits& current_slot_check_bits() {
+    const WalkKinds& kinds = descriptor_walk_kinds();
+    const bool queen_leaps = queen_leaps_like_knight();
+    SlotCheckBits& made = slot_check_bits;
+    if (made.kinds_serial != kinds.serial || made.queen_leaps != queen_leaps) [[unlikely]] {
+        made.kinds_serial = kinds.serial;
+        made.queen_leaps = queen_leaps;
+        made.used = 0;
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
+            const int bits = check_bits_of(slot, kinds.kind);
+            made.slot_bits[static_cast<std::size_t>(slot)] = bits;
+            if (bits > 0) made.used |= bits;
+        }
+    }
+    return made;
+}
+
+// The squares of one line from the royal square up to its first piece, that piece's
+// included; the border, whose cells all hold OFF_BOARD, ends the line unmarked.
+template <int step, std::uint8_t bit>
+__attribute__((always_inline)) inline void check_line(std::uint8_t* bits, const std::int8_t* board, int royal) {
+    std::ptrdiff_t square = royal + step;  // pointer-wide, as in attack_line
+    int cell;
+    while ((cell = board[square]) == EMPTY) {
+        bits[square] |= bit;
+        square += step;
+    }
+    if (cell != OFF_BOARD) bits[square] |= bit;
+}
+
 void build_check_squares(int royal) {
     CheckSquares& squares = check_squares;
     generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~check_squares_bit);
     if (!on_board(royal) || generator.plain_walks != 0) return;
     squares.side = position.side_to_move;
-    int used = 0;
-    const std::array<WalkKind, 5>& kinds = descriptor_walk_kinds();
-    for (int slot = KNIGHT; slot <= QUEEN; ++slot) {
-        const int bits = check_bits_of(slot, kinds);
-        squares.slot_bits[static_cast<std::size_t>(slot)] = bits;
-        if (bits > 0) used |= bits;
-    }
+    const SlotCheckBits& slot_bits = current_slot_check_bits();
+    squares.slot_bits = slot_bits.slot_bits;
+    const int used = slot_bits.used;
     squares.bits.fill(0);
     // Locals throughout: every byte written could otherwise be taken to change them.
     std::uint8_t* const bits = squares.bits.data();
     const std::int8_t* const board = position.board.data();
     const auto from_royal = static_cast<std::size_t>(royal);
-    const std::array<std::int8_t, 8> length = attack_sets.ray_length[from_royal];
-    for (std::size_t line = 0; line < 8; ++line) {
-        const int step = line_step_order[line];
-        const std::uint8_t bit = line % 2 == 0 ? rook_line_check : bishop_line_check;  // -1, 10, 1, -10 at the even places
-        int square = royal;
-        for (int k = 0; k < length[line]; ++k) {
-            square += step;
-            bits[square] |= bit;
-            if (board[square] != EMPTY) break;
-        }
-    }
+    check_line<-1, rook_line_check>(bits, board, royal);
+    check_line<10, rook_line_check>(bits, board, royal);
+    check_line<1, rook_line_check>(bits, board, royal);
+    check_line<-10, rook_line_check>(bits, board, royal);
+    check_line<9, bishop_line_check>(bits, board, royal);
+    check_line<11, bishop_line_check>(bits, board, royal);
+    check_line<-9, bishop_line_check>(bits, board, royal);
+    check_line<-11, bishop_line_check>(bits, board, royal);
     // Both leapers' steps come in opposite pairs, so the squares they leap to the royal
     // square from are those they reach from it.
     if ((used & knight_leap_check) != 0) {
@@ -1208,42 +1384,7 @@ void generate_moves() {
 }
 
 int prescore_move(int from, int to) {
-    const std::int8_t* board = position.board.data();
-    const int c = position.side_to_move;
-    const int piece = board[from];
-    const int slot = piece * c;
-    const int ply = position.ply;
-    const std::int32_t white_material = position.material_white[ply];
-    const std::int32_t black_material = position.material_black[ply];
-
-    if (slot == PAWN) {
-        if (c == WHITE ? to >= 81 : to < 39) return prescore_seventh_rank;
-        const bool passed_zone = c == WHITE ? (to >= 61 && to <= 78) : (to >= 41 && to <= 58);
-        if (passed_zone && white_material + black_material - 2 * royal_value < thin_material) {
-            bool free = true;
-            for (const int ahead : {9, 10, 11, 19, 20, 21}) free = free && board[to + ahead * c] != -PAWN * c;
-            if (free) return prescore_free_pawn;
-        }
-    }
-    if (ply <= search_line.horizon + settings.selective_depth) {
-        if (slot == PAWN) {
-            const bool left = board[to + 9 * c] * c < -PAWN;  // an enemy piece, not a pawn
-            const bool right = board[to + 11 * c] * c < -PAWN;
-            if (settings.magic_number == magic_pawn_threat_prescore) {
-                if (left || right) return prescore_pawn_attack;
-            } else if (left && right) {
-                return prescore_pawn_fork;
-            }
-        }
-        if (board[to] != EMPTY) {
-            const std::int32_t value = rules.piece_value[std::abs(board[to])];
-            const std::int32_t score = search_line.ply_score[ply];
-            if (c == WHITE ? score < value + white_material - black_material + futility_margin
-                           : white_material - value - black_material - futility_margin < score)
-                return prescore_capture;
-        }
-    }
-    return gives_check(from, to) ? prescore_check : prescore_quiet;
+    return position.side_to_move == WHITE ? prescore_for<WHITE, false>(from, to) : prescore_for<BLACK, false>(from, to);
 }
 
 bool gives_check_unsettled(int from, int to) {

@@ -115,6 +115,7 @@ int castling_list_entry(int right);
 inline constexpr int max_square_difference = 77;  // h8 - a1
 struct StepDigest {
     MoveDescriptor source{};
+    std::uint32_t serial = 0;  // rules.descriptor_serial when it was made
     bool made = false;
     bool slides = false;
     int step_count = 0;
@@ -138,20 +139,18 @@ constexpr std::uint8_t line_bit(int step) {
 }
 extern std::array<StepDigest, 5> step_digests;
 const StepDigest& remake_step_digest(int descriptor_slot);
+#ifdef VELMORA_SELF_CHECK
+// The debug builds stop at a digest whose descriptor was written without a new serial.
+void check_digest_source(const StepDigest& digest, int descriptor_slot);
+#endif
 inline const StepDigest& step_digest(int descriptor_slot) {
     const StepDigest& digest = step_digests[static_cast<std::size_t>(descriptor_slot)];
-    const auto& bytes = rules.descriptor[static_cast<std::size_t>(descriptor_slot)].bytes;
-    // Compared as three words: the digest is asked for many times a node.
-    static_assert(sizeof(bytes) == 20);
-    std::uint64_t a0, a1, b0, b1;
-    std::uint32_t a2, b2;
-    std::memcpy(&a0, digest.source.bytes.data(), 8);
-    std::memcpy(&a1, digest.source.bytes.data() + 8, 8);
-    std::memcpy(&a2, digest.source.bytes.data() + 16, 4);
-    std::memcpy(&b0, bytes.data(), 8);
-    std::memcpy(&b1, bytes.data() + 8, 8);
-    std::memcpy(&b2, bytes.data() + 16, 4);
-    if (digest.made && ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0) [[likely]] return digest;
+    if (digest.made && digest.serial == rules.descriptor_serial) [[likely]] {
+#ifdef VELMORA_SELF_CHECK
+        check_digest_source(digest, descriptor_slot);
+#endif
+        return digest;
+    }
     return remake_step_digest(descriptor_slot);
 }
 

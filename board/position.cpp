@@ -17,7 +17,11 @@ constexpr std::array<std::int32_t, 8> built_in_piece_values = {0, 0, 100, 300, 3
 
 constexpr std::array<char, 9> orthodox_letters = {'P', ' ', ' ', 'N', 'B', 'R', 'Q', 'K', '\0'};
 
+std::uint32_t descriptor_serials_issued = 0;
+
 }  // namespace
+
+void note_new_descriptors() { rules.descriptor_serial = ++descriptor_serials_issued; }
 
 void reset_rules_to_built_in() {
     generator.summary_current = 0;  // the check squares were built for the old pieces
@@ -28,6 +32,7 @@ void reset_rules_to_built_in() {
     rules.piece_value_reset = built_in_piece_values;
     rules.descriptor = orthodox_descriptors;
     rules.descriptor_reset = orthodox_descriptors;
+    note_new_descriptors();
     rules.piece_letter = orthodox_letters;
     rules.piece_letter_reset = orthodox_letters;
 }

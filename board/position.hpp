@@ -41,9 +41,15 @@ inline constexpr std::int32_t royal_value = 6666;
 
 inline constexpr int A1 = 21, E1 = 25, H1 = 28, A8 = 91, E8 = 95, H8 = 98;
 
-// A cell is a board square when both its file and rank index lie in 1..8.
+// A cell is a board square when both its file and rank index lie in 1..8. Read from a
+// table: the test is asked for on nearly every square a move or an exchange looks at.
+inline constexpr std::array<bool, 120> board_square_cells = [] {
+    std::array<bool, 120> cells{};
+    for (int cell = 21; cell <= 98; ++cell) cells[static_cast<std::size_t>(cell)] = cell % 10 != 0 && cell % 10 != 9;
+    return cells;
+}();
 constexpr bool on_board(int cell) {
-    return cell >= 21 && cell <= 98 && cell % 10 != 0 && cell % 10 != 9;
+    return static_cast<unsigned>(cell) < board_square_cells.size() && board_square_cells[static_cast<std::size_t>(cell)];
 }
 constexpr int make_square(int file, int rank) { return 10 * (rank + 1) + file; }  // file, rank 1..8
 constexpr int file_index(int square) { return (square - 10) % 10; }
@@ -231,10 +237,15 @@ struct Rules {
     std::array<std::int32_t, 8> piece_value_reset{};  // what a reset copies back
     std::array<MoveDescriptor, 5> descriptor{};
     std::array<MoveDescriptor, 5> descriptor_reset{};
+    // Renewed by note_new_descriptors() at every write to `descriptor`: what is made from
+    // the descriptors (walk kinds, step digests) stands while the serial it was made at does.
+    std::uint32_t descriptor_serial = 0;
     std::array<char, 9> piece_letter{};               // by slot; a pawn is written as a blank
     std::array<char, 9> piece_letter_reset{};         // what a return to orthodox chess copies back
 };
 extern Rules rules;
+// Every writer of rules.descriptor calls this once it is done: a serial never issued before.
+void note_new_descriptors();
 
 // The rules that hang on the variant code.
 // The queen slot also leaps like a knight: the chancellor (rook and knight) and the
@@ -269,12 +280,16 @@ void reset_rules_to_built_in();
 
 // Column of a piece code in the key tables; rings the bell for a non-piece.
 void ring_bell_for_non_piece();
+// By code + 7: the column, or -1 for a code that is no piece.
+inline constexpr std::array<std::int8_t, 15> piece_key_columns = {0, 1, 2, 3, 4, 5, -1, -1, -1, 6, 7, 8, 9, 10, 11};
 inline int piece_key_index(int code) {
-    if (code < -7 || code > 7 || (code > -2 && code < 2)) [[unlikely]] {
+    const unsigned cell = static_cast<unsigned>(code + 7);
+    const int column = cell < piece_key_columns.size() ? piece_key_columns[cell] : -1;
+    if (column < 0) [[unlikely]] {
         ring_bell_for_non_piece();
         return 6;  // read as a white pawn, so the key stays inside its table
     }
-    return code < 0 ? code + 7 : code + 4;
+    return column;
 }
 struct KeyPair { std::uint32_t key1 = 0, key2 = 0; };
 KeyPair compute_keys();

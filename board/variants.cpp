@@ -45,6 +45,7 @@ void set_descriptor(DescriptorSlot slot, std::initializer_list<int> bytes) {
     for (const int b : bytes) d.bytes[i++] = static_cast<std::int8_t>(b);
     d.bytes[i] = end_of_moves;
     rules.descriptor[slot] = d;
+    note_new_descriptors();
 }
 
 // The knight keeps its eight leaps and gains four more steps.
@@ -54,6 +55,7 @@ void extend_knight(std::initializer_list<int> steps) {
     while (knight.bytes[end] != end_of_moves) ++end;
     for (const int step : steps) knight.bytes[end++] = static_cast<std::int8_t>(step);
     knight.bytes[end] = end_of_moves;
+    note_new_descriptors();
 }
 
 void set_values(int pawn, int knight, int bishop, int rook, int queen) {
@@ -105,6 +107,7 @@ void reset_to_orthodox() {
     rules.fairy_rules = 0;
     rules.extinct_rules = 0;
     rules.descriptor = rules.descriptor_reset;
+    note_new_descriptors();
     rules.piece_value = rules.piece_value_reset;
     rules.piece_letter = rules.piece_letter_reset;
     apply_castling_grant();
@@ -175,5 +178,6 @@ void set_up_variant(Variant variant, int wazir_code) {
             set_values(111, 555, 90, 925, 296);
             break;
     }
+    note_new_descriptors();  // the cases above that write them directly
     apply_castling_grant();
 }

@@ -126,6 +126,7 @@ TEST_F(AttacksTest, ExchangeFollowsTheActiveKnightSteps) {
     load("8/k7/8/4n3/4N3/8/8/7K w");
     EXPECT_EQ(static_exchange(65), 0);
     rules.descriptor[knight_descriptor] = rules.descriptor[royal_descriptor];
+    note_new_descriptors();
     EXPECT_EQ(static_exchange(65), 300);
 }
 

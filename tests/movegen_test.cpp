@@ -155,6 +155,7 @@ TEST_F(MovegenTest, RoyalPieceMayStepAwayFromALeapingChecker) {
     MoveDescriptor& knight = rules.descriptor[knight_descriptor];
     const int steps[] = {1, 8, 19, 21, 12, -8, -19, -21, -12, -1, 10, 1, -10, 111};
     for (std::size_t i = 0; i < std::size(steps); ++i) knight.bytes[i] = static_cast<std::int8_t>(steps[i]);
+    note_new_descriptors();
     load("8/8/8/4k3/4N3/8/8/4K3 b - - 0 1");
     const std::vector<std::string> moves = legal_texts();
     EXPECT_EQ(std::set<std::string>(moves.begin(), moves.end()),

@@ -1,13 +1,15 @@
 // Fast paths against the plain forms they stand in for: the check test that reads the
 // descriptor digests against a step-by-step walk of the descriptors, in every variant
-// (a digest left over from the previous variant would show here); the generator's walks
+// (a digest left over from the previous variant would show here), and the digests made
+// again at every new set of descriptors; the generator's walks
 // over the attack sets, its check squares, the summary a move pass keeps and the pass
 // that ends at the first move, against the descriptor walks; the attack test over the
 // sets against the one along the descriptors; the legality test and the leaf count
 // against making each move; the exchange evaluation over the sets against the one along
 // the descriptors; the path counter that makes only the moves it cannot settle, against
-// making every move; and the table read that takes the slot alone against the record the
-// block keeps for it.
+// making every move; the table read that takes the slot alone against the record the
+// block keeps for it; and the board-square test read from its table against the files
+// and ranks of the 10x12 numbering.
 
 #include "board/attacks.hpp"
 #include "board/legal_moves.hpp"
@@ -122,6 +124,34 @@ TEST_F(SpeedEquivalenceTest, CheckTestAgreesWithTheDescriptorWalkInEveryVariant)
     }
 }
 
+// The digests are kept while the descriptors' serial stands: every variant's set-up, and a
+// direct write noted as such, must leave each digest made from the bytes now in force.
+TEST_F(SpeedEquivalenceTest, StepDigestsFollowEveryNewSetOfDescriptors) {
+    const auto expect_digests_current = [](const std::string& where) {
+        for (int slot = royal_descriptor; slot <= knight_descriptor; ++slot) {
+            const MoveDescriptor& now = rules.descriptor[static_cast<std::size_t>(slot)];
+            const StepDigest& digest = step_digest(slot);
+            EXPECT_EQ(digest.source, now) << where << " slot " << slot;
+            EXPECT_EQ(digest.walk_kind, walk_kind_of(now)) << where << " slot " << slot;
+        }
+    };
+    for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
+        set_up_variant(static_cast<Variant>(v));
+        expect_digests_current(std::string(variant_name(static_cast<Variant>(v))));
+        // The same variant set up again, with digests made just before.
+        set_up_variant(static_cast<Variant>(v));
+        expect_digests_current(std::string(variant_name(static_cast<Variant>(v))) + " again");
+    }
+    reset_to_orthodox();
+    expect_digests_current("orthodox");
+    rules.descriptor[knight_descriptor] = rules.descriptor[royal_descriptor];
+    note_new_descriptors();
+    expect_digests_current("knight stepping like the king");
+    rules.descriptor[knight_descriptor] = rules.descriptor_reset[knight_descriptor];
+    note_new_descriptors();
+    expect_digests_current("knight back to its leaps");
+}
+
 // What one node's passes leave behind: both summaries, the check record, the list with
 // the pre-scores of filter mode, and whether the royal piece could be taken.
 struct NodePasses {
@@ -170,7 +200,8 @@ NodePasses run_node_passes(bool plain, PassShape shape, bool filter) {
 bool same_check(const CheckRecord& a, const CheckRecord& b) {
     return a.check_step == b.check_step && a.checker_square == b.checker_square &&
            a.check_royal_square == b.check_royal_square && a.second_check_step == b.second_check_step &&
-           a.check_slides == b.check_slides && a.second_check_slides == b.second_check_slides;
+           a.check_slides == b.check_slides && a.second_check_slides == b.second_check_slides &&
+           a.more_slides == b.more_slides && a.more_slide_steps == b.more_slide_steps;
 }
 
 bool same_summaries(const AttackSummary& a, const AttackSummary& b) {
@@ -282,11 +313,16 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
     // Double checks, whose record keeps the first checker of the move pass's order.
     const char* const rook_and_bishop = "4k3/8/8/1B6/8/8/8/4R1K1 b - - 0 1";
     const char* const pawn_and_knight = "4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1";
+    // Two checkers of one list, recorded in the list's order; and a triple check.
+    const char* const two_rooks = "R3k3/8/8/8/8/8/8/4R1K1 b - - 0 1";
+    const char* const rook_bishop_knight = "4k3/8/3N4/1B6/8/8/8/4R1K1 b - - 0 1";
     std::mt19937 rng(20);
     for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
         const auto variant = static_cast<Variant>(v);
         std::vector<const char*> starts = {variant_start_text(variant)};
-        if (variant == Variant::orthodox) starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight});
+        if (variant == Variant::orthodox)
+            starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight, two_rooks,
+                                         rook_bishop_knight});
         for (const char* start : starts) {
             for (int game = 0; game < 3; ++game) {
                 set_up_variant(variant);
@@ -302,6 +338,15 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
                 }
             }
         }
+    }
+}
+
+TEST(BoardSquareTable, OnBoardAgreesWithFileAndRankForEveryCellAndBeyondTheMailbox) {
+    for (int cell = -300; cell <= 300; ++cell) {
+        const bool inside = cell >= 0 && cell < 120;
+        const int file = inside ? cell % 10 : 0;
+        const int rank = inside ? cell / 10 - 1 : 0;
+        EXPECT_EQ(on_board(cell), file >= 1 && file <= 8 && rank >= 1 && rank <= 8) << cell;
     }
 }
 
