@@ -4,6 +4,7 @@
 #include "base/switches.hpp"
 #include "board/attack_sets.hpp"
 #include "board/movegen.hpp"
+#include "board/notation.hpp"
 #include "board/position.hpp"
 
 #include <algorithm>
@@ -192,6 +193,70 @@ bool plain_square_attacked_by(int square, int colour) {
         reached_by(d[queen_descriptor], QUEEN * c, square))
         return true;
     return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
+}
+
+bool shields_tell_legality() { return rules.fairy_rules == 0 && orthodox_pieces(); }
+
+namespace {
+
+// The enemy sliders of the list that lie on a line of their kind through the royal square
+// with exactly one piece, an own one, between: that piece shields the royal piece.
+template <bool straight, bool diagonal>
+void add_shielding_pieces(ShieldingPieces& shields, const std::int8_t* board, const PieceList& sliders, int code,
+                          int royal, int colour) {
+    for (int i = 0; i < sliders.count; ++i) {
+        const int from = sliders.squares[static_cast<std::size_t>(i)];
+        if (board[from] != code) continue;
+        const int difference = from - royal;
+        if (difference < -line_reach || difference > line_reach) continue;
+        const int step = line_step_between[static_cast<std::size_t>(difference + line_reach)];
+        if (step == 0) continue;
+        const bool is_straight = step == 1 || step == -1 || step == 10 || step == -10;
+        if (is_straight ? !straight : !diagonal) continue;
+        int square = royal + step;
+        while (board[square] == EMPTY) square += step;
+        if (board[square] * colour < PAWN) continue;  // the slider itself, or a border cell
+        int behind = square + step;
+        while (board[behind] == EMPTY) behind += step;
+        if (behind != from) continue;
+        shields.square[static_cast<std::size_t>(shields.count)] = static_cast<std::int8_t>(square);
+        shields.step[static_cast<std::size_t>(shields.count)] = static_cast<std::int8_t>(step);
+        ++shields.count;
+    }
+}
+
+}  // namespace
+
+bool find_shielding_pieces(ShieldingPieces& shields, int colour) {
+    shields.count = 0;
+    const std::int8_t* board = position.board.data();
+    const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
+    if (!on_board(royal) || board[royal] != KING * colour) return false;
+    // Each line holds at most one shielding piece, and the sliders behind it are told
+    // apart by the line, so the lists are walked in any order.
+    add_shielding_pieces<true, true>(shields, board, position.list_of(-QUEEN * colour), -QUEEN * colour, royal, colour);
+    add_shielding_pieces<true, false>(shields, board, position.list_of(-ROOK * colour), -ROOK * colour, royal, colour);
+    add_shielding_pieces<false, true>(shields, board, position.list_of(-BISHOP * colour), -BISHOP * colour, royal,
+                                      colour);
+    return true;
+}
+
+int legality_by_shields(const ShieldingPieces& shields, int from, int to, int colour, int ep_square) {
+    const std::int8_t* board = position.board.data();
+    const int piece = board[from];
+    if (piece == KING * colour) return fischer_castling() && board[to] == ROOK * colour ? -1 : 1;
+    if (piece == PAWN * colour && !is_promotion_code(to) && to == ep_square) return -1;
+    for (int k = 0; k < shields.count; ++k) {
+        if (shields.square[static_cast<std::size_t>(k)] != from) continue;
+        // A shielding piece may only move along its line, towards the slider or onto it.
+        const int step = shields.step[static_cast<std::size_t>(k)];
+        const int target = destination(from, to, colour);
+        const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
+        for (int square = royal + step; on_board(square); square += step)
+            if (square == target) return 1;
+        return 0;
+    }
+    return 1;
 }
 
 bool en_passant_capture_legal(int square, int capturer) {

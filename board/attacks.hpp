@@ -3,6 +3,7 @@
 // squares that answer a check, a direct attack test for a single square, the exchange
 // evaluation of a square, hanging pieces and whether a position is quiet.
 
+#include <array>
 #include <cstdint>
 
 // Whether the colour's royal piece stands on a square the opponent's summary attacks.
@@ -23,6 +24,25 @@ bool square_attacked_on_board(int square, int colour);
 // The same, always along the descriptors' steps (the attack sets stand in for them when
 // every piece is orthodox); the equivalence tests compare the two.
 bool plain_square_attacked_by(int square, int colour);
+
+// The colour's pieces that alone stand between its royal piece and an enemy slider along
+// that slider's line: under the orthodox rules only these can expose the royal piece.
+struct ShieldingPieces {
+    int count = 0;
+    std::array<std::int8_t, 8> square{};
+    std::array<std::int8_t, 8> step{};  // from the royal piece towards the shielding piece
+};
+// Whether they can tell a move's legality at all: the orthodox rules and pieces.
+bool shields_tell_legality();
+// Finds them on the board as it stands, from the enemy sliders in the piece lists; false
+// when the colour has no royal piece on the board.
+bool find_shielding_pieces(ShieldingPieces& shields, int colour);
+// For a move the move pass generated for the colour on the board the shields were found
+// on, whose royal moves it kept off attacked squares and whose other moves out of check
+// it kept to the check's line: 1 when the move leaves the royal piece safe, 0 when it
+// exposes it, -1 when only making it tells (en passant, Fischer random castling).
+// `ep_square` is the position's en-passant square.
+int legality_by_shields(const ShieldingPieces& shields, int from, int to, int colour, int ep_square);
 
 // Whether a pawn of `capturer` may take en passant on `square` in the current board (the
 // double step made, the capturer to move): a pawn of its stands beside the passed pawn,

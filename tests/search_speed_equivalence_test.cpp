@@ -210,6 +210,61 @@ TEST_F(SearchSpeedEquivalenceTest, ChecksThePrevaluesFoundAreTheBoardsAnswer) {
     EXPECT_GT(visited, 500);
 }
 
+// Every move of the node's list, full and filtered, as the shielding pieces tell its
+// legality before it is made, against making it and testing the royal square. Returns
+// how many moves the shields found illegal.
+int expect_shields_tell_what_making_tells(const std::string& where) {
+    const int ply = position.ply;
+    const int side = position.side_to_move;
+    int illegal = 0;
+    for (const int filtered : {0, 1}) {
+        generator.filter_moves = static_cast<std::int8_t>(filtered);
+        generate_node_moves();
+        generator.filter_moves = 0;
+        ShieldingPieces shields;
+        if (!shields_tell_legality() || !find_shielding_pieces(shields, side)) return illegal;
+        const int ep_square = position.ply_state(ply).ep_square;
+        for (int k = 0; k < move_lists.move_count[ply]; ++k) {
+            const int from = move_lists.move_from[ply][k];
+            const int to = move_lists.move_to[ply][k];
+            const int verdict = legality_by_shields(shields, from, to, side, ep_square);
+            if (verdict < 0) continue;
+            const bool legal = enter_move(k);
+            if (legal) leave_move();
+            EXPECT_EQ(verdict == 1, legal) << where << (filtered ? " filtered" : " full") << " move " << from << "-" << to;
+            illegal += verdict == 0;
+        }
+    }
+    return illegal;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, ShieldingPiecesTellTheLegalityMakingTells) {
+    int illegal = 0;
+    const int visited =
+        for_random_game_positions([&](const std::string& where) { illegal += expect_shields_tell_what_making_tells(where); });
+    EXPECT_GT(visited, 500);
+    // Pins along ranks, files and both diagonals, a pinned piece taking its pinner or
+    // leaving its line, two pins at once, a slider that lines up with the royal piece only
+    // across the board's edge, an en passant that would uncover a rank, and check.
+    const char* const pinned[] = {
+        "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1",
+        "4k3/8/8/q7/8/2B5/3N4/4K3 w - - 0 1",
+        "7k/8/8/8/8/8/1b6/K1N4r w - - 0 1",
+        "k7/8/8/3b4/8/1N6/8/K2R3r w - - 0 1",
+        "4k3/8/8/8/r2NK3/8/8/8 w - - 0 1",
+        "4k3/8/8/KPp4r/8/8/8/8 w - c6 0 2",
+        "4k3/8/8/8/8/8/3q4/R3K2R w KQ - 0 1",
+        "3qk3/8/8/8/7b/8/4N3/4K3 w - - 0 1",
+        "4k3/8/8/8/8/r7/6NK/8 w - - 0 1",
+        "4k3/8/8/8/8/8/r5NK/8 w - - 0 1",
+    };
+    for (const char* text : pinned) {
+        ASSERT_EQ(set_position_from_text(text), nullptr) << text;
+        illegal += expect_shields_tell_what_making_tells(text);
+    }
+    EXPECT_GT(illegal, 0);
+}
+
 // What the line may change between the stand pat and the leaf: each change moves the
 // score or what the evaluation leaves, and makes the leaf evaluate afresh as the plain
 // leaf would.
