@@ -598,6 +598,12 @@ std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
     const std::int32_t piece = rules.piece_value[std::abs(position.board[square])];
     if (defended && attacker - piece >= -hanging_margin) {
         const std::int32_t exchange = static_exchange(square);
+        QuietState& q = quiet_state;
+        if (q.exchanges < static_cast<int>(q.exchange_square.size())) {
+            q.exchange_square[static_cast<std::size_t>(q.exchanges)] = static_cast<std::int8_t>(square);
+            q.exchange_value[static_cast<std::size_t>(q.exchanges)] = exchange;
+            ++q.exchanges;
+        }
         if (exchange > hanging_margin) quiet_state.quiet_position = 0;
         return exchange;
     }
@@ -655,6 +661,7 @@ int quiet_test() {
     const int enemy = -side;
     const int ply = p.ply;
     quiet = 1;
+    quiet_state.exchanges = 0;
 
     for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
         const PieceList& list = p.list_of(slot * side);
@@ -688,4 +695,11 @@ int quiet_test() {
         }
     }
     return quiet;
+}
+
+std::int32_t exchange_counted_by_quiet_test(int square) {
+    const QuietState& q = quiet_state;
+    for (int i = 0; i < q.exchanges; ++i)
+        if (q.exchange_square[static_cast<std::size_t>(i)] == square) return q.exchange_value[static_cast<std::size_t>(i)];
+    return -1;
 }

@@ -52,8 +52,12 @@ bool en_passant_capture_legal(int square, int capturer);
 
 // The quiet test's verdict: 1 while the position may be evaluated as it stands, 0 once
 // a piece hangs or the opponent's last pawn moves threaten to run.
+// It also keeps the exchanges it counted, for the move ordering of the same board.
 struct QuietState {
     std::int8_t quiet_position = 1;
+    int exchanges = 0;
+    std::array<std::int8_t, 16> exchange_square{};
+    std::array<std::int32_t, 16> exchange_value{};
 };
 extern QuietState quiet_state;
 
@@ -76,3 +80,6 @@ std::int32_t hanging_white_piece(int square);
 // hangs, and the opponent's recent pawn moves made no passed pawn or promotion threat.
 // Reads the moves of the parent plies from the move lists. Returns `quiet_position`.
 int quiet_test();
+// The exchange on the square that the last quiet test counted, or -1 when it did not
+// count one there. Only meaningful on the board that test looked at.
+std::int32_t exchange_counted_by_quiet_test(int square);

@@ -192,6 +192,16 @@ constexpr bool enemy_piece(int relative_code) { return relative_code >= -KING &&
 
 // What moving the piece off an attacked square f saves: a little for the attack, all of
 // the piece when nothing defends it, else what the opponent would win by the exchange.
+// Whether the list being prevalued stands on the board the quiet test has just looked at.
+bool list_quiet_tested = false;
+
+// The exchange on an own piece's square, taken again from the quiet test when it counted
+// one there on this board. Out of line: the prevalue loop has no register to spare.
+__attribute__((noinline)) std::int32_t exchange_on_own_piece(int square) {
+    const std::int32_t counted = list_quiet_tested ? exchange_counted_by_quiet_test(square) : -1;
+    return counted >= 0 ? counted : static_exchange(square);
+}
+
 template <int c>
 std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const std::int8_t* enemy) {
     const int a = enemy[f] * c;
@@ -199,7 +209,7 @@ std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const
     const std::int32_t threat = danger_base + a;
     const int d = own[f] * c;  // 2 .. 7, 8 when undefended
     if (d > KING) return threat + m;
-    if (rules.piece_value[-a] < m + rules.piece_value[d]) return threat + static_exchange(f);
+    if (rules.piece_value[-a] < m + rules.piece_value[d]) return threat + exchange_on_own_piece(f);
     return threat;
 }
 
@@ -356,7 +366,7 @@ void settle_all_prevalues(int ply) {
     for (int k = 0; k < move_lists.move_count[ply]; ++k) settle_prevalue(ply, k);
 }
 
-void assign_prevalues(int ply) {
+void assign_prevalues(int ply, bool quiet_tested) {
     assert(ply >= 0 && ply <= max_ply);
     const auto& from_list = move_lists.move_from[ply];
     if (from_list[0] == end_of_moves) return;
@@ -373,6 +383,7 @@ void assign_prevalues(int ply) {
     }
     const int side = position.side_to_move;
     const ListTerms x = list_terms(ply, side);
+    list_quiet_tested = quiet_tested;
     if (side == WHITE) assign_side_prevalues<WHITE>(ply, x);
     else assign_side_prevalues<BLACK>(ply, x);
 }

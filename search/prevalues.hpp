@@ -17,8 +17,9 @@ extern const std::array<std::int32_t, 120> centre_table;
 // end_of_moves, and recounts move_count up to that terminator. Reads the board and both
 // attack summaries as the move pass left them, the ply's killers and hash move, the
 // parent's current move and the ply's evaluated flag (the list was then generated in
-// filter mode and move_score holds the pre-scores). An empty list is left alone.
-void assign_prevalues(int ply);
+// filter mode and move_score holds the pre-scores). An empty list is left alone. When the
+// quiet test has just looked at this very board, the exchanges it counted are taken again.
+void assign_prevalues(int ply, bool quiet_tested = false);
 
 // The one costly term, the exchange a move into an attacked square loses there, waits
 // until the move may be chosen: it only ever makes a move less attractive for its side,

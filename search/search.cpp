@@ -337,7 +337,8 @@ void forward_step(int mode) {
     s.in_check[child] = generator.check.check_step != 0 ? 1 : 0;
     if (s.in_check[child] != 0 && search_trace_on(child)) write_search_trace(" Check!");
     bool filter = false;
-    if (selective_zone && s.in_check[child] == 0 && quiet_test() == 1) {
+    const bool quiet_tested = selective_zone && s.in_check[child] == 0;
+    if (quiet_tested && quiet_test() == 1) {
         if (stand_pat(child, parent)) return;
         filter = true;
     }
@@ -365,7 +366,7 @@ void forward_step(int mode) {
     s.limit_at[child] = static_cast<std::int8_t>(s.selective_limit);
     // A leaf's moves only tell whether it has any; they are never searched, so they need
     // no order.
-    if (child < s.selective_limit) assign_prevalues(child);
+    if (child < s.selective_limit) assign_prevalues(child, quiet_tested);
 
     if (filter && move_lists.move_count[child] == 0) {
         // No forcing move to look at: the static value stands.
@@ -417,11 +418,13 @@ void choose_next_move(int ply) {
     const int end = move_lists.move_count[ply];
     assert(move_lists.move_from[ply][end] == end_of_moves);
     const bool white = position.side_to_move == WHITE;
-    int best;
-    for (;;) {
-        best = first_best_move(value, first, end, white);
-        if (pending[best] == 0) break;
+    int best = first_best_move(value, first, end, white);
+    while (pending[best] != 0) {
+        const std::int32_t bound = value[best];
         settle_prevalue(ply, best);
+        // An exchange that costs nothing leaves the move first among the best.
+        if (value[best] == bound) break;
+        best = first_best_move(value, first, end, white);
     }
     if (best != first) swap_moves(ply, first, best);
 }

@@ -265,6 +265,42 @@ TEST_F(SearchSpeedEquivalenceTest, ShieldingPiecesTellTheLegalityMakingTells) {
     EXPECT_GT(illegal, 0);
 }
 
+// The node's list prevalued as the forward step does after the quiet test, taking its
+// exchanges again, and afresh: prevalues and marks agree, and every exchange the test
+// kept is the board's. Returns how many exchanges it kept.
+int expect_quiet_test_exchanges_are_the_boards(const std::string& where) {
+    const int ply = position.ply;
+    generate_node_moves();
+    move_lists.move_from[ply][move_lists.move_count[ply]] = end_of_moves;
+    if (generator.check.check_step != 0) return 0;  // the search asks no quiet test in check
+    quiet_test();
+    const QuietState kept = quiet_state;
+    for (int i = 0; i < kept.exchanges; ++i)
+        EXPECT_EQ(kept.exchange_value[i], static_exchange(kept.exchange_square[i])) << where << " square " << int{kept.exchange_square[i]};
+    const int count = move_lists.move_count[ply];
+    assign_prevalues(ply, true);
+    const auto prevalue = move_lists.prevalue[ply];
+    const auto pending = pending_exchanges.pending[ply];
+    const auto check = known_checks.check[ply];
+    assign_prevalues(ply, false);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_EQ(prevalue[k], move_lists.prevalue[ply][k]) << where << " move " << k;
+        EXPECT_EQ(pending[k], pending_exchanges.pending[ply][k]) << where << " move " << k;
+        EXPECT_EQ(check[k], known_checks.check[ply][k]) << where << " move " << k;
+    }
+    return kept.exchanges;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, PrevaluesTakingTheQuietTestsExchangesAgainAreThePlainOnes) {
+    search_state.horizon = 1;  // every ply within the zone where leaving danger counts
+    settings.selective_depth = 40;
+    int kept = 0;
+    const int visited = for_random_game_positions(
+        [&](const std::string& where) { kept += expect_quiet_test_exchanges_are_the_boards(where); });
+    EXPECT_GT(visited, 500);
+    EXPECT_GT(kept, 0);
+}
+
 // What the line may change between the stand pat and the leaf: each change moves the
 // score or what the evaluation leaves, and makes the leaf evaluate afresh as the plain
 // leaf would.
