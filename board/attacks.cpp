@@ -195,68 +195,46 @@ bool plain_square_attacked_by(int square, int colour) {
     return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
 }
 
-bool shields_tell_legality() { return rules.fairy_rules == 0 && orthodox_pieces(); }
+bool legality_told_before_making() { return rules.fairy_rules == 0 && orthodox_pieces(); }
 
 namespace {
 
-// The enemy sliders of the list that lie on a line of their kind through the royal square
-// with exactly one piece, an own one, between: that piece shields the royal piece.
-template <bool straight, bool diagonal>
-void add_shielding_pieces(ShieldingPieces& shields, const std::int8_t* board, const PieceList& sliders, int code,
-                          int royal, int colour) {
-    for (int i = 0; i < sliders.count; ++i) {
-        const int from = sliders.squares[static_cast<std::size_t>(i)];
-        if (board[from] != code) continue;
-        const int difference = from - royal;
-        if (difference < -line_reach || difference > line_reach) continue;
-        const int step = line_step_between[static_cast<std::size_t>(difference + line_reach)];
-        if (step == 0) continue;
-        const bool is_straight = step == 1 || step == -1 || step == 10 || step == -10;
-        if (is_straight ? !straight : !diagonal) continue;
-        int square = royal + step;
-        while (board[square] == EMPTY) square += step;
-        if (board[square] * colour < PAWN) continue;  // the slider itself, or a border cell
-        int behind = square + step;
-        while (board[behind] == EMPTY) behind += step;
-        if (behind != from) continue;
-        shields.square[static_cast<std::size_t>(shields.count)] = static_cast<std::int8_t>(square);
-        shields.step[static_cast<std::size_t>(shields.count)] = static_cast<std::int8_t>(step);
-        ++shields.count;
+// The queen-line step that leads from one square to another, 0 when they share no line.
+struct LineSteps {
+    std::array<std::array<std::int8_t, 120>, 120> step{};
+    constexpr LineSteps() {
+        for (int from = A1; from <= H8; ++from) {
+            if (!on_board(from)) continue;
+            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
+                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
+        }
     }
-}
+};
+constexpr LineSteps line_steps;
 
 }  // namespace
 
-bool find_shielding_pieces(ShieldingPieces& shields, int colour) {
-    shields.count = 0;
-    const std::int8_t* board = position.board.data();
-    const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
-    if (!on_board(royal) || board[royal] != KING * colour) return false;
-    // Each line holds at most one shielding piece, and the sliders behind it are told
-    // apart by the line, so the lists are walked in any order.
-    add_shielding_pieces<true, true>(shields, board, position.list_of(-QUEEN * colour), -QUEEN * colour, royal, colour);
-    add_shielding_pieces<true, false>(shields, board, position.list_of(-ROOK * colour), -ROOK * colour, royal, colour);
-    add_shielding_pieces<false, true>(shields, board, position.list_of(-BISHOP * colour), -BISHOP * colour, royal,
-                                      colour);
-    return true;
-}
-
-int legality_by_shields(const ShieldingPieces& shields, int from, int to, int colour, int ep_square) {
+int legality_before_making(int from, int to, int colour, int ep_square) {
     const std::int8_t* board = position.board.data();
     const int piece = board[from];
     if (piece == KING * colour) return fischer_castling() && board[to] == ROOK * colour ? -1 : 1;
     if (piece == PAWN * colour && !is_promotion_code(to) && to == ep_square) return -1;
-    for (int k = 0; k < shields.count; ++k) {
-        if (shields.square[static_cast<std::size_t>(k)] != from) continue;
-        // A shielding piece may only move along its line, towards the slider or onto it.
-        const int step = shields.step[static_cast<std::size_t>(k)];
-        const int target = destination(from, to, colour);
-        const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
-        for (int square = royal + step; on_board(square); square += step)
-            if (square == target) return 1;
-        return 0;
-    }
-    return 1;
+    const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
+    if (!on_board(royal) || board[royal] != KING * colour) return -1;
+    // Only a piece that stands alone between the royal piece and an enemy slider of the
+    // line's kind can expose it, and only by leaving that line.
+    const int step = line_steps.step[static_cast<std::size_t>(royal)][static_cast<std::size_t>(from)];
+    if (step == 0) return 1;
+    int square = royal + step;
+    while (board[square] == EMPTY) square += step;
+    if (square != from) return 1;
+    do square += step;
+    while (board[square] == EMPTY);
+    const int enemy = -board[square] * colour;
+    const bool straight = step == 1 || step == -1 || step == 10 || step == -10;
+    if (enemy != QUEEN && enemy != (straight ? ROOK : BISHOP)) return 1;
+    const int target = destination(from, to, colour);
+    return line_steps.step[static_cast<std::size_t>(royal)][static_cast<std::size_t>(target)] == step ? 1 : 0;
 }
 
 bool en_passant_capture_legal(int square, int capturer) {

@@ -25,24 +25,14 @@ bool square_attacked_on_board(int square, int colour);
 // every piece is orthodox); the equivalence tests compare the two.
 bool plain_square_attacked_by(int square, int colour);
 
-// The colour's pieces that alone stand between its royal piece and an enemy slider along
-// that slider's line: under the orthodox rules only these can expose the royal piece.
-struct ShieldingPieces {
-    int count = 0;
-    std::array<std::int8_t, 8> square{};
-    std::array<std::int8_t, 8> step{};  // from the royal piece towards the shielding piece
-};
-// Whether they can tell a move's legality at all: the orthodox rules and pieces.
-bool shields_tell_legality();
-// Finds them on the board as it stands, from the enemy sliders in the piece lists; false
-// when the colour has no royal piece on the board.
-bool find_shielding_pieces(ShieldingPieces& shields, int colour);
-// For a move the move pass generated for the colour on the board the shields were found
-// on, whose royal moves it kept off attacked squares and whose other moves out of check
-// it kept to the check's line: 1 when the move leaves the royal piece safe, 0 when it
-// exposes it, -1 when only making it tells (en passant, Fischer random castling).
-// `ep_square` is the position's en-passant square.
-int legality_by_shields(const ShieldingPieces& shields, int from, int to, int colour, int ep_square);
+// Whether a move's legality can be told before it is made: the orthodox rules and pieces.
+bool legality_told_before_making();
+// For a move of the colour that the move pass generated on the board as it stands (it
+// kept the royal moves off attacked squares, and the other moves out of check on the
+// check's line): 1 when it leaves the royal piece safe, 0 when it exposes it along the
+// line the moving piece shields, -1 when only making it tells (en passant, Fischer random
+// castling, no royal piece on the board). `ep_square` is the position's en-passant square.
+int legality_before_making(int from, int to, int colour, int ep_square);
 
 // Whether a pawn of `capturer` may take en passant on `square` in the current board (the
 // double step made, the capturer to move): a pawn of its stands beside the passed pawn,

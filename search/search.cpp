@@ -220,31 +220,17 @@ bool stand_pat(int child, int parent) {
     return false;
 }
 
-// The shielding pieces of each ply's position, found at the first move made from it: they
-// tell most moves' legality before the move is made, where the attack test after it
-// would walk every line to the royal piece.
-struct PlyShields {
-    bool rules_allow = false;  // shields_tell_legality, for the think's root
-    std::array<ShieldingPieces, ply_count> shields{};
-    std::array<std::int8_t, ply_count> state{};  // shields_unknown, shields_found, shields_unusable
-};
-constexpr std::int8_t shields_unknown = 0;
-constexpr std::int8_t shields_found = 1;
-constexpr std::int8_t shields_unusable = 2;
-PlyShields ply_shields;
+// Whether the think's rules let a move's legality be told before it is made, where the
+// attack test after it would walk every line to the royal piece.
+bool legality_before_moves = false;
 
 // 1 when the ply's current move keeps its royal piece safe, 0 when it exposes it, -1 when
 // only the attack test after making it tells.
-int legality_before_making(int ply) {
-    std::int8_t& state = ply_shields.state[static_cast<std::size_t>(ply)];
-    ShieldingPieces& shields = ply_shields.shields[static_cast<std::size_t>(ply)];
-    const int mover = position.side_to_move;
-    if (state == shields_unknown)
-        state = ply_shields.rules_allow && find_shielding_pieces(shields, mover) ? shields_found : shields_unusable;
-    if (state == shields_unusable) return -1;
+int current_move_legality(int ply) {
+    if (!legality_before_moves) return -1;
     const int index = move_lists.move_index[ply];
-    return legality_by_shields(shields, move_lists.move_from[ply][index], move_lists.move_to[ply][index], mover,
-                               position.ply_state(ply).ep_square);
+    return legality_before_making(move_lists.move_from[ply][index], move_lists.move_to[ply][index],
+                                  position.side_to_move, position.ply_state(ply).ep_square);
 }
 
 void decide(int ply, std::int32_t value) {
@@ -291,8 +277,7 @@ void forward_step(int mode) {
     s.mms[child] = mover == WHITE ? child + 30077 : -(child + 30077);
     if (mode == search_mode) add_extension_credit_of_move(parent, child);
 
-    const int legality = legality_before_making(parent);
-    ply_shields.state[static_cast<std::size_t>(child)] = shields_unknown;  // the child's board is a new one
+    const int legality = current_move_legality(parent);
     make_move(parent);
     // The table slot is fetched while the legality and draw tests run.
     __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & hash_table.hash_maxindex]);
@@ -377,8 +362,7 @@ void forward_step(int mode) {
 
 void root_setup() {
     Position& p = position;
-    ply_shields.rules_allow = shields_tell_legality();
-    ply_shields.state[0] = shields_unknown;
+    legality_before_moves = legality_told_before_making();
     p.ply = 0;
     p.parent_ply = -1;
     generate_legal_moves();
@@ -516,8 +500,7 @@ void run_iteration() {
     s.pseudo_move = 0;
     p.ply = 0;
     p.parent_ply = -1;
-    ply_shields.rules_allow = shields_tell_legality();
-    ply_shields.state[0] = shields_unknown;
+    legality_before_moves = legality_told_before_making();
     move_lists.move_index[0] = 0;
     move_lists.move_from[0][move_lists.move_count[0]] = end_of_moves;
     front_end.iteration_started();

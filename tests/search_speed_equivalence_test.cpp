@@ -210,10 +210,10 @@ TEST_F(SearchSpeedEquivalenceTest, ChecksThePrevaluesFoundAreTheBoardsAnswer) {
     EXPECT_GT(visited, 500);
 }
 
-// Every move of the node's list, full and filtered, as the shielding pieces tell its
-// legality before it is made, against making it and testing the royal square. Returns
-// how many moves the shields found illegal.
-int expect_shields_tell_what_making_tells(const std::string& where) {
+// Every move of the node's list, full and filtered, as its legality is told before it is
+// made, against making it and testing the royal square. Returns how many moves were
+// told illegal.
+int expect_legality_before_making_is_makings(const std::string& where) {
     const int ply = position.ply;
     const int side = position.side_to_move;
     int illegal = 0;
@@ -221,13 +221,12 @@ int expect_shields_tell_what_making_tells(const std::string& where) {
         generator.filter_moves = static_cast<std::int8_t>(filtered);
         generate_node_moves();
         generator.filter_moves = 0;
-        ShieldingPieces shields;
-        if (!shields_tell_legality() || !find_shielding_pieces(shields, side)) return illegal;
+        if (!legality_told_before_making()) return illegal;
         const int ep_square = position.ply_state(ply).ep_square;
         for (int k = 0; k < move_lists.move_count[ply]; ++k) {
             const int from = move_lists.move_from[ply][k];
             const int to = move_lists.move_to[ply][k];
-            const int verdict = legality_by_shields(shields, from, to, side, ep_square);
+            const int verdict = legality_before_making(from, to, side, ep_square);
             if (verdict < 0) continue;
             const bool legal = enter_move(k);
             if (legal) leave_move();
@@ -238,10 +237,10 @@ int expect_shields_tell_what_making_tells(const std::string& where) {
     return illegal;
 }
 
-TEST_F(SearchSpeedEquivalenceTest, ShieldingPiecesTellTheLegalityMakingTells) {
+TEST_F(SearchSpeedEquivalenceTest, LegalityBeforeMakingIsWhatMakingTells) {
     int illegal = 0;
     const int visited =
-        for_random_game_positions([&](const std::string& where) { illegal += expect_shields_tell_what_making_tells(where); });
+        for_random_game_positions([&](const std::string& where) { illegal += expect_legality_before_making_is_makings(where); });
     EXPECT_GT(visited, 500);
     // Pins along ranks, files and both diagonals, a pinned piece taking its pinner or
     // leaving its line, two pins at once, a slider that lines up with the royal piece only
@@ -260,7 +259,7 @@ TEST_F(SearchSpeedEquivalenceTest, ShieldingPiecesTellTheLegalityMakingTells) {
     };
     for (const char* text : pinned) {
         ASSERT_EQ(set_position_from_text(text), nullptr) << text;
-        illegal += expect_shields_tell_what_making_tells(text);
+        illegal += expect_legality_before_making_is_makings(text);
     }
     EXPECT_GT(illegal, 0);
 }
