@@ -630,6 +630,31 @@ bool passed_pawn(int square, int colour) {
 
 bool holds_pawn(int to, int colour) { return on_board(to) && position.board[to] == PAWN * colour; }
 
+// The quiet test's look at the colour's queens, rooks, bishops and knights, as
+// hanging_white_piece or hanging_black_piece of each until one hangs. The lists hold
+// board squares, told by a look-up rather than by their file and rank.
+template <int c>
+void look_for_hanging_pieces() {
+    static constexpr std::array<bool, 128> board_square = [] {
+        std::array<bool, 128> squares{};
+        for (int cell = 0; cell < 120; ++cell) squares[static_cast<std::size_t>(cell)] = on_board(cell);
+        return squares;
+    }();
+    const std::int8_t* enemy = (c == WHITE ? attack_summary.least_attacker_black : attack_summary.least_attacker_white).data();
+    const std::int8_t* own = (c == WHITE ? attack_summary.least_attacker_white : attack_summary.least_attacker_black).data();
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = position.list_of(slot * c);
+        for (int i = 0; i < list.count; ++i) {
+            const int square = list.squares[static_cast<std::size_t>(i)];
+            if (!board_square[static_cast<std::uint8_t>(square) & 127]) continue;
+            const int attacker = enemy[square];
+            if (attacker * c < -KING) continue;  // no enemy piece attacks it
+            hanging_piece(square, attacker, own[square] * c <= KING);
+            if (quiet_state.quiet_position == 0) return;
+        }
+    }
+}
+
 }  // namespace
 
 int quiet_test() {
@@ -641,13 +666,8 @@ int quiet_test() {
     quiet = 1;
     quiet_state.exchanges = 0;
 
-    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
-        const PieceList& list = p.list_of(slot * side);
-        for (int i = 0; i < list.count && quiet == 1; ++i) {
-            if (side == WHITE) hanging_white_piece(list.squares[i]);
-            else hanging_black_piece(list.squares[i]);
-        }
-    }
+    if (side == WHITE) look_for_hanging_pieces<WHITE>();
+    else look_for_hanging_pieces<BLACK>();
 
     // The opponent's last move: a promotion, a pawn on its seventh rank or a pawn that
     // has just become passed needs a look deeper. The root has no parent move to read.

@@ -1,9 +1,12 @@
 // The search's and the evaluation's fast paths against the plain forms they stand in
 // for, over pseudo-random game positions in every variant: the leaf that takes its
 // stand-pat score again instead of evaluating the same node twice, the sliders' and
-// knights' activity along fixed lines and attack sets instead of their descriptors' bytes, the futility test's check read
-// from what the prevalues found, the next move's pick in two passes; and the table's slots packed three to a cache line and
-// cleared line by line, against one flat array of entries.
+// knights' activity along fixed lines and attack sets instead of their descriptors' bytes,
+// the futility test's check read from what the prevalues found, the next move's pick in
+// two passes, a move's legality told from the line it leaves before it is made, the
+// prevalues taking again the exchanges the quiet test counted, and the quiet test's look
+// at the pieces; and the table's slots packed three to a cache line and cleared line by
+// line, against one flat array of entries.
 
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -298,6 +301,40 @@ TEST_F(SearchSpeedEquivalenceTest, PrevaluesTakingTheQuietTestsExchangesAgainAre
         [&](const std::string& where) { kept += expect_quiet_test_exchanges_are_the_boards(where); });
     EXPECT_GT(visited, 500);
     EXPECT_GT(kept, 0);
+}
+
+// The quiet test's look for hanging pieces against asking hanging_white_piece or
+// hanging_black_piece of each queen, rook, bishop and knight in turn until one hangs, at
+// ply 0, where no earlier move is looked at: the verdicts and the exchanges kept agree.
+void expect_quiet_test_is_the_piece_by_piece_look(const std::string& where) {
+    Position& p = position;
+    generate_node_moves();
+    if (generator.check.check_step != 0) return;  // the search asks no quiet test in check
+    const int ply = p.ply;
+    p.ply = 0;
+    const int fast = quiet_test();
+    p.ply = ply;
+    const QuietState kept = quiet_state;
+    quiet_state = QuietState{};
+    const int side = p.side_to_move;
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = p.list_of(slot * side);
+        for (int i = 0; i < list.count && quiet_state.quiet_position == 1; ++i) {
+            if (side == WHITE) hanging_white_piece(list.squares[i]);
+            else hanging_black_piece(list.squares[i]);
+        }
+    }
+    EXPECT_EQ(fast, quiet_state.quiet_position) << where;
+    ASSERT_EQ(kept.exchanges, quiet_state.exchanges) << where;
+    for (int i = 0; i < kept.exchanges; ++i) {
+        EXPECT_EQ(kept.exchange_square[i], quiet_state.exchange_square[i]) << where;
+        EXPECT_EQ(kept.exchange_value[i], quiet_state.exchange_value[i]) << where;
+    }
+}
+
+TEST_F(SearchSpeedEquivalenceTest, QuietTestLooksAtThePiecesOneByOne) {
+    const int visited = for_random_game_positions(expect_quiet_test_is_the_piece_by_piece_look);
+    EXPECT_GT(visited, 500);
 }
 
 // What the line may change between the stand pat and the leaf: each change moves the
