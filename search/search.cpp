@@ -524,7 +524,7 @@ void run_iteration() {
         }
         if (p.ply != ply) continue;  // the root move was abandoned
         const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
-        if (!on_board(from)) {
+        if (!on_board_cell(from)) {
             // A corrupt list entry is never played: it is reported once and passed over.
             front_end.internal_error("fr-is-wrong", from);
             ++move_lists.move_index[ply];
