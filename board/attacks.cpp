@@ -304,6 +304,27 @@ inline bool has_role(int cell, std::uint8_t role) {
     return (exchange_roles[static_cast<std::uint8_t>(cell)] & role) != 0;
 }
 
+// Whether the rook, bishop and knight descriptors are the orthodox ones, so that they
+// walk as the orthodox pieces: their 60 bytes, which lie side by side, compared by words
+// against the constants.
+bool orthodox_line_pieces_and_knight() {
+    static_assert(bishop_descriptor == rook_descriptor + 1 && knight_descriptor == rook_descriptor + 2);
+    static_assert(sizeof(MoveDescriptor) == 20 && sizeof(rules.descriptor) == 5 * sizeof(MoveDescriptor));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rules.descriptor[rook_descriptor]);
+    const auto* expected = reinterpret_cast<const unsigned char*>(&orthodox_descriptors[rook_descriptor]);
+    std::uint64_t difference = 0;
+    for (int i = 0; i < 56; i += 8) {
+        std::uint64_t have, want;
+        std::memcpy(&have, bytes + i, 8);
+        std::memcpy(&want, expected + i, 8);
+        difference |= have ^ want;
+    }
+    std::uint32_t have, want;
+    std::memcpy(&have, bytes + 56, 4);
+    std::memcpy(&want, expected + 56, 4);
+    return (difference | (have ^ want)) == 0;
+}
+
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
 // Black's knight-slot attackers; 8 stays empty.
 constexpr int ray_lists = 8;
@@ -485,9 +506,7 @@ std::int32_t static_exchange(int square) {
     if (!on_board_cell(square)) return 0;
     ExchangeLists lists;
     for (ExchangeList& list : lists) list.reset();
-    const bool orthodox = generator.plain_walks == 0 && step_digest(knight_descriptor).walk_kind == WalkKind::knight &&
-                          step_digest(rook_descriptor).walk_kind == WalkKind::rook &&
-                          step_digest(bishop_descriptor).walk_kind == WalkKind::bishop;
+    const bool orthodox = generator.plain_walks == 0 && orthodox_line_pieces_and_knight();
     if (orthodox) collect_orthodox_attackers(lists, square);
     else collect_attackers(lists, square);
 
