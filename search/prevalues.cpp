@@ -346,12 +346,6 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
 PendingExchanges pending_exchanges;
 KnownChecks known_checks;
 
-bool list_move_gives_check(int ply, int k) {
-    const std::int8_t known = known_checks.check[ply][k];
-    if (known != check_unknown) return known == check_given;
-    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
-}
-
 void settle_prevalue(int ply, int k) {
     std::int8_t& pending = pending_exchanges.pending[ply][k];
     if (pending == 0) return;

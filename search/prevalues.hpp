@@ -4,6 +4,7 @@
 // moves large and negative). The search picks the highest prevalue when White is to
 // move and the lowest when Black is, and steers its extensions and pruning by them.
 
+#include "board/movegen.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -45,5 +46,10 @@ struct KnownChecks {
 };
 extern KnownChecks known_checks;
 // gives_check of move k of the ply's list, on the list's own position (its children
-// taken back); asked of the board only when the prevalue did not find it out.
-bool list_move_gives_check(int ply, int k);
+// taken back); asked of the board only when the prevalue did not find it out. Inline:
+// the futility pass asks it of nearly every move it passes over.
+inline bool list_move_gives_check(int ply, int k) {
+    const std::int8_t known = known_checks.check[ply][k];
+    if (known != check_unknown) return known == check_given;
+    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
+}
