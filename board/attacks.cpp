@@ -4,6 +4,7 @@
 #include "base/switches.hpp"
 #include "board/attack_sets.hpp"
 #include "board/movegen.hpp"
+#include "board/notation.hpp"
 #include "board/position.hpp"
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 #include <cstring>
 
 QuietState quiet_state;
+
+static_assert([] {
+    for (int cell = -300; cell < 300; ++cell)
+        if (on_board_cell(cell) != on_board(cell)) return false;
+    return true;
+}());
 
 bool royal_attacked(int colour) {
     if (colour == WHITE) return attack_summary.least_attacker_black[position.king_square_white] != -8;
@@ -25,7 +32,7 @@ void set_evasions(std::int8_t value) {
     const CheckRecord& check = generator.check;
     if (check.check_step == 0) return;
     for (int square = check.checker_square; square != check.check_royal_square; square += check.check_step) {
-        if (!on_board(square)) break;  // a record that does not lead to the royal piece
+        if (!on_board_cell(square)) break;  // a record that does not lead to the royal piece
         attack_summary.evasion_target[square] = value;
     }
 }
@@ -160,7 +167,7 @@ bool attacked_through_lists(const std::int8_t* board, int square) {
 }
 
 bool sets_stand_for_descriptors(int square) {
-    return on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
+    return on_board_cell(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
 }
 
 }  // namespace
@@ -194,8 +201,50 @@ bool plain_square_attacked_by(int square, int colour) {
     return queen_leaps_like_knight() && reached_by(d[knight_descriptor], QUEEN * c, square);
 }
 
+bool legality_told_before_making() { return rules.fairy_rules == 0 && orthodox_pieces(); }
+
+namespace {
+
+// The queen-line step that leads from one square to another, 0 when they share no line.
+struct LineSteps {
+    std::array<std::array<std::int8_t, 120>, 120> step{};
+    constexpr LineSteps() {
+        for (int from = A1; from <= H8; ++from) {
+            if (!on_board(from)) continue;
+            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
+                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
+        }
+    }
+};
+constexpr LineSteps line_steps;
+
+}  // namespace
+
+int legality_before_making(int from, int to, int colour, int ep_square) {
+    const std::int8_t* board = position.board.data();
+    const int piece = board[from];
+    if (piece == KING * colour) return fischer_castling() && board[to] == ROOK * colour ? -1 : 1;
+    if (piece == PAWN * colour && !is_promotion_code(to) && to == ep_square) return -1;
+    const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
+    if (!on_board_cell(royal) || board[royal] != KING * colour) return -1;
+    // Only a piece that stands alone between the royal piece and an enemy slider of the
+    // line's kind can expose it, and only by leaving that line.
+    const int step = line_steps.step[static_cast<std::size_t>(royal)][static_cast<std::size_t>(from)];
+    if (step == 0) return 1;
+    int square = royal + step;
+    while (board[square] == EMPTY) square += step;
+    if (square != from) return 1;
+    do square += step;
+    while (board[square] == EMPTY);
+    const int enemy = -board[square] * colour;
+    const bool straight = step == 1 || step == -1 || step == 10 || step == -10;
+    if (enemy != QUEEN && enemy != (straight ? ROOK : BISHOP)) return 1;
+    const int target = destination(from, to, colour);
+    return line_steps.step[static_cast<std::size_t>(royal)][static_cast<std::size_t>(target)] == step ? 1 : 0;
+}
+
 bool en_passant_capture_legal(int square, int capturer) {
-    if (!on_board(square)) return false;
+    if (!on_board_cell(square)) return false;
     std::int8_t* board = position.board.data();
     const int c = capturer;
     const int victim = square - 10 * c;
@@ -253,6 +302,27 @@ constexpr std::array<std::uint8_t, 256> exchange_roles = [] {
 
 inline bool has_role(int cell, std::uint8_t role) {
     return (exchange_roles[static_cast<std::uint8_t>(cell)] & role) != 0;
+}
+
+// Whether the rook, bishop and knight descriptors are the orthodox ones, so that they
+// walk as the orthodox pieces: their 60 bytes, which lie side by side, compared by words
+// against the constants.
+bool orthodox_line_pieces_and_knight() {
+    static_assert(bishop_descriptor == rook_descriptor + 1 && knight_descriptor == rook_descriptor + 2);
+    static_assert(sizeof(MoveDescriptor) == 20 && sizeof(rules.descriptor) == 5 * sizeof(MoveDescriptor));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rules.descriptor[rook_descriptor]);
+    const auto* expected = reinterpret_cast<const unsigned char*>(&orthodox_descriptors[rook_descriptor]);
+    std::uint64_t difference = 0;
+    for (int i = 0; i < 56; i += 8) {
+        std::uint64_t have, want;
+        std::memcpy(&have, bytes + i, 8);
+        std::memcpy(&want, expected + i, 8);
+        difference |= have ^ want;
+    }
+    std::uint32_t have, want;
+    std::memcpy(&have, bytes + 56, 4);
+    std::memcpy(&want, expected + 56, 4);
+    return (difference | (have ^ want)) == 0;
 }
 
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
@@ -433,12 +503,10 @@ void avoid_uncovering(ExchangeLists& lists, Capturer& first, Capturer& reply, in
 }  // namespace
 
 std::int32_t static_exchange(int square) {
-    if (!on_board(square)) return 0;
+    if (!on_board_cell(square)) return 0;
     ExchangeLists lists;
     for (ExchangeList& list : lists) list.reset();
-    const bool orthodox = generator.plain_walks == 0 && step_digest(knight_descriptor).walk_kind == WalkKind::knight &&
-                          step_digest(rook_descriptor).walk_kind == WalkKind::rook &&
-                          step_digest(bishop_descriptor).walk_kind == WalkKind::bishop;
+    const bool orthodox = generator.plain_walks == 0 && orthodox_line_pieces_and_knight();
     if (orthodox) collect_orthodox_attackers(lists, square);
     else collect_attackers(lists, square);
 
@@ -533,6 +601,12 @@ std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
     const std::int32_t piece = rules.piece_value[std::abs(position.board[square])];
     if (defended && attacker - piece >= -hanging_margin) {
         const std::int32_t exchange = static_exchange(square);
+        QuietState& q = quiet_state;
+        if (q.exchanges < static_cast<int>(q.exchange_square.size())) {
+            q.exchange_square[static_cast<std::size_t>(q.exchanges)] = static_cast<std::int8_t>(square);
+            q.exchange_value[static_cast<std::size_t>(q.exchanges)] = exchange;
+            ++q.exchanges;
+        }
         if (exchange > hanging_margin) quiet_state.quiet_position = 0;
         return exchange;
     }
@@ -543,14 +617,14 @@ std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
 }  // namespace
 
 std::int32_t hanging_black_piece(int square) {
-    if (!on_board(square)) return 0;
+    if (!on_board_cell(square)) return 0;
     const int attacker = attack_summary.least_attacker_white[square];
     if (attacker > KING) return 0;
     return hanging_piece(square, attacker, attack_summary.least_attacker_black[square] >= -KING);
 }
 
 std::int32_t hanging_white_piece(int square) {
-    if (!on_board(square)) return 0;
+    if (!on_board_cell(square)) return 0;
     const int attacker = attack_summary.least_attacker_black[square];
     if (attacker < -KING) return 0;
     return hanging_piece(square, attacker, attack_summary.least_attacker_white[square] <= KING);
@@ -579,7 +653,26 @@ bool passed_pawn(int square, int colour) {
     return true;
 }
 
-bool holds_pawn(int to, int colour) { return on_board(to) && position.board[to] == PAWN * colour; }
+bool holds_pawn(int to, int colour) { return on_board_cell(to) && position.board[to] == PAWN * colour; }
+
+// The quiet test's look at the colour's queens, rooks, bishops and knights, as
+// hanging_white_piece or hanging_black_piece of each until one hangs.
+template <int c>
+void look_for_hanging_pieces() {
+    const std::int8_t* enemy = (c == WHITE ? attack_summary.least_attacker_black : attack_summary.least_attacker_white).data();
+    const std::int8_t* own = (c == WHITE ? attack_summary.least_attacker_white : attack_summary.least_attacker_black).data();
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = position.list_of(slot * c);
+        for (int i = 0; i < list.count; ++i) {
+            const int square = list.squares[static_cast<std::size_t>(i)];
+            if (!on_board_cell(square)) continue;
+            const int attacker = enemy[square];
+            if (attacker * c < -KING) continue;  // no enemy piece attacks it
+            hanging_piece(square, attacker, own[square] * c <= KING);
+            if (quiet_state.quiet_position == 0) return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -590,14 +683,10 @@ int quiet_test() {
     const int enemy = -side;
     const int ply = p.ply;
     quiet = 1;
+    quiet_state.exchanges = 0;
 
-    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
-        const PieceList& list = p.list_of(slot * side);
-        for (int i = 0; i < list.count && quiet == 1; ++i) {
-            if (side == WHITE) hanging_white_piece(list.squares[i]);
-            else hanging_black_piece(list.squares[i]);
-        }
-    }
+    if (side == WHITE) look_for_hanging_pieces<WHITE>();
+    else look_for_hanging_pieces<BLACK>();
 
     // The opponent's last move: a promotion, a pawn on its seventh rank or a pawn that
     // has just become passed needs a look deeper. The root has no parent move to read.
@@ -623,4 +712,11 @@ int quiet_test() {
         }
     }
     return quiet;
+}
+
+std::int32_t exchange_counted_by_quiet_test(int square) {
+    const QuietState& q = quiet_state;
+    for (int i = 0; i < q.exchanges; ++i)
+        if (q.exchange_square[static_cast<std::size_t>(i)] == square) return q.exchange_value[static_cast<std::size_t>(i)];
+    return -1;
 }

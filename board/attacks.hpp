@@ -3,7 +3,21 @@
 // squares that answer a check, a direct attack test for a single square, the exchange
 // evaluation of a square, hanging pieces and whether a position is quiet.
 
+#include "board/position.hpp"
+
+#include <array>
 #include <cstdint>
+
+// on_board by one look-up instead of the file and rank arithmetic, for the loops that
+// ask it of every move or piece; any cell outside 0..127 is off the board.
+inline constexpr std::array<bool, 128> board_squares = [] {
+    std::array<bool, 128> squares{};
+    for (int cell = 0; cell < 120; ++cell) squares[static_cast<std::size_t>(cell)] = on_board(cell);
+    return squares;
+}();
+constexpr bool on_board_cell(int cell) {
+    return static_cast<unsigned>(cell) < board_squares.size() && board_squares[static_cast<std::size_t>(cell)];
+}
 
 // Whether the colour's royal piece stands on a square the opponent's summary attacks.
 bool royal_attacked(int colour);
@@ -24,6 +38,15 @@ bool square_attacked_on_board(int square, int colour);
 // every piece is orthodox); the equivalence tests compare the two.
 bool plain_square_attacked_by(int square, int colour);
 
+// Whether a move's legality can be told before it is made: the orthodox rules and pieces.
+bool legality_told_before_making();
+// For a move of the colour that the move pass generated on the board as it stands (it
+// kept the royal moves off attacked squares, and the other moves out of check on the
+// check's line): 1 when it leaves the royal piece safe, 0 when it exposes it along the
+// line the moving piece shields, -1 when only making it tells (en passant, Fischer random
+// castling, no royal piece on the board). `ep_square` is the position's en-passant square.
+int legality_before_making(int from, int to, int colour, int ep_square);
+
 // Whether a pawn of `capturer` may take en passant on `square` in the current board (the
 // double step made, the capturer to move): a pawn of its stands beside the passed pawn,
 // may capture there, and leaves its royal piece unattacked. Only then does the square
@@ -32,8 +55,12 @@ bool en_passant_capture_legal(int square, int capturer);
 
 // The quiet test's verdict: 1 while the position may be evaluated as it stands, 0 once
 // a piece hangs or the opponent's last pawn moves threaten to run.
+// It also keeps the exchanges it counted, for the move ordering of the same board.
 struct QuietState {
     std::int8_t quiet_position = 1;
+    int exchanges = 0;
+    std::array<std::int8_t, 16> exchange_square{};
+    std::array<std::int32_t, 16> exchange_value{};
 };
 extern QuietState quiet_state;
 
@@ -56,3 +83,6 @@ std::int32_t hanging_white_piece(int square);
 // hangs, and the opponent's recent pawn moves made no passed pawn or promotion threat.
 // Reads the moves of the parent plies from the move lists. Returns `quiet_position`.
 int quiet_test();
+// The exchange on the square that the last quiet test counted, or -1 when it did not
+// count one there. Only meaningful on the board that test looked at.
+std::int32_t exchange_counted_by_quiet_test(int square);

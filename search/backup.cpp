@@ -88,32 +88,36 @@ bool cut(int ply) {
 bool outside_mate_range(std::int32_t score) { return score > mate_score || score < -mate_score; }
 
 // Futility in the selective zone: a move that cannot lift the material balance to the
-// node's bound is passed over, unless it gives check or promotes.
-bool futile(int ply, int index) {
-    const int to = move_lists.move_to[ply][index];
-    if (is_promotion_code(to)) return false;
-    const int side = position.side_to_move;
-    const int target = position.board[to];
-    const std::int32_t captured = target == EMPTY ? 0 : rules.piece_value[std::abs(target)];
-    const std::int32_t balance = position.material_white[ply] - position.material_black[ply];
-    const bool hopeless = side == WHITE ? balance + futility_margin + captured < s.ply_score[ply]
-                                        : balance - futility_margin - captured > s.ply_score[ply];
-    return hopeless && !list_move_gives_check(ply, index);
-}
-
+// node's bound is passed over, unless it gives check or promotes. The late moves deep in
+// the zone are cut altogether. What the tests read of the node is taken once for the run
+// of moves passed over.
 void prune_next_moves(int ply) {
     if (ply < s.horizon || s.in_check[ply] != 0) return;
     const int deep = s.horizon + settings.selective_depth;
-    for (;;) {
-        const int index = move_lists.move_index[ply];
-        if (index >= move_lists.move_count[ply] || move_lists.move_from[ply][index] == end_of_moves) return;
-        if (settings.magic_number != magic_no_late_move_cut && ((ply > deep + 1 && index >= 4) || (ply > deep + 5 && index >= 3))) {
-            move_lists.move_index[ply] = list_cut_index;
-            return;
+    const bool late_cut = settings.magic_number != magic_no_late_move_cut;
+    const int count = move_lists.move_count[ply];
+    const auto& from_list = move_lists.move_from[ply];
+    const auto& to_list = move_lists.move_to[ply];
+    const bool white = position.side_to_move == WHITE;
+    // The balance that still leaves the move hopeless, before what it captures.
+    const std::int32_t balance = position.material_white[ply] - position.material_black[ply];
+    const std::int32_t bound = s.ply_score[ply];
+    int index = move_lists.move_index[ply];
+    for (;; ++index) {
+        if (index >= count || from_list[index] == end_of_moves) break;
+        if (late_cut && ((ply > deep + 1 && index >= 4) || (ply > deep + 5 && index >= 3))) {
+            index = list_cut_index;
+            break;
         }
-        if (!futile(ply, index)) return;
-        ++move_lists.move_index[ply];
+        const int to = to_list[index];
+        if (is_promotion_code(to)) break;
+        const int target = position.board[to];
+        const std::int32_t captured = target == EMPTY ? 0 : rules.piece_value[std::abs(target)];
+        const bool hopeless = white ? balance + futility_margin + captured < bound
+                                    : balance - futility_margin - captured > bound;
+        if (!hopeless || list_move_gives_check(ply, index)) break;
     }
+    move_lists.move_index[ply] = static_cast<std::int16_t>(index);
 }
 
 }  // namespace

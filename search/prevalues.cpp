@@ -167,7 +167,7 @@ ListTerms list_terms(int ply, int side) {
     x.leaving_danger = ply <= search_state.horizon + settings.selective_depth;
     x.filtered = search_state.evaluated[ply] != 0;
     const int royal = side == WHITE ? position.king_square_black : position.king_square_white;
-    x.enemy_royal = on_board(royal) ? royal : 0;
+    x.enemy_royal = on_board_cell(royal) ? royal : 0;
     if (!x.filtered && x.enemy_royal != 0)
         for (int slot = KNIGHT; slot <= QUEEN; ++slot) x.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
     return x;
@@ -192,6 +192,16 @@ constexpr bool enemy_piece(int relative_code) { return relative_code >= -KING &&
 
 // What moving the piece off an attacked square f saves: a little for the attack, all of
 // the piece when nothing defends it, else what the opponent would win by the exchange.
+// Whether the list being prevalued stands on the board the quiet test has just looked at.
+bool list_quiet_tested = false;
+
+// The exchange on an own piece's square, taken again from the quiet test when it counted
+// one there on this board. Out of line: the prevalue loop has no register to spare.
+__attribute__((noinline)) std::int32_t exchange_on_own_piece(int square) {
+    const std::int32_t counted = list_quiet_tested ? exchange_counted_by_quiet_test(square) : -1;
+    return counted >= 0 ? counted : static_exchange(square);
+}
+
 template <int c>
 std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const std::int8_t* enemy) {
     const int a = enemy[f] * c;
@@ -199,7 +209,7 @@ std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const
     const std::int32_t threat = danger_base + a;
     const int d = own[f] * c;  // 2 .. 7, 8 when undefended
     if (d > KING) return threat + m;
-    if (rules.piece_value[-a] < m + rules.piece_value[d]) return threat + static_exchange(f);
+    if (rules.piece_value[-a] < m + rules.piece_value[d]) return threat + exchange_on_own_piece(f);
     return threat;
 }
 
@@ -222,7 +232,7 @@ bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
         return royal == t + 9 * c || royal == t + 11 * c;
     }
     if (slot == KING) return false;
-    if (x.enemy_royal != 0 && slot >= KNIGHT && slot <= QUEEN && on_board(t)) {
+    if (x.enemy_royal != 0 && slot >= KNIGHT && slot <= QUEEN && on_board_cell(t)) {
         const std::uint8_t piece_reach = x.reach[static_cast<std::size_t>(slot)];
         const std::uint8_t reach = check_reach[static_cast<std::size_t>(x.enemy_royal - t + widest_difference)];
         if (piece_reach != reach_anywhere && (reach & piece_reach) == 0) return false;
@@ -336,12 +346,6 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
 PendingExchanges pending_exchanges;
 KnownChecks known_checks;
 
-bool list_move_gives_check(int ply, int k) {
-    const std::int8_t known = known_checks.check[ply][k];
-    if (known != check_unknown) return known == check_given;
-    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
-}
-
 void settle_prevalue(int ply, int k) {
     std::int8_t& pending = pending_exchanges.pending[ply][k];
     if (pending == 0) return;
@@ -356,7 +360,7 @@ void settle_all_prevalues(int ply) {
     for (int k = 0; k < move_lists.move_count[ply]; ++k) settle_prevalue(ply, k);
 }
 
-void assign_prevalues(int ply) {
+void assign_prevalues(int ply, bool quiet_tested) {
     assert(ply >= 0 && ply <= max_ply);
     const auto& from_list = move_lists.move_from[ply];
     if (from_list[0] == end_of_moves) return;
@@ -373,6 +377,7 @@ void assign_prevalues(int ply) {
     }
     const int side = position.side_to_move;
     const ListTerms x = list_terms(ply, side);
+    list_quiet_tested = quiet_tested;
     if (side == WHITE) assign_side_prevalues<WHITE>(ply, x);
     else assign_side_prevalues<BLACK>(ply, x);
 }

@@ -4,6 +4,7 @@
 // moves large and negative). The search picks the highest prevalue when White is to
 // move and the lowest when Black is, and steers its extensions and pruning by them.
 
+#include "board/movegen.hpp"
 #include "board/position.hpp"
 
 #include <array>
@@ -17,8 +18,9 @@ extern const std::array<std::int32_t, 120> centre_table;
 // end_of_moves, and recounts move_count up to that terminator. Reads the board and both
 // attack summaries as the move pass left them, the ply's killers and hash move, the
 // parent's current move and the ply's evaluated flag (the list was then generated in
-// filter mode and move_score holds the pre-scores). An empty list is left alone.
-void assign_prevalues(int ply);
+// filter mode and move_score holds the pre-scores). An empty list is left alone. When the
+// quiet test has just looked at this very board, the exchanges it counted are taken again.
+void assign_prevalues(int ply, bool quiet_tested = false);
 
 // The one costly term, the exchange a move into an attacked square loses there, waits
 // until the move may be chosen: it only ever makes a move less attractive for its side,
@@ -44,5 +46,10 @@ struct KnownChecks {
 };
 extern KnownChecks known_checks;
 // gives_check of move k of the ply's list, on the list's own position (its children
-// taken back); asked of the board only when the prevalue did not find it out.
-bool list_move_gives_check(int ply, int k);
+// taken back); asked of the board only when the prevalue did not find it out. Inline:
+// the futility pass asks it of nearly every move it passes over.
+inline bool list_move_gives_check(int ply, int k) {
+    const std::int8_t known = known_checks.check[ply][k];
+    if (known != check_unknown) return known == check_given;
+    return gives_check(move_lists.move_from[ply][k], move_lists.move_to[ply][k]);
+}

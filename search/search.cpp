@@ -220,6 +220,19 @@ bool stand_pat(int child, int parent) {
     return false;
 }
 
+// Whether the think's rules let a move's legality be told before it is made, where the
+// attack test after it would walk every line to the royal piece.
+bool legality_before_moves = false;
+
+// 1 when the ply's current move keeps its royal piece safe, 0 when it exposes it, -1 when
+// only the attack test after making it tells.
+int current_move_legality(int ply) {
+    if (!legality_before_moves) return -1;
+    const int index = move_lists.move_index[ply];
+    return legality_before_making(move_lists.move_from[ply][index], move_lists.move_to[ply][index],
+                                  position.side_to_move, position.ply_state(ply).ep_square);
+}
+
 void decide(int ply, std::int32_t value) {
     s.ply_score[ply] = s.mms[ply] = value;
     s.search_state = node_decided;
@@ -264,13 +277,14 @@ void forward_step(int mode) {
     s.mms[child] = mover == WHITE ? child + 30077 : -(child + 30077);
     if (mode == search_mode) add_extension_credit_of_move(parent, child);
 
+    const int legality = current_move_legality(parent);
     make_move(parent);
     // The table slot is fetched while the legality and draw tests run.
     __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & hash_table.hash_maxindex]);
     // A move that leaves the mover's royal piece attacked is never scored, whatever could
     // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
     const int royal = mover == WHITE ? p.king_square_white : p.king_square_black;
-    if (square_attacked_by(royal, -mover)) {
+    if (legality >= 0 ? legality == 0 : square_attacked_by(royal, -mover)) {
         p.side_to_move = static_cast<std::int8_t>(-mover);
         s.pseudo_move = 1;
         ++search_counters.pseudo_moves;
@@ -308,7 +322,8 @@ void forward_step(int mode) {
     s.in_check[child] = generator.check.check_step != 0 ? 1 : 0;
     if (s.in_check[child] != 0 && search_trace_on(child)) write_search_trace(" Check!");
     bool filter = false;
-    if (selective_zone && s.in_check[child] == 0 && quiet_test() == 1) {
+    const bool quiet_tested = selective_zone && s.in_check[child] == 0;
+    if (quiet_tested && quiet_test() == 1) {
         if (stand_pat(child, parent)) return;
         filter = true;
     }
@@ -336,7 +351,7 @@ void forward_step(int mode) {
     s.limit_at[child] = static_cast<std::int8_t>(s.selective_limit);
     // A leaf's moves only tell whether it has any; they are never searched, so they need
     // no order.
-    if (child < s.selective_limit) assign_prevalues(child);
+    if (child < s.selective_limit) assign_prevalues(child, quiet_tested);
 
     if (filter && move_lists.move_count[child] == 0) {
         // No forcing move to look at: the static value stands.
@@ -347,6 +362,7 @@ void forward_step(int mode) {
 
 void root_setup() {
     Position& p = position;
+    legality_before_moves = legality_told_before_making();
     p.ply = 0;
     p.parent_ply = -1;
     generate_legal_moves();
@@ -386,11 +402,13 @@ void choose_next_move(int ply) {
     const int end = move_lists.move_count[ply];
     assert(move_lists.move_from[ply][end] == end_of_moves);
     const bool white = position.side_to_move == WHITE;
-    int best;
-    for (;;) {
-        best = first_best_move(value, first, end, white);
-        if (pending[best] == 0) break;
+    int best = first_best_move(value, first, end, white);
+    while (pending[best] != 0) {
+        const std::int32_t bound = value[best];
         settle_prevalue(ply, best);
+        // An exchange that costs nothing leaves the move first among the best.
+        if (value[best] == bound) break;
+        best = first_best_move(value, first, end, white);
     }
     if (best != first) swap_moves(ply, first, best);
 }
@@ -482,6 +500,7 @@ void run_iteration() {
     s.pseudo_move = 0;
     p.ply = 0;
     p.parent_ply = -1;
+    legality_before_moves = legality_told_before_making();
     move_lists.move_index[0] = 0;
     move_lists.move_from[0][move_lists.move_count[0]] = end_of_moves;
     front_end.iteration_started();
@@ -505,7 +524,7 @@ void run_iteration() {
         }
         if (p.ply != ply) continue;  // the root move was abandoned
         const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
-        if (!on_board(from)) {
+        if (!on_board_cell(from)) {
             // A corrupt list entry is never played: it is reported once and passed over.
             front_end.internal_error("fr-is-wrong", from);
             ++move_lists.move_index[ply];

@@ -1,9 +1,12 @@
 // The search's and the evaluation's fast paths against the plain forms they stand in
 // for, over pseudo-random game positions in every variant: the leaf that takes its
 // stand-pat score again instead of evaluating the same node twice, the sliders' and
-// knights' activity along fixed lines and attack sets instead of their descriptors' bytes, the futility test's check read
-// from what the prevalues found, the next move's pick in two passes; and the table's slots packed three to a cache line and
-// cleared line by line, against one flat array of entries.
+// knights' activity along fixed lines and attack sets instead of their descriptors' bytes,
+// the futility test's check read from what the prevalues found, the next move's pick in
+// two passes, a move's legality told from the line it leaves before it is made, the
+// prevalues taking again the exchanges the quiet test counted, and the quiet test's look
+// at the pieces; and the table's slots packed three to a cache line and cleared line by
+// line, against one flat array of entries.
 
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -207,6 +210,130 @@ TEST_F(SearchSpeedEquivalenceTest, ChecksThePrevaluesFoundAreTheBoardsAnswer) {
     search_state.horizon = 1;
     settings.selective_depth = 40;
     const int visited = for_random_game_positions(expect_known_checks_are_the_boards);
+    EXPECT_GT(visited, 500);
+}
+
+// Every move of the node's list, full and filtered, as its legality is told before it is
+// made, against making it and testing the royal square. Returns how many moves were
+// told illegal.
+int expect_legality_before_making_is_makings(const std::string& where) {
+    const int ply = position.ply;
+    const int side = position.side_to_move;
+    int illegal = 0;
+    for (const int filtered : {0, 1}) {
+        generator.filter_moves = static_cast<std::int8_t>(filtered);
+        generate_node_moves();
+        generator.filter_moves = 0;
+        if (!legality_told_before_making()) return illegal;
+        const int ep_square = position.ply_state(ply).ep_square;
+        for (int k = 0; k < move_lists.move_count[ply]; ++k) {
+            const int from = move_lists.move_from[ply][k];
+            const int to = move_lists.move_to[ply][k];
+            const int verdict = legality_before_making(from, to, side, ep_square);
+            if (verdict < 0) continue;
+            const bool legal = enter_move(k);
+            if (legal) leave_move();
+            EXPECT_EQ(verdict == 1, legal) << where << (filtered ? " filtered" : " full") << " move " << from << "-" << to;
+            illegal += verdict == 0;
+        }
+    }
+    return illegal;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, LegalityBeforeMakingIsWhatMakingTells) {
+    int illegal = 0;
+    const int visited =
+        for_random_game_positions([&](const std::string& where) { illegal += expect_legality_before_making_is_makings(where); });
+    EXPECT_GT(visited, 500);
+    // Pins along ranks, files and both diagonals, a pinned piece taking its pinner or
+    // leaving its line, two pins at once, a slider that lines up with the royal piece only
+    // across the board's edge, an en passant that would uncover a rank, and check.
+    const char* const pinned[] = {
+        "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1",
+        "4k3/8/8/q7/8/2B5/3N4/4K3 w - - 0 1",
+        "7k/8/8/8/8/8/1b6/K1N4r w - - 0 1",
+        "k7/8/8/3b4/8/1N6/8/K2R3r w - - 0 1",
+        "4k3/8/8/8/r2NK3/8/8/8 w - - 0 1",
+        "4k3/8/8/KPp4r/8/8/8/8 w - c6 0 2",
+        "4k3/8/8/8/8/8/3q4/R3K2R w KQ - 0 1",
+        "3qk3/8/8/8/7b/8/4N3/4K3 w - - 0 1",
+        "4k3/8/8/8/8/r7/6NK/8 w - - 0 1",
+        "4k3/8/8/8/8/8/r5NK/8 w - - 0 1",
+    };
+    for (const char* text : pinned) {
+        ASSERT_EQ(set_position_from_text(text), nullptr) << text;
+        illegal += expect_legality_before_making_is_makings(text);
+    }
+    EXPECT_GT(illegal, 0);
+}
+
+// The node's list prevalued as the forward step does after the quiet test, taking its
+// exchanges again, and afresh: prevalues and marks agree, and every exchange the test
+// kept is the board's. Returns how many exchanges it kept.
+int expect_quiet_test_exchanges_are_the_boards(const std::string& where) {
+    const int ply = position.ply;
+    generate_node_moves();
+    move_lists.move_from[ply][move_lists.move_count[ply]] = end_of_moves;
+    if (generator.check.check_step != 0) return 0;  // the search asks no quiet test in check
+    quiet_test();
+    const QuietState kept = quiet_state;
+    for (int i = 0; i < kept.exchanges; ++i)
+        EXPECT_EQ(kept.exchange_value[i], static_exchange(kept.exchange_square[i])) << where << " square " << int{kept.exchange_square[i]};
+    const int count = move_lists.move_count[ply];
+    assign_prevalues(ply, true);
+    const auto prevalue = move_lists.prevalue[ply];
+    const auto pending = pending_exchanges.pending[ply];
+    const auto check = known_checks.check[ply];
+    assign_prevalues(ply, false);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_EQ(prevalue[k], move_lists.prevalue[ply][k]) << where << " move " << k;
+        EXPECT_EQ(pending[k], pending_exchanges.pending[ply][k]) << where << " move " << k;
+        EXPECT_EQ(check[k], known_checks.check[ply][k]) << where << " move " << k;
+    }
+    return kept.exchanges;
+}
+
+TEST_F(SearchSpeedEquivalenceTest, PrevaluesTakingTheQuietTestsExchangesAgainAreThePlainOnes) {
+    search_state.horizon = 1;  // every ply within the zone where leaving danger counts
+    settings.selective_depth = 40;
+    int kept = 0;
+    const int visited = for_random_game_positions(
+        [&](const std::string& where) { kept += expect_quiet_test_exchanges_are_the_boards(where); });
+    EXPECT_GT(visited, 500);
+    EXPECT_GT(kept, 0);
+}
+
+// The quiet test's look for hanging pieces against asking hanging_white_piece or
+// hanging_black_piece of each queen, rook, bishop and knight in turn until one hangs, at
+// ply 0, where no earlier move is looked at: the verdicts and the exchanges kept agree.
+void expect_quiet_test_is_the_piece_by_piece_look(const std::string& where) {
+    Position& p = position;
+    generate_node_moves();
+    if (generator.check.check_step != 0) return;  // the search asks no quiet test in check
+    const int ply = p.ply;
+    p.ply = 0;
+    const int fast = quiet_test();
+    p.ply = ply;
+    const QuietState kept = quiet_state;
+    quiet_state = QuietState{};
+    const int side = p.side_to_move;
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = p.list_of(slot * side);
+        for (int i = 0; i < list.count && quiet_state.quiet_position == 1; ++i) {
+            if (side == WHITE) hanging_white_piece(list.squares[i]);
+            else hanging_black_piece(list.squares[i]);
+        }
+    }
+    EXPECT_EQ(fast, quiet_state.quiet_position) << where;
+    ASSERT_EQ(kept.exchanges, quiet_state.exchanges) << where;
+    for (int i = 0; i < kept.exchanges; ++i) {
+        EXPECT_EQ(kept.exchange_square[i], quiet_state.exchange_square[i]) << where;
+        EXPECT_EQ(kept.exchange_value[i], quiet_state.exchange_value[i]) << where;
+    }
+}
+
+TEST_F(SearchSpeedEquivalenceTest, QuietTestLooksAtThePiecesOneByOne) {
+    const int visited = for_random_game_positions(expect_quiet_test_is_the_piece_by_piece_look);
     EXPECT_GT(visited, 500);
 }
 
