@@ -48,6 +48,20 @@ struct AttackSets {
 };
 extern const AttackSets attack_sets;
 
+// The queen-line step that leads from one square to another, 0 when they share no line:
+// a pinned piece's line and the line a move leaves read off at once.
+struct LineSteps {
+    std::array<std::array<std::int8_t, 120>, 120> step{};
+    constexpr LineSteps() {
+        for (int from = A1; from <= H8; ++from) {
+            if (!on_board(from)) continue;
+            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
+                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
+        }
+    }
+};
+inline constexpr LineSteps line_steps;
+
 // How a descriptor is walked: by the sets of one orthodox piece, or step by step.
 enum class WalkKind : std::int8_t { steps, king, knight, rook, bishop, queen };
 WalkKind walk_kind_of(const MoveDescriptor& descriptor);

@@ -17,7 +17,7 @@ QuietState quiet_state;
 
 static_assert([] {
     for (int cell = -300; cell < 300; ++cell)
-        if (on_board_cell(cell) != on_board(cell)) return false;
+        if (on_board(cell) != on_board(cell)) return false;
     return true;
 }());
 
@@ -32,7 +32,7 @@ void set_evasions(std::int8_t value) {
     const CheckRecord& check = generator.check;
     if (check.check_step == 0) return;
     for (int square = check.checker_square; square != check.check_royal_square; square += check.check_step) {
-        if (!on_board_cell(square)) break;  // a record that does not lead to the royal piece
+        if (!on_board(square)) break;  // a record that does not lead to the royal piece
         attack_summary.evasion_target[square] = value;
     }
 }
@@ -167,7 +167,7 @@ bool attacked_through_lists(const std::int8_t* board, int square) {
 }
 
 bool sets_stand_for_descriptors(int square) {
-    return on_board_cell(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
+    return on_board(square) && !grid_game() && !pawn_freeze_game() && generator.plain_walks == 0 && orthodox_pieces();
 }
 
 }  // namespace
@@ -203,30 +203,13 @@ bool plain_square_attacked_by(int square, int colour) {
 
 bool legality_told_before_making() { return rules.fairy_rules == 0 && orthodox_pieces(); }
 
-namespace {
-
-// The queen-line step that leads from one square to another, 0 when they share no line.
-struct LineSteps {
-    std::array<std::array<std::int8_t, 120>, 120> step{};
-    constexpr LineSteps() {
-        for (int from = A1; from <= H8; ++from) {
-            if (!on_board(from)) continue;
-            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
-                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
-        }
-    }
-};
-constexpr LineSteps line_steps;
-
-}  // namespace
-
 int legality_before_making(int from, int to, int colour, int ep_square) {
     const std::int8_t* board = position.board.data();
     const int piece = board[from];
     if (piece == KING * colour) return fischer_castling() && board[to] == ROOK * colour ? -1 : 1;
     if (piece == PAWN * colour && !is_promotion_code(to) && to == ep_square) return -1;
     const int royal = colour == WHITE ? position.king_square_white : position.king_square_black;
-    if (!on_board_cell(royal) || board[royal] != KING * colour) return -1;
+    if (!on_board(royal) || board[royal] != KING * colour) return -1;
     // Only a piece that stands alone between the royal piece and an enemy slider of the
     // line's kind can expose it, and only by leaving that line.
     const int step = line_steps.step[static_cast<std::size_t>(royal)][static_cast<std::size_t>(from)];
@@ -244,7 +227,7 @@ int legality_before_making(int from, int to, int colour, int ep_square) {
 }
 
 bool en_passant_capture_legal(int square, int capturer) {
-    if (!on_board_cell(square)) return false;
+    if (!on_board(square)) return false;
     std::int8_t* board = position.board.data();
     const int c = capturer;
     const int victim = square - 10 * c;
@@ -503,7 +486,7 @@ void avoid_uncovering(ExchangeLists& lists, Capturer& first, Capturer& reply, in
 }  // namespace
 
 std::int32_t static_exchange(int square) {
-    if (!on_board_cell(square)) return 0;
+    if (!on_board(square)) return 0;
     ExchangeLists lists;
     for (ExchangeList& list : lists) list.reset();
     const bool orthodox = generator.plain_walks == 0 && orthodox_line_pieces_and_knight();
@@ -617,14 +600,14 @@ std::int32_t hanging_piece(int square, int attacker_code, bool defended) {
 }  // namespace
 
 std::int32_t hanging_black_piece(int square) {
-    if (!on_board_cell(square)) return 0;
+    if (!on_board(square)) return 0;
     const int attacker = attack_summary.least_attacker_white[square];
     if (attacker > KING) return 0;
     return hanging_piece(square, attacker, attack_summary.least_attacker_black[square] >= -KING);
 }
 
 std::int32_t hanging_white_piece(int square) {
-    if (!on_board_cell(square)) return 0;
+    if (!on_board(square)) return 0;
     const int attacker = attack_summary.least_attacker_black[square];
     if (attacker < -KING) return 0;
     return hanging_piece(square, attacker, attack_summary.least_attacker_white[square] <= KING);
@@ -653,7 +636,7 @@ bool passed_pawn(int square, int colour) {
     return true;
 }
 
-bool holds_pawn(int to, int colour) { return on_board_cell(to) && position.board[to] == PAWN * colour; }
+bool holds_pawn(int to, int colour) { return on_board(to) && position.board[to] == PAWN * colour; }
 
 // The quiet test's look at the colour's queens, rooks, bishops and knights, as
 // hanging_white_piece or hanging_black_piece of each until one hangs.
@@ -665,7 +648,7 @@ void look_for_hanging_pieces() {
         const PieceList& list = position.list_of(slot * c);
         for (int i = 0; i < list.count; ++i) {
             const int square = list.squares[static_cast<std::size_t>(i)];
-            if (!on_board_cell(square)) continue;
+            if (!on_board(square)) continue;
             const int attacker = enemy[square];
             if (attacker * c < -KING) continue;  // no enemy piece attacks it
             hanging_piece(square, attacker, own[square] * c <= KING);

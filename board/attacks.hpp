@@ -8,17 +8,6 @@
 #include <array>
 #include <cstdint>
 
-// on_board by one look-up instead of the file and rank arithmetic, for the loops that
-// ask it of every move or piece; any cell outside 0..127 is off the board.
-inline constexpr std::array<bool, 128> board_squares = [] {
-    std::array<bool, 128> squares{};
-    for (int cell = 0; cell < 120; ++cell) squares[static_cast<std::size_t>(cell)] = on_board(cell);
-    return squares;
-}();
-constexpr bool on_board_cell(int cell) {
-    return static_cast<unsigned>(cell) < board_squares.size() && board_squares[static_cast<std::size_t>(cell)];
-}
-
 // Whether the colour's royal piece stands on a square the opponent's summary attacks.
 bool royal_attacked(int colour);
 

@@ -1,5 +1,6 @@
 #include "board/legal_moves.hpp"
 
+#include "board/attack_sets.hpp"
 #include "board/attacks.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
@@ -44,19 +45,6 @@ void generate_node_moves() {
 }
 
 namespace {
-
-// The queen-line step that leads from one square to another, 0 when they share no line.
-struct LineSteps {
-    std::array<std::array<std::int8_t, 120>, 120> step{};
-    constexpr LineSteps() {
-        for (int from = A1; from <= H8; ++from) {
-            if (!on_board(from)) continue;
-            for (const int d : {1, -1, 10, -10, 9, -9, 11, -11})
-                for (int to = from + d; on_board(to); to += d) step[from][to] = static_cast<std::int8_t>(d);
-        }
-    }
-};
-constexpr LineSteps line_steps;
 
 bool slides_along(int piece, int step) {
     const int slot = piece < 0 ? -piece : piece;

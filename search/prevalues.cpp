@@ -167,7 +167,7 @@ ListTerms list_terms(int ply, int side) {
     x.leaving_danger = ply <= search_state.horizon + settings.selective_depth;
     x.filtered = search_state.evaluated[ply] != 0;
     const int royal = side == WHITE ? position.king_square_black : position.king_square_white;
-    x.enemy_royal = on_board_cell(royal) ? royal : 0;
+    x.enemy_royal = on_board(royal) ? royal : 0;
     if (!x.filtered && x.enemy_royal != 0)
         for (int slot = KNIGHT; slot <= QUEEN; ++slot) x.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
     return x;
@@ -232,7 +232,7 @@ bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
         return royal == t + 9 * c || royal == t + 11 * c;
     }
     if (slot == KING) return false;
-    if (x.enemy_royal != 0 && slot >= KNIGHT && slot <= QUEEN && on_board_cell(t)) {
+    if (x.enemy_royal != 0 && slot >= KNIGHT && slot <= QUEEN && on_board(t)) {
         const std::uint8_t piece_reach = x.reach[static_cast<std::size_t>(slot)];
         const std::uint8_t reach = check_reach[static_cast<std::size_t>(x.enemy_royal - t + widest_difference)];
         if (piece_reach != reach_anywhere && (reach & piece_reach) == 0) return false;

@@ -245,6 +245,10 @@ void forward_step(int mode) {
     const int parent = p.ply;
     const int child = parent + 1;
     const int mover = p.side_to_move;
+    // The child's table slot is asked for now, so that it is on its way while the node is
+    // set up, the move made and its draws tested; the probe then seldom waits for memory.
+    const int index = move_lists.move_index[parent];
+    prefetch_slot_after_move(move_lists.move_from[parent][index], move_lists.move_to[parent][index]);
     ++p.ply;
     ++p.parent_ply;
     if (mode == search_mode) {
@@ -279,7 +283,7 @@ void forward_step(int mode) {
 
     const int legality = current_move_legality(parent);
     make_move(parent);
-    // The table slot is fetched while the legality and draw tests run.
+    // Once more by the keys the make gave, for the moves whose slot the guess missed.
     __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & hash_table.hash_maxindex]);
     // A move that leaves the mover's royal piece attacked is never scored, whatever could
     // close the node first (a table hit, a draw by rule, a variant win, a stand pat).
@@ -524,7 +528,7 @@ void run_iteration() {
         }
         if (p.ply != ply) continue;  // the root move was abandoned
         const int from = move_lists.move_from[ply][move_lists.move_index[ply]];
-        if (!on_board_cell(from)) {
+        if (!on_board(from)) {
             // A corrupt list entry is never played: it is reported once and passed over.
             front_end.internal_error("fr-is-wrong", from);
             ++move_lists.move_index[ply];
