@@ -61,8 +61,6 @@ constexpr int mobility_divisor = 8;
 constexpr int safe_squares_per_move = 2;
 constexpr int placement_divisor = 80;
 
-constexpr int passed_base_with_queen = 80;
-constexpr int passed_base_without_queen = 40;
 constexpr int pawn_structure_divisor = 32;
 
 constexpr int scored_rooks = 2;  // first entries of each rook list
@@ -340,24 +338,9 @@ void count_pawn_files() {
     for (int i = 0; i < black.count; ++i) ++acc.pawn_files_black[file_of(black.squares[i])];
 }
 
-// Every pawn of both sides, White's in list order first; this also writes the pawn marks.
-// A side's first passed pawn gets the full base, more with its queen on the board.
-Wide pawn_sum() {
-    Wide sum = 0;
-    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
-    const PieceList& white = position.list_of(PAWN);
-    for (int i = 0; i < white.count; ++i) {
-        const int square = white.squares[i];
-        sum += pawn_score_white(square, rank_of(square), file_of(square));
-    }
-    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
-    const PieceList& black = position.list_of(-PAWN);
-    for (int i = 0; i < black.count; ++i) {
-        const int square = black.squares[i];
-        sum += pawn_score_black(square, rank_of(square), file_of(square));
-    }
-    return sum;
-}
+// Every pawn of both sides; this also writes the pawn marks. A side's first passed pawn
+// gets the full base, more with its queen on the board.
+Wide pawn_sum() { return pawn_pass_sum(); }
 
 void count_pawn_term(std::int32_t size) {
     PawnStatistics& stats = pawn_statistics;
