@@ -3,35 +3,46 @@
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 PawnTable pawn_table;
 
 namespace {
 
-constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
-constexpr std::uint64_t low_seven = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t not_file_a = 0xFEFEFEFEFEFEFEFEULL;
 constexpr std::uint64_t not_file_h = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t first_and_last_rank = 0xFF000000000000FFULL;
 
-// The eight cells of one rank whose entry is `code`, file a as bit 0.
-int rank_cells_equal(const std::int8_t* cells, std::int8_t code) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, cells, 8);
-    const std::uint64_t x = v ^ (every_byte * static_cast<std::uint8_t>(code));
-    // A byte's high bit survives exactly when the byte is zero, without borrows across bytes.
-    const std::uint64_t zero = ~(((x & low_seven) + low_seven) | x | low_seven);
-    return static_cast<int>(((zero >> 7) * 0x0102040810204080ULL) >> 56);
+#if defined(__SSE2__)
+// The files a-h of two ranks (from cells `low` and `high`) whose entry is `code`: the
+// lower rank's in bits 0-7, file a first, the higher rank's in bits 8-15.
+unsigned two_ranks_equal(const std::int8_t* cells, int low, int high, std::int8_t code) {
+    const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + low));
+    const __m128i higher = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + high));
+    const __m128i equal = _mm_cmpeq_epi8(_mm_unpacklo_epi64(lower, higher), _mm_set1_epi8(code));
+    return static_cast<unsigned>(_mm_movemask_epi8(equal));
 }
+#else
+unsigned rank_equal(const std::int8_t* cells, std::int8_t code) {
+    unsigned set = 0;
+    for (int file = 0; file < 8; ++file) set |= static_cast<unsigned>(cells[file] == code) << file;
+    return set;
+}
+unsigned two_ranks_equal(const std::int8_t* cells, int low, int high, std::int8_t code) {
+    return rank_equal(cells + low, code) | rank_equal(cells + high, code) << 8;
+}
+#endif
 
 // The squares whose cheapest attacker in `least` is `code`, and whether a cell of the
 // ranks just off the board (0 and 9, which the pawn terms may read) holds it too.
 std::uint64_t squares_holding(const std::array<std::int8_t, 120>& least, std::int8_t code, bool& off_board) {
+    const std::int8_t* cells = least.data();
     std::uint64_t set = 0;
-    for (int rank = 0; rank < 8; ++rank)
-        set |= static_cast<std::uint64_t>(rank_cells_equal(least.data() + 21 + 10 * rank, code)) << (8 * rank);
-    off_board = rank_cells_equal(least.data() + 11, code) != 0 || rank_cells_equal(least.data() + 101, code) != 0;
+    for (int pair = 0; pair < 4; ++pair)
+        set |= std::uint64_t{two_ranks_equal(cells, A1 + 20 * pair, A1 + 20 * pair + 10, code)} << (16 * pair);
+    off_board = two_ranks_equal(cells, A1 - 10, A1 + 80, code) != 0;
     return set;
 }
 
