@@ -12,6 +12,7 @@
 #include "eval/pawns_rooks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -229,7 +230,27 @@ constexpr Reach reaches[] = {
     {KNIGHT, 2, 32, 4},
 };
 
-int king_walk(int from, int to) { return std::abs(file_of(from) - file_of(to)) + std::abs(rank_of(from) - rank_of(to)); }
+// King-walk steps between two cells, files and ranks counted as the position counts them
+// (0 off the board, where a missing royal piece stands).
+using WalkTable = std::array<std::array<std::int8_t, 120>, 120>;
+constexpr WalkTable make_walk_table() {
+    WalkTable table{};
+    const auto file = [](int cell) { return on_board(cell) ? file_index(cell) : 0; };
+    const auto rank = [](int cell) { return on_board(cell) ? rank_index(cell) : 0; };
+    for (int from = 0; from < 120; ++from)
+        for (int to = 0; to < 120; ++to) {
+            const int df = file(from) - file(to), dr = rank(from) - rank(to);
+            table[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] =
+                static_cast<std::int8_t>((df < 0 ? -df : df) + (dr < 0 ? -dr : dr));
+        }
+    return table;
+}
+constexpr WalkTable king_walk_steps = make_walk_table();
+static_assert(king_walk_steps[A1][H8] == 14 && king_walk_steps[E1][E8] == 7 && king_walk_steps[0][A1] == 2);
+
+int king_walk(int from, int to) {
+    return king_walk_steps[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
+}
 
 Wide pieces_near_king() {
     Wide h = 0;

@@ -232,6 +232,7 @@ StormWings storm_wings() {
     return {enemy_king_file <= 3 && own_king_file >= 6, enemy_king_file >= 6 && own_king_file <= 3};
 }
 inline std::int32_t storm(StormWings wings, int r, int file, int phase) {
+    if (!wings.queen_side && !wings.king_side) return 0;  // the kings on one wing, or one in the middle
     const bool facing = (file >= 6 && wings.king_side) || (file <= 3 && wings.queen_side);
     return facing ? (storm_per_rank * r - storm_start) * phase / max_phase : 0;
 }
