@@ -1,8 +1,10 @@
 // The evaluation's fast paths against the plain forms they stand in for, over
 // pseudo-random game positions in every variant: the pawn pass that takes the structure
 // terms and the marks from the pawn table, against the pass that scores every term
-// afresh. The table is never emptied between positions or variants, so a key that missed
-// anything the structure terms read would show here as a hit with the wrong values.
+// afresh (the table is never emptied between positions or variants, so a key that missed
+// anything the structure terms read would show here as a hit with the wrong values); and
+// the pieces near the enemy king by the king-walk table, against the steps counted from
+// the position's own files and ranks.
 
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
@@ -19,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -209,6 +213,41 @@ TEST_F(EvalSpeedEquivalenceTest, EvaluationWithTheTableIsTheEvaluationAfresh) {
         }
     });
     EXPECT_GT(visited, 500);
+}
+
+TEST_F(EvalSpeedEquivalenceTest, PiecesNearTheKingCountTheKingWalkOfFilesAndRanks) {
+    // The first entries of each list by their credit at the king and per step away; the
+    // knights leave out under the nightrider. The sum is weighted by the setting, over 16.
+    struct Reach {
+        int code, evaluated, at_king, per_step;
+    };
+    static constexpr Reach reaches[] = {{QUEEN, 1, 24, 3}, {ROOK, 2, 16, 2}, {BISHOP, 2, 8, 1}, {KNIGHT, 2, 32, 4}};
+    const auto steps = [](int from, int to) {
+        const auto at = [](int cell) { return static_cast<std::size_t>(cell); };
+        return std::abs(position.file_of[at(from)] - position.file_of[at(to)]) +
+               std::abs(position.rank_of[at(from)] - position.rank_of[at(to)]);
+    };
+    int scored = 0;
+    for_random_game_positions([&](const std::string& where) {
+        generate_node_moves();
+        search_state.nodes += 1;
+        evaluate();
+        const EvalBreakdown breakdown = evaluation_breakdown();
+        if (!breakdown.full) return;
+        std::int64_t near = 0;
+        for (const Reach& r : reaches) {
+            if (r.code == KNIGHT && settings.variant_nightrider != 0) continue;
+            for (const int colour : {WHITE, BLACK}) {
+                const PieceList& list = position.list_of(r.code * colour);
+                const int enemy_king = colour == WHITE ? position.king_square_black : position.king_square_white;
+                for (int i = 0; i < std::min<int>(list.count, r.evaluated); ++i)
+                    near += colour * (r.at_king - r.per_step * steps(list.squares[static_cast<std::size_t>(i)], enemy_king));
+            }
+        }
+        EXPECT_EQ(breakdown.near_king, settings.pieces_near_enemy_king * near / 16) << where;
+        ++scored;
+    });
+    EXPECT_GT(scored, 500);
 }
 
 }  // namespace
