@@ -241,6 +241,14 @@ SliderWalk start_slider(int square) {
     return SliderWalk{square, a, escapes, 0, acc.mobility_sum};
 }
 
+// An own piece in front of a slider of code a on the line of `step` that moves along
+// that line itself (the queen, and a piece or pawn that slides or steps the same way):
+// moving it uncovers nothing.
+constexpr bool moves_along_line(int a, int piece, int step) {
+    return piece == QUEEN || (a == ROOK && piece == ROOK) || (a == QUEEN && (piece == BISHOP || piece == ROOK)) ||
+           ((a == ROOK || a == QUEEN) && piece == PAWN && (step == 10 || step == -10));
+}
+
 // One line of the slider, up to the first piece and past it to a second one.
 template <int side>
 inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) {
@@ -265,6 +273,9 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         }
         if (first == 0) {
             first = side * cell;
+            // What stands behind an own piece that moves along the line itself is never
+            // uncovered: the line ends here.
+            if (first > 1 && moves_along_line(a, first == KNIGHT ? BISHOP : first, step)) return;
             continue;
         }
 
@@ -278,12 +289,8 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         const bool undefended = enemy_attacker<side>(t) == none;
 
         if (first > 1) {
-            // Our own piece stands in between: moving it uncovers the attack, unless it is
-            // the queen, or it moves along the same line as the slider would.
-            const bool same_line = first == QUEEN || (a == ROOK && first == ROOK) ||
-                                   (a == QUEEN && (first == BISHOP || first == ROOK)) ||
-                                   ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
-            if (same_line) break;
+            // Our own piece stands in between, one that leaves the line: moving it
+            // uncovers the attack.
             const int weight = first == PAWN ? line_weight_past_pawn : line_weight_past_piece;
             acc.tactical_sum += side * line_threat(v, a, weight, undefended);
         } else {
