@@ -71,6 +71,5 @@ struct PawnTable {
                                     (key.black_pawns * 0xC2B2AE3D27D4EB4FULL) ^ static_cast<std::uint64_t>(key.phase);
         return entries[static_cast<std::size_t>((mixed ^ (mixed >> 29)) % size)];
     }
-    void clear() { entries.fill(PawnTableEntry{}); }
 };
 extern PawnTable pawn_table;
