@@ -246,23 +246,23 @@ constexpr WalkTable make_walk_table() {
     return table;
 }
 constexpr WalkTable king_walk_steps = make_walk_table();
-static_assert(king_walk_steps[A1][H8] == 14 && king_walk_steps[E1][E8] == 7 && king_walk_steps[0][A1] == 2);
-
-int king_walk(int from, int to) {
-    return king_walk_steps[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
-}
+static_assert(king_walk_steps[A1][H8] == 14 && king_walk_steps[H8][A1] == 14 && king_walk_steps[E1][E8] == 7 &&
+              king_walk_steps[0][A1] == 2);
 
 Wide pieces_near_king() {
     Wide h = 0;
+    // The steps to each king from everywhere, the walk being the same both ways.
+    const std::int8_t* to_black_king = king_walk_steps[static_cast<std::size_t>(position.king_square_black)].data();
+    const std::int8_t* to_white_king = king_walk_steps[static_cast<std::size_t>(position.king_square_white)].data();
     for (const Reach& r : reaches) {
         // A nightrider's reach is not measured in king steps.
         if (r.code == KNIGHT && settings.variant_nightrider != 0) continue;
         const PieceList& white = position.list_of(r.code);
         for (int i = 0; i < first_entries(white, r.evaluated); ++i)
-            h += r.at_king - r.per_step * king_walk(white.squares[i], position.king_square_black);
+            h += r.at_king - r.per_step * to_black_king[white.squares[i]];
         const PieceList& black = position.list_of(-r.code);
         for (int i = 0; i < first_entries(black, r.evaluated); ++i)
-            h -= r.at_king - r.per_step * king_walk(black.squares[i], position.king_square_white);
+            h -= r.at_king - r.per_step * to_white_king[black.squares[i]];
     }
     return Wide{settings.pieces_near_enemy_king} * h / near_king_divisor;
 }
