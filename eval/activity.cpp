@@ -249,12 +249,13 @@ constexpr bool moves_along_line(int a, int piece, int step) {
            ((a == ROOK || a == QUEEN) && piece == PAWN && (step == 10 || step == -10));
 }
 
-// One line of the slider, up to the first piece and past it to a second one.
-template <int side>
+// One line of the slider, up to the first piece and past it to a second one. `code`: the
+// slider's code when the caller knows it (the orthodox pieces), 0 to take the walk's.
+template <int side, int code = 0>
 inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
-    const int a = w.a;
+    const int a = code != 0 ? code : w.a;
     int first = 0;  // the first piece on the line, own pieces positive, 0 while none
     for (int t = w.square + step;; t += step) {
         const int cell = board[t];
@@ -331,20 +332,23 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
     finish_slider<side>(w);
 }
 
-// Along the fixed steps of an orthodox descriptor, in its order.
-template <int side, int... steps>
+// Along the fixed steps of an orthodox descriptor, in its order; the piece weighed as
+// `code`, the piece whose lines they are, when it stands there (in the orthodox game always),
+// or as the piece that does.
+template <int side, int code, int... steps>
 void slider_activity_along(int square) {
     SliderWalk w = start_slider<side>(square);
-    (slider_line<side>(w, steps), ...);
+    if (w.a == code) (slider_line<side, code>(w, steps), ...);
+    else (slider_line<side>(w, steps), ...);
     finish_slider<side>(w);
 }
 
 template <int side>
 void orthodox_slider_activity(WalkKind kind, int square) {
     switch (kind) {
-        case WalkKind::rook: return slider_activity_along<side, -1, 10, 1, -10>(square);
-        case WalkKind::bishop: return slider_activity_along<side, 9, 11, -9, -11>(square);
-        case WalkKind::queen: return slider_activity_along<side, -1, 9, 10, 11, 1, -9, -10, -11>(square);
+        case WalkKind::rook: return slider_activity_along<side, ROOK, -1, 10, 1, -10>(square);
+        case WalkKind::bishop: return slider_activity_along<side, BISHOP, 9, 11, -9, -11>(square);
+        case WalkKind::queen: return slider_activity_along<side, QUEEN, -1, 9, 10, 11, 1, -9, -10, -11>(square);
         default: break;
     }
 }
