@@ -221,10 +221,11 @@ struct SliderWalk {
     int entry;
 };
 
-template <int side>
+// `code`: the piece's code when the caller has found it, 0 to read it here.
+template <int side, int code = 0>
 SliderWalk start_slider(int square) {
     EvalAccumulators& acc = eval_acc;
-    int a = side * position.board[static_cast<std::size_t>(square)];
+    int a = code != 0 ? code : side * position.board[static_cast<std::size_t>(square)];
     if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
 
     if (a == BISHOP) {
@@ -337,10 +338,15 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
 // or as the piece that does.
 template <int side, int code, int... steps>
 void slider_activity_along(int square) {
-    SliderWalk w = start_slider<side>(square);
-    if (w.a == code) (slider_line<side, code>(w, steps), ...);
-    else (slider_line<side>(w, steps), ...);
-    finish_slider<side>(w);
+    if (side * position.board[static_cast<std::size_t>(square)] == code) {
+        SliderWalk w = start_slider<side, code>(square);
+        (slider_line<side, code>(w, steps), ...);
+        finish_slider<side>(w);
+    } else {
+        SliderWalk w = start_slider<side>(square);
+        (slider_line<side>(w, steps), ...);
+        finish_slider<side>(w);
+    }
 }
 
 template <int side>
