@@ -46,10 +46,12 @@ std::uint64_t squares_holding(const std::array<std::int8_t, 120>& least, std::in
     return set;
 }
 
-std::uint64_t set_of(const PieceList& list) {
+// The squares of the board whose cell holds `code`.
+std::uint64_t squares_of_code(std::int8_t code) {
+    const std::int8_t* cells = position.board.data();
     std::uint64_t set = 0;
-    for (int i = 0; i < list.count; ++i)
-        set |= std::uint64_t{1} << square_index[static_cast<std::size_t>(list.squares[static_cast<std::size_t>(i)])];
+    for (int pair = 0; pair < 4; ++pair)
+        set |= std::uint64_t{two_ranks_equal(cells, A1 + 20 * pair, A1 + 20 * pair + 10, code)} << (16 * pair);
     return set;
 }
 
@@ -57,8 +59,8 @@ std::uint64_t set_of(const PieceList& list) {
 
 PawnTableKey pawn_table_key() {
     PawnTableKey key;
-    key.white_pawns = set_of(position.list_of(PAWN));
-    key.black_pawns = set_of(position.list_of(-PAWN));
+    key.white_pawns = squares_of_code(PAWN);
+    key.black_pawns = squares_of_code(-PAWN);
     key.phase = static_cast<std::int8_t>(eval_state.phase);
     if (((key.white_pawns | key.black_pawns) & first_and_last_rank) != 0) return key;
     bool white_off = false, black_off = false;

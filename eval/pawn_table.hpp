@@ -28,7 +28,8 @@ struct PawnTableKey {
     bool usable = false;
 };
 
-// The key of the current position, from the pawn lists, the phase and the summaries.
+// The key of the current position, from the board's pawns (those of the pawn lists), the
+// phase and the summaries.
 PawnTableKey pawn_table_key();
 
 struct alignas(32) PawnTableEntry {

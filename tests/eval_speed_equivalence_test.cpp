@@ -128,11 +128,25 @@ void count_pawn_files() {
     }
 }
 
+// The squares of a list, a1 = bit 0 .. h8 = bit 63.
+std::uint64_t squares_of(const PieceList& list) {
+    std::uint64_t set = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const int square = list.squares[static_cast<std::size_t>(i)];
+        set |= std::uint64_t{1} << (8 * (position.rank_of[static_cast<std::size_t>(square)] - 1) +
+                                    position.file_of[static_cast<std::size_t>(square)] - 1);
+    }
+    return set;
+}
+
 // The pass through the table twice (the first may miss and store, the second must hit
-// when the key is usable) and afresh: all three alike.
+// when the key is usable) and afresh: all three alike. The key reads the pawns off the
+// board: they are the pawns of the lists, which the pass scores.
 void expect_table_pass_is_afresh(const std::string& where, TableUse& use) {
     count_pawn_files();
     const PawnTableKey key = pawn_table_key();
+    EXPECT_EQ(key.white_pawns, squares_of(position.list_of(PAWN))) << where;
+    EXPECT_EQ(key.black_pawns, squares_of(position.list_of(-PAWN))) << where;
     const PassResult afresh = pass_with(pawn_pass_sum_afresh);
     const bool held = key.usable && pawn_table.entry_for(key).holds(key);
     expect_same(pass_with(pawn_pass_sum), afresh, where + " (first)");
