@@ -9,12 +9,17 @@
 #include "board/position.hpp"
 #include "eval/activity.hpp"
 #include "eval/king_shelter.hpp"
+#include "eval/pawn_table.hpp"
 #include "eval/pawns_rooks.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 EvalState eval_state;
 EvalAccumulators eval_acc;
@@ -349,7 +354,7 @@ Wide pin_and_cover() {
 
 // Pawns per file, files 1..8; the rooks and the king placement of the ending read them on
 // every call, whether or not the pawn structure is scored.
-void count_pawn_files() {
+void count_pawn_files_of_lists() {
     EvalAccumulators& acc = eval_acc;
     acc.pawn_files_white.fill(0);
     acc.pawn_files_black.fill(0);
@@ -357,6 +362,30 @@ void count_pawn_files() {
     for (int i = 0; i < white.count; ++i) ++acc.pawn_files_white[file_of(white.squares[i])];
     const PieceList& black = position.list_of(-PAWN);
     for (int i = 0; i < black.count; ++i) ++acc.pawn_files_black[file_of(black.squares[i])];
+}
+
+// The same counted off the board, all files of both sides at once: each rank's cells
+// against White's pawn code in the lower half and Black's in the upper. The lists are
+// counted under the pawn table's plain switch, which the equivalence tests compare with.
+void count_pawn_files() {
+#if defined(__SSE2__)
+    if (pawn_table.plain != 0) return count_pawn_files_of_lists();
+    const std::int8_t* cells = position.board.data();
+    const __m128i pawns = _mm_set_epi8(-PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, PAWN, PAWN, PAWN, PAWN,
+                                       PAWN, PAWN, PAWN, PAWN);
+    __m128i counts = _mm_setzero_si128();
+    for (int rank = 0; rank < 8; ++rank) {
+        const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + A1 + 10 * rank));
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_unpacklo_epi64(row, row), pawns));
+    }
+    EvalAccumulators& acc = eval_acc;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(acc.pawn_files_white.data() + 1), counts);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(acc.pawn_files_black.data() + 1), _mm_srli_si128(counts, 8));
+    acc.pawn_files_white[0] = acc.pawn_files_white[9] = 0;
+    acc.pawn_files_black[0] = acc.pawn_files_black[9] = 0;
+#else
+    count_pawn_files_of_lists();
+#endif
 }
 
 // Every pawn of both sides; this also writes the pawn marks. A side's first passed pawn

@@ -197,6 +197,8 @@ TEST_F(EvalSpeedEquivalenceTest, ShortSummaryOfADoubleCheckIsNotKept) {
 TEST_F(EvalSpeedEquivalenceTest, EvaluationWithTheTableIsTheEvaluationAfresh) {
     // Whole evaluations, under changing pawn and rook weights: the table keeps the terms
     // before any weight, so a weight changed between the store and the hit counts in full.
+    // The plain evaluation also counts the pawns per file from the lists, the other off
+    // the board.
     static constexpr std::int32_t pawn_weights[] = {0, 32, 7, -40};
     int visited = 0;
     for_random_game_positions([&visited](const std::string& where) {
