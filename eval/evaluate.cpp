@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -254,21 +255,32 @@ constexpr WalkTable king_walk_steps = make_walk_table();
 static_assert(king_walk_steps[A1][H8] == 14 && king_walk_steps[H8][A1] == 14 && king_walk_steps[E1][E8] == 7 &&
               king_walk_steps[0][A1] == 2);
 
-Wide pieces_near_king() {
+// One kind's pieces of both colours, its credits written into the code.
+template <std::size_t K>
+Wide kind_near_king(const std::int8_t* to_white_king, const std::int8_t* to_black_king) {
+    constexpr Reach r = reaches[K];
+    // A nightrider's reach is not measured in king steps.
+    if (r.code == KNIGHT && settings.variant_nightrider != 0) return 0;
     Wide h = 0;
+    const PieceList& white = position.list_of(r.code);
+    for (int i = 0; i < first_entries(white, r.evaluated); ++i)
+        h += r.at_king - r.per_step * to_black_king[white.squares[i]];
+    const PieceList& black = position.list_of(-r.code);
+    for (int i = 0; i < first_entries(black, r.evaluated); ++i)
+        h -= r.at_king - r.per_step * to_white_king[black.squares[i]];
+    return h;
+}
+
+template <std::size_t... K>
+Wide kinds_near_king(std::index_sequence<K...>) {
     // The steps to each king from everywhere, the walk being the same both ways.
     const std::int8_t* to_black_king = king_walk_steps[static_cast<std::size_t>(position.king_square_black)].data();
     const std::int8_t* to_white_king = king_walk_steps[static_cast<std::size_t>(position.king_square_white)].data();
-    for (const Reach& r : reaches) {
-        // A nightrider's reach is not measured in king steps.
-        if (r.code == KNIGHT && settings.variant_nightrider != 0) continue;
-        const PieceList& white = position.list_of(r.code);
-        for (int i = 0; i < first_entries(white, r.evaluated); ++i)
-            h += r.at_king - r.per_step * to_black_king[white.squares[i]];
-        const PieceList& black = position.list_of(-r.code);
-        for (int i = 0; i < first_entries(black, r.evaluated); ++i)
-            h -= r.at_king - r.per_step * to_white_king[black.squares[i]];
-    }
+    return (kind_near_king<K>(to_white_king, to_black_king) + ...);
+}
+
+Wide pieces_near_king() {
+    const Wide h = kinds_near_king(std::make_index_sequence<std::size(reaches)>{});
     return Wide{settings.pieces_near_enemy_king} * h / near_king_divisor;
 }
 
