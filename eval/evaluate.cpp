@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -344,7 +345,9 @@ void exposure_and_activity(int phase) {
     const WalkKind rook_kind = fixed_lines_of(rook_descriptor);
     const WalkKind queen_kind = fixed_lines_of(queen_descriptor);
     const WalkKind knight_kind = fixed_lines_of(knight_descriptor);
-    for (const int colour : {WHITE, BLACK}) {
+    // Each colour written out, so that the routines it picks are known in the code.
+    const auto colour_terms = [&](auto side) {
+        constexpr int colour = decltype(side)::value;
         kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr, knight_kind);
         kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines, bishop_kind);
         kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines, rook_kind);
@@ -352,7 +355,9 @@ void exposure_and_activity(int phase) {
         if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > roaming_queen_moves)
             acc.mobility_sum -=
                 colour * ((roaming_queen_fade - phase) * acc.last_move_count / roaming_queen_divisor);
-    }
+    };
+    colour_terms(std::integral_constant<int, WHITE>{});
+    colour_terms(std::integral_constant<int, BLACK>{});
 }
 
 // Pins, x-rays and exposed pieces, with large values damped.
