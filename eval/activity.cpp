@@ -221,10 +221,11 @@ struct SliderWalk {
     int entry;
 };
 
-template <int side>
+// `code`: the piece's code when the caller has found it, 0 to read it here.
+template <int side, int code = 0>
 SliderWalk start_slider(int square) {
     EvalAccumulators& acc = eval_acc;
-    int a = side * position.board[static_cast<std::size_t>(square)];
+    int a = code != 0 ? code : side * position.board[static_cast<std::size_t>(square)];
     if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
 
     if (a == BISHOP) {
@@ -241,12 +242,21 @@ SliderWalk start_slider(int square) {
     return SliderWalk{square, a, escapes, 0, acc.mobility_sum};
 }
 
-// One line of the slider, up to the first piece and past it to a second one.
-template <int side>
+// An own piece in front of a slider of code a on the line of `step` that moves along
+// that line itself (the queen, and a piece or pawn that slides or steps the same way):
+// moving it uncovers nothing.
+constexpr bool moves_along_line(int a, int piece, int step) {
+    return piece == QUEEN || (a == ROOK && piece == ROOK) || (a == QUEEN && (piece == BISHOP || piece == ROOK)) ||
+           ((a == ROOK || a == QUEEN) && piece == PAWN && (step == 10 || step == -10));
+}
+
+// One line of the slider, up to the first piece and past it to a second one. `code`: the
+// slider's code when the caller knows it (the orthodox pieces), 0 to take the walk's.
+template <int side, int code = 0>
 inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
-    const int a = w.a;
+    const int a = code != 0 ? code : w.a;
     int first = 0;  // the first piece on the line, own pieces positive, 0 while none
     for (int t = w.square + step;; t += step) {
         const int cell = board[t];
@@ -265,6 +275,9 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         }
         if (first == 0) {
             first = side * cell;
+            // What stands behind an own piece that moves along the line itself is never
+            // uncovered: the line ends here.
+            if (first > 1 && moves_along_line(a, first == KNIGHT ? BISHOP : first, step)) return;
             continue;
         }
 
@@ -278,12 +291,8 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         const bool undefended = enemy_attacker<side>(t) == none;
 
         if (first > 1) {
-            // Our own piece stands in between: moving it uncovers the attack, unless it is
-            // the queen, or it moves along the same line as the slider would.
-            const bool same_line = first == QUEEN || (a == ROOK && first == ROOK) ||
-                                   (a == QUEEN && (first == BISHOP || first == ROOK)) ||
-                                   ((a == ROOK || a == QUEEN) && first == PAWN && (step == 10 || step == -10));
-            if (same_line) break;
+            // Our own piece stands in between, one that leaves the line: moving it
+            // uncovers the attack.
             const int weight = first == PAWN ? line_weight_past_pawn : line_weight_past_piece;
             acc.tactical_sum += side * line_threat(v, a, weight, undefended);
         } else {
@@ -324,20 +333,28 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
     finish_slider<side>(w);
 }
 
-// Along the fixed steps of an orthodox descriptor, in its order.
-template <int side, int... steps>
+// Along the fixed steps of an orthodox descriptor, in its order; the piece weighed as
+// `code`, the piece whose lines they are, when it stands there (in the orthodox game always),
+// or as the piece that does.
+template <int side, int code, int... steps>
 void slider_activity_along(int square) {
-    SliderWalk w = start_slider<side>(square);
-    (slider_line<side>(w, steps), ...);
-    finish_slider<side>(w);
+    if (side * position.board[static_cast<std::size_t>(square)] == code) {
+        SliderWalk w = start_slider<side, code>(square);
+        (slider_line<side, code>(w, steps), ...);
+        finish_slider<side>(w);
+    } else {
+        SliderWalk w = start_slider<side>(square);
+        (slider_line<side>(w, steps), ...);
+        finish_slider<side>(w);
+    }
 }
 
 template <int side>
 void orthodox_slider_activity(WalkKind kind, int square) {
     switch (kind) {
-        case WalkKind::rook: return slider_activity_along<side, -1, 10, 1, -10>(square);
-        case WalkKind::bishop: return slider_activity_along<side, 9, 11, -9, -11>(square);
-        case WalkKind::queen: return slider_activity_along<side, -1, 9, 10, 11, 1, -9, -10, -11>(square);
+        case WalkKind::rook: return slider_activity_along<side, ROOK, -1, 10, 1, -10>(square);
+        case WalkKind::bishop: return slider_activity_along<side, BISHOP, 9, 11, -9, -11>(square);
+        case WalkKind::queen: return slider_activity_along<side, QUEEN, -1, 9, 10, 11, 1, -9, -10, -11>(square);
         default: break;
     }
 }

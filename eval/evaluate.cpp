@@ -9,11 +9,19 @@
 #include "board/position.hpp"
 #include "eval/activity.hpp"
 #include "eval/king_shelter.hpp"
+#include "eval/pawn_table.hpp"
 #include "eval/pawns_rooks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 EvalState eval_state;
 EvalAccumulators eval_acc;
@@ -61,8 +69,6 @@ constexpr int mobility_divisor = 8;
 constexpr int safe_squares_per_move = 2;
 constexpr int placement_divisor = 80;
 
-constexpr int passed_base_with_queen = 80;
-constexpr int passed_base_without_queen = 40;
 constexpr int pawn_structure_divisor = 32;
 
 constexpr int scored_rooks = 2;  // first entries of each rook list
@@ -231,20 +237,51 @@ constexpr Reach reaches[] = {
     {KNIGHT, 2, 32, 4},
 };
 
-int king_walk(int from, int to) { return std::abs(file_of(from) - file_of(to)) + std::abs(rank_of(from) - rank_of(to)); }
+// King-walk steps between two cells, files and ranks counted as the position counts them
+// (0 off the board, where a missing royal piece stands).
+using WalkTable = std::array<std::array<std::int8_t, 120>, 120>;
+constexpr WalkTable make_walk_table() {
+    WalkTable table{};
+    const auto file = [](int cell) { return on_board(cell) ? file_index(cell) : 0; };
+    const auto rank = [](int cell) { return on_board(cell) ? rank_index(cell) : 0; };
+    for (int from = 0; from < 120; ++from)
+        for (int to = 0; to < 120; ++to) {
+            const int df = file(from) - file(to), dr = rank(from) - rank(to);
+            table[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] =
+                static_cast<std::int8_t>((df < 0 ? -df : df) + (dr < 0 ? -dr : dr));
+        }
+    return table;
+}
+constexpr WalkTable king_walk_steps = make_walk_table();
+static_assert(king_walk_steps[A1][H8] == 14 && king_walk_steps[H8][A1] == 14 && king_walk_steps[E1][E8] == 7 &&
+              king_walk_steps[0][A1] == 2);
+
+// One kind's pieces of both colours, its credits written into the code.
+template <std::size_t K>
+Wide kind_near_king(const std::int8_t* to_white_king, const std::int8_t* to_black_king) {
+    constexpr Reach r = reaches[K];
+    // A nightrider's reach is not measured in king steps.
+    if (r.code == KNIGHT && settings.variant_nightrider != 0) return 0;
+    Wide h = 0;
+    const PieceList& white = position.list_of(r.code);
+    for (int i = 0; i < first_entries(white, r.evaluated); ++i)
+        h += r.at_king - r.per_step * to_black_king[white.squares[i]];
+    const PieceList& black = position.list_of(-r.code);
+    for (int i = 0; i < first_entries(black, r.evaluated); ++i)
+        h -= r.at_king - r.per_step * to_white_king[black.squares[i]];
+    return h;
+}
+
+template <std::size_t... K>
+Wide kinds_near_king(std::index_sequence<K...>) {
+    // The steps to each king from everywhere, the walk being the same both ways.
+    const std::int8_t* to_black_king = king_walk_steps[static_cast<std::size_t>(position.king_square_black)].data();
+    const std::int8_t* to_white_king = king_walk_steps[static_cast<std::size_t>(position.king_square_white)].data();
+    return (kind_near_king<K>(to_white_king, to_black_king) + ...);
+}
 
 Wide pieces_near_king() {
-    Wide h = 0;
-    for (const Reach& r : reaches) {
-        // A nightrider's reach is not measured in king steps.
-        if (r.code == KNIGHT && settings.variant_nightrider != 0) continue;
-        const PieceList& white = position.list_of(r.code);
-        for (int i = 0; i < first_entries(white, r.evaluated); ++i)
-            h += r.at_king - r.per_step * king_walk(white.squares[i], position.king_square_black);
-        const PieceList& black = position.list_of(-r.code);
-        for (int i = 0; i < first_entries(black, r.evaluated); ++i)
-            h -= r.at_king - r.per_step * king_walk(black.squares[i], position.king_square_white);
-    }
+    const Wide h = kinds_near_king(std::make_index_sequence<std::size(reaches)>{});
     return Wide{settings.pieces_near_enemy_king} * h / near_king_divisor;
 }
 
@@ -308,7 +345,9 @@ void exposure_and_activity(int phase) {
     const WalkKind rook_kind = fixed_lines_of(rook_descriptor);
     const WalkKind queen_kind = fixed_lines_of(queen_descriptor);
     const WalkKind knight_kind = fixed_lines_of(knight_descriptor);
-    for (const int colour : {WHITE, BLACK}) {
+    // Each colour written out, so that the routines it picks are known in the code.
+    const auto colour_terms = [&](auto side) {
+        constexpr int colour = decltype(side)::value;
         kind_terms(colour, KNIGHT, active_minors_and_rooks, nullptr, knight_kind);
         kind_terms(colour, BISHOP, active_minors_and_rooks, bishop_lines, bishop_kind);
         kind_terms(colour, ROOK, active_minors_and_rooks, rook_lines, rook_kind);
@@ -316,7 +355,9 @@ void exposure_and_activity(int phase) {
         if (position.list_of(QUEEN * colour).count > 0 && acc.last_move_count > roaming_queen_moves)
             acc.mobility_sum -=
                 colour * ((roaming_queen_fade - phase) * acc.last_move_count / roaming_queen_divisor);
-    }
+    };
+    colour_terms(std::integral_constant<int, WHITE>{});
+    colour_terms(std::integral_constant<int, BLACK>{});
 }
 
 // Pins, x-rays and exposed pieces, with large values damped.
@@ -330,7 +371,7 @@ Wide pin_and_cover() {
 
 // Pawns per file, files 1..8; the rooks and the king placement of the ending read them on
 // every call, whether or not the pawn structure is scored.
-void count_pawn_files() {
+void count_pawn_files_of_lists() {
     EvalAccumulators& acc = eval_acc;
     acc.pawn_files_white.fill(0);
     acc.pawn_files_black.fill(0);
@@ -340,24 +381,33 @@ void count_pawn_files() {
     for (int i = 0; i < black.count; ++i) ++acc.pawn_files_black[file_of(black.squares[i])];
 }
 
-// Every pawn of both sides, White's in list order first; this also writes the pawn marks.
-// A side's first passed pawn gets the full base, more with its queen on the board.
-Wide pawn_sum() {
-    Wide sum = 0;
-    eval_acc.passed_pawn_base = position.list_of(QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
-    const PieceList& white = position.list_of(PAWN);
-    for (int i = 0; i < white.count; ++i) {
-        const int square = white.squares[i];
-        sum += pawn_score_white(square, rank_of(square), file_of(square));
+// The same counted off the board, all files of both sides at once: each rank's cells
+// against White's pawn code in the lower half and Black's in the upper. The lists are
+// counted under the pawn table's plain switch, which the equivalence tests compare with.
+void count_pawn_files() {
+#if defined(__SSE2__)
+    if (pawn_table.plain != 0) return count_pawn_files_of_lists();
+    const std::int8_t* cells = position.board.data();
+    const __m128i pawns = _mm_set_epi8(-PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, -PAWN, PAWN, PAWN, PAWN, PAWN,
+                                       PAWN, PAWN, PAWN, PAWN);
+    __m128i counts = _mm_setzero_si128();
+    for (int rank = 0; rank < 8; ++rank) {
+        const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + A1 + 10 * rank));
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_unpacklo_epi64(row, row), pawns));
     }
-    eval_acc.passed_pawn_base = position.list_of(-QUEEN).count > 0 ? passed_base_with_queen : passed_base_without_queen;
-    const PieceList& black = position.list_of(-PAWN);
-    for (int i = 0; i < black.count; ++i) {
-        const int square = black.squares[i];
-        sum += pawn_score_black(square, rank_of(square), file_of(square));
-    }
-    return sum;
+    EvalAccumulators& acc = eval_acc;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(acc.pawn_files_white.data() + 1), counts);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(acc.pawn_files_black.data() + 1), _mm_srli_si128(counts, 8));
+    acc.pawn_files_white[0] = acc.pawn_files_white[9] = 0;
+    acc.pawn_files_black[0] = acc.pawn_files_black[9] = 0;
+#else
+    count_pawn_files_of_lists();
+#endif
 }
+
+// Every pawn of both sides; this also writes the pawn marks. A side's first passed pawn
+// gets the full base, more with its queen on the board.
+Wide pawn_sum() { return pawn_pass_sum(); }
 
 void count_pawn_term(std::int32_t size) {
     PawnStatistics& stats = pawn_statistics;

@@ -6,6 +6,7 @@
 #include "eval/evaluate.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -421,18 +422,30 @@ constexpr const Condition& condition_of() {
     return Stricter ? development_rows[R].stricter : development_rows[R].when;
 }
 
-// Whether the cell holds one of the codes; square 0 marks an unused place of a test.
-inline bool holds_code(int square, std::uint16_t codes) {
-    return square != 0 && ((codes >> (position.board[square] + 8)) & 1u);
+// Whether the cell holds one of the codes; square 0 marks an unused place of a test. One
+// or two codes are compared with the cell, more are looked up as bits.
+template <int square, std::uint16_t codes>
+inline bool holds_code() {
+    if constexpr (square == 0) {
+        return false;
+    } else {
+        const int cell = position.board[square];
+        constexpr int low = std::countr_zero(codes) - 8;
+        constexpr int high = 15 - std::countl_zero(codes) - 8;
+        if constexpr (std::popcount(codes) == 1) return cell == low;
+        else if constexpr (std::popcount(codes) == 2) return cell == low || cell == high;
+        else return (codes >> (cell + 8)) & 1u;
+    }
 }
+static_assert(std::countl_zero(std::uint16_t{1u << 15}) == 0);
 
 template <std::size_t R, bool Stricter, std::size_t I>
 inline bool test_holds() {
     constexpr Test t = condition_of<R, Stricter>().tests[I];
     const Position& p = position;
     if constexpr (t.subject == Subject::cells) {
-        const bool hit = holds_code(t.squares[0], t.codes) || holds_code(t.squares[1], t.codes) ||
-                         holds_code(t.squares[2], t.codes) || holds_code(t.squares[3], t.codes);
+        const bool hit = holds_code<t.squares[0], t.codes>() || holds_code<t.squares[1], t.codes>() ||
+                         holds_code<t.squares[2], t.codes>() || holds_code<t.squares[3], t.codes>();
         return hit != t.negate;
     } else if constexpr (t.subject == Subject::castles) {
         const PlyState& r = p.ply_state(p.ply);

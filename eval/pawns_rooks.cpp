@@ -3,6 +3,7 @@
 #include "base/score.hpp"
 #include "board/position.hpp"
 #include "eval/evaluate.hpp"
+#include "eval/pawn_table.hpp"
 
 #include <algorithm>
 #include <array>
@@ -217,14 +218,22 @@ std::int32_t blocked_at_home(int square, int r, int file, int phase) {
     return -(phase * table_value(pawn_advance_table, r, file) * k) / blocked_pawn_divisor;
 }
 
-// Kings castled on opposite wings: the pawns facing the enemy king storm forward.
+// Kings castled on opposite wings: the pawns facing the enemy king storm forward. Which
+// wing storms is the kings' alone, so a side's pass looks it up once.
+struct StormWings {
+    bool queen_side = false;  // files a-c, the enemy king there and the own king on f-h
+    bool king_side = false;   // files f-h, the other way round
+};
 template <int c>
-std::int32_t storm(int r, int file, int phase) {
+StormWings storm_wings() {
     using S = Side<c>;
     const int own_king_file = position.file_of[static_cast<std::size_t>(S::own_king())];
     const int enemy_king_file = position.file_of[static_cast<std::size_t>(S::enemy_king())];
-    const bool facing = (file >= 6 && enemy_king_file >= 6 && own_king_file <= 3) ||
-                        (file <= 3 && enemy_king_file <= 3 && own_king_file >= 6);
+    return {enemy_king_file <= 3 && own_king_file >= 6, enemy_king_file >= 6 && own_king_file <= 3};
+}
+inline std::int32_t storm(StormWings wings, int r, int file, int phase) {
+    if (!wings.queen_side && !wings.king_side) return 0;  // the kings on one wing, or one in the middle
+    const bool facing = (file >= 6 && wings.king_side) || (file <= 3 && wings.queen_side);
     return facing ? (storm_per_rank * r - storm_start) * phase / max_phase : 0;
 }
 
@@ -361,21 +370,15 @@ std::int32_t passed_bonus(int square, int rank, int file, int r, int phase, bool
     return bonus;
 }
 
-// The pawn's score for its own side (positive is good for the pawn's owner); its mark for
+// What only the pawns decide of a pawn's score, for its own side: its square, its
+// neighbours and the squares the pawns guard (the summary's pawn slots), and its mark for
 // the rooks: 'F' passed, 'R' weak, 'I' isolated, 'N' none of them.
 template <int c>
-std::int32_t pawn_score(int square, int rank, int file) {
+std::int32_t pawn_structure(int square, int r, int file, int phase, char& mark) {
     using S = Side<c>;
-    const int phase = eval_state.phase;
-    const int r = S::relative_rank(rank);
-    char& mark = pawn_marks.mark[static_cast<std::size_t>(square)];
     mark = 'N';
-
-    std::int32_t score = blocked_at_home<c>(square, r, file, phase);
-    score += storm<c>(r, file, phase);
-    score += phase * table_value(pawn_square_table, r, file) / pawn_square_divisor;
+    std::int32_t score = phase * table_value(pawn_square_table, r, file) / pawn_square_divisor;
     score += alone_on_fifth<c>(square, r, phase);
-    score -= defence_cost<c>(square, r);
     const bool pawn_defended = S::own_pawn_covers(square);
     score -= pawn_hit_cost<c>(square, r, pawn_defended);
 
@@ -392,10 +395,84 @@ std::int32_t pawn_score(int square, int rank, int file) {
         score -= weakness_cost<c>(square, enemy_on_file);
         mark = 'R';
     }
+    if (passed<c>(square, r, enemy_on_file)) mark = 'F';
+    return score;
+}
 
-    if (!passed<c>(square, r, enemy_on_file)) return score;
-    mark = 'F';
-    return score + passed_bonus<c>(square, rank, file, r, phase, pawn_defended);
+// The rest, which the pieces and the kings decide: a blocker at home, the storm, the
+// square's defenders and attackers, and a passer's bonus (which uses up passed_pawn_base,
+// so the passers come in list order).
+template <int c>
+inline __attribute__((always_inline)) std::int32_t pawn_piece_terms(int square, int rank, int file, int r, int phase,
+                                                                    StormWings wings, bool passer) {
+    using S = Side<c>;
+    std::int32_t score = blocked_at_home<c>(square, r, file, phase);
+    score += storm(wings, r, file, phase);
+    score -= defence_cost<c>(square, r);
+    if (passer) score += passed_bonus<c>(square, rank, file, r, phase, S::own_pawn_covers(square));
+    return score;
+}
+
+// The pawn's score for its own side (positive is good for the pawn's owner).
+template <int c>
+std::int32_t pawn_score(int square, int rank, int file) {
+    const int phase = eval_state.phase;
+    const int r = Side<c>::relative_rank(rank);
+    char& mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+    const std::int32_t structure = pawn_structure<c>(square, r, file, phase, mark);
+    return structure + pawn_piece_terms<c>(square, rank, file, r, phase, storm_wings<c>(), mark == 'F');
+}
+
+constexpr int passed_base_with_queen = 80;
+constexpr int passed_base_without_queen = 40;
+
+void start_passers(int colour) {
+    eval_acc.passed_pawn_base =
+        position.list_of(QUEEN * colour).count > 0 ? passed_base_with_queen : passed_base_without_queen;
+}
+
+// One side's pawns in list order, for the own side, every term afresh; the structure
+// terms and marks go to `entry` when it is given.
+template <int c>
+std::int64_t side_pawns_afresh(PawnTableEntry* entry) {
+    const PieceList& pawns = position.list_of(PAWN * c);
+    const int phase = eval_state.phase;
+    const StormWings wings = storm_wings<c>();
+    start_passers(c);
+    std::int64_t sum = 0;
+    std::int32_t structure_sum = 0;
+    for (int i = 0; i < pawns.count; ++i) {
+        const int square = pawns.squares[static_cast<std::size_t>(i)];
+        const int rank = position.rank_of[static_cast<std::size_t>(square)];
+        const int file = position.file_of[static_cast<std::size_t>(square)];
+        const int r = Side<c>::relative_rank(rank);
+        char& mark = pawn_marks.mark[static_cast<std::size_t>(square)];
+        const std::int32_t structure = pawn_structure<c>(square, r, file, phase, mark);
+        structure_sum += structure;
+        if (entry != nullptr) entry->add_mark(square, mark);
+        sum += structure + pawn_piece_terms<c>(square, rank, file, r, phase, wings, mark == 'F');
+    }
+    if (entry != nullptr) entry->structure[c == WHITE ? 0 : 1] = structure_sum;
+    return sum;
+}
+
+// One side's pawns with the structure terms and marks of the table's entry.
+template <int c>
+std::int64_t side_pawns_from(const PawnTableEntry& entry) {
+    const PieceList& pawns = position.list_of(PAWN * c);
+    const int phase = eval_state.phase;
+    const StormWings wings = storm_wings<c>();
+    start_passers(c);
+    std::int64_t sum = entry.structure[c == WHITE ? 0 : 1];
+    for (int i = 0; i < pawns.count; ++i) {
+        const int square = pawns.squares[static_cast<std::size_t>(i)];
+        const char mark = entry.mark_of(square);
+        pawn_marks.mark[static_cast<std::size_t>(square)] = mark;
+        const int rank = position.rank_of[static_cast<std::size_t>(square)];
+        const int file = position.file_of[static_cast<std::size_t>(square)];
+        sum += pawn_piece_terms<c>(square, rank, file, Side<c>::relative_rank(rank), phase, wings, mark == 'F');
+    }
+    return sum;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -626,5 +703,18 @@ std::int32_t rook_score(int square) {
 
 std::int32_t pawn_score_white(int square, int rank, int file) { return pawn_score<WHITE>(square, rank, file); }
 std::int32_t pawn_score_black(int square, int rank, int file) { return -pawn_score<BLACK>(square, rank, file); }
+std::int64_t pawn_pass_sum_afresh() {
+    return side_pawns_afresh<WHITE>(nullptr) - side_pawns_afresh<BLACK>(nullptr);
+}
+
+std::int64_t pawn_pass_sum() {
+    const PawnTableKey key = pawn_table_key();
+    if (!key.usable || pawn_table.plain != 0) return pawn_pass_sum_afresh();
+    PawnTableEntry& entry = pawn_table.entry_for(key);
+    if (entry.holds(key)) return side_pawns_from<WHITE>(entry) - side_pawns_from<BLACK>(entry);
+    entry.start(key);
+    return side_pawns_afresh<WHITE>(&entry) - side_pawns_afresh<BLACK>(&entry);
+}
+
 void rook_score_white(int square) { eval_acc.rook_sum += rook_score<WHITE>(square); }
 void rook_score_black(int square) { eval_acc.rook_sum -= rook_score<BLACK>(square); }
