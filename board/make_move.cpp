@@ -62,6 +62,10 @@ struct WorkingKeys {
         key1 ^= key_tables.key_table1[square][column];
         key2 ^= key_tables.key_table2[square][column];
     }
+    void apply(KeyPair change) {
+        key1 ^= change.key1;
+        key2 ^= change.key2;
+    }
     // The one entry that stands for "a capture en passant is possible here".
     void toggle_en_passant() {
         key1 ^= key_tables.key_table1[0][1];
@@ -103,22 +107,25 @@ const LostRights& current_lost_rights() {
 }
 
 // What every move does to the record besides its pieces: the castling rights it loses
-// leave the keys. (The en-passant entry is settled once the move stands on the board.)
-void settle_record(WorkingKeys& keys, PlyState& state, int from, int to) {
+// leave the keys, returned as the change to them, so that the caller's keys stay in
+// registers. (The en-passant entry is settled once the move stands on the board.)
+KeyPair settle_record(PlyState& state, int from, int to) {
+    KeyPair change;
     // Most positions of a search have no right left to lose.
     if ((state.castle_white_short | state.castle_black_short | state.castle_white_long | state.castle_black_long) == 0)
-        return;
+        return change;
     const LostRights& lost = current_lost_rights();
     const unsigned mask = lost.by_from[static_cast<std::size_t>(from)] | lost.by_to[static_cast<std::size_t>(to)];
-    if (mask == 0) return;
+    if (mask == 0) return change;
     std::int8_t* rights[4] = {&state.castle_white_short, &state.castle_black_short, &state.castle_white_long,
                               &state.castle_black_long};
     for (int right = 0; right < 4; ++right) {
         if ((mask & (1u << right)) == 0 || *rights[right] == 0) continue;
         *rights[right] = 0;
-        keys.key1 ^= key_tables.castle_key1[static_cast<std::size_t>(right)];
-        keys.key2 ^= key_tables.castle_key2[static_cast<std::size_t>(right)];
+        change.key1 ^= key_tables.castle_key1[static_cast<std::size_t>(right)];
+        change.key2 ^= key_tables.castle_key2[static_cast<std::size_t>(right)];
     }
+    return change;
 }
 
 }  // namespace
@@ -158,7 +165,7 @@ void make_move(int parent) {
         const CastlingPath path = castling_path(right);
         state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
         lists.captured_piece[parent] = EMPTY;
-        settle_record(keys, state, from, path.rook_from);
+        keys.apply(settle_record(state, from, path.rook_from));
         p.board[path.king_from] = EMPTY;
         p.board[path.rook_from] = EMPTY;
         keys.toggle(path.rook_from, ROOK * c);
@@ -202,7 +209,7 @@ void make_move(int parent) {
 
     const int captured = p.board[real_to];
     lists.captured_piece[parent] = static_cast<std::int8_t>(captured);
-    settle_record(keys, state, from, real_to);
+    keys.apply(settle_record(state, from, real_to));
     if (captured != EMPTY) {
         keys.toggle(real_to, captured);
         lists.captured_list_index[parent] = static_cast<std::int8_t>(remove_from_list(captured, real_to));
