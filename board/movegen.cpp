@@ -1348,9 +1348,11 @@ void build_check_squares(int royal) {
     const SlotCheckBits& slot_bits = current_slot_check_bits();
     squares.slot_bits = slot_bits.slot_bits;
     const int used = slot_bits.used;
-    squares.bits.fill(0);
     // Locals throughout: every byte written could otherwise be taken to change them.
     std::uint8_t* const bits = squares.bits.data();
+    // No mark ever lands on a border cell, so only the board's rows need clearing: a few
+    // stores instead of a string store over the whole array.
+    std::fill(bits + A1, bits + H8 + 1, std::uint8_t{0});
     const std::int8_t* const board = position.board.data();
     const auto from_royal = static_cast<std::size_t>(royal);
     check_line<-1, rook_line_check>(bits, board, royal);
