@@ -810,16 +810,21 @@ struct WalkKinds {
 };
 WalkKinds walk_kinds;
 
+// Out of line, as it runs only after the descriptors change: its calls would otherwise
+// give the passes that inline the test below a frame of their own.
+__attribute__((noinline, cold)) void remake_walk_kinds() {
+    WalkKinds& kinds = walk_kinds;
+    kinds.source = rules.descriptor;
+    kinds.descriptor_serial = rules.descriptor_serial;
+    for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
+    kinds.orthodox = kinds.kind == orthodox_walk_kinds;
+    kinds.made = true;
+    ++kinds.serial;
+}
+
 inline const WalkKinds& descriptor_walk_kinds() {
     WalkKinds& kinds = walk_kinds;
-    if (!kinds.made || kinds.descriptor_serial != rules.descriptor_serial) [[unlikely]] {
-        kinds.source = rules.descriptor;
-        kinds.descriptor_serial = rules.descriptor_serial;
-        for (std::size_t slot = 0; slot < kinds.kind.size(); ++slot) kinds.kind[slot] = walk_kind_of(kinds.source[slot]);
-        kinds.orthodox = kinds.kind == orthodox_walk_kinds;
-        kinds.made = true;
-        ++kinds.serial;
-    }
+    if (!kinds.made || kinds.descriptor_serial != rules.descriptor_serial) [[unlikely]] remake_walk_kinds();
 #ifdef VELMORA_SELF_CHECK
     if (kinds.source != rules.descriptor) {
         std::fprintf(stderr, "descriptors written without note_new_descriptors()\n");
@@ -1057,6 +1062,7 @@ __attribute__((noinline)) void attack_orthodox_pieces() {
         attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c));
     }
     pawn_attacks<c>(position.list_of(PAWN * c));
+    record_held_checks();
 }
 
 static_assert(royal_descriptor == 0 && queen_descriptor == 1 && rook_descriptor == 2 && bishop_descriptor == 3 &&
@@ -1071,7 +1077,6 @@ void attack_pieces() {
     if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
         if (c == WHITE) attack_orthodox_pieces<WHITE>();
         else attack_orthodox_pieces<BLACK>();
-        record_held_checks();
         return;
     }
     attack_pieces_by_descriptors(c);
@@ -1241,7 +1246,7 @@ __attribute__((noinline)) void walk_pieces_by_descriptors(int c, int royal) {
         generate_castling();
 }
 
-void generate_pass() {
+__attribute__((noinline)) void generate_pass() {
     const int c = position.side_to_move;
     const bool white = c == WHITE;
     const bool move_pass = generator.generation_mode == MOVE_PASS;
@@ -1265,9 +1270,11 @@ void generate_pass() {
         generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
         std::fill(pass.own + A1, pass.own + H8 + 1, static_cast<std::int8_t>(8 * c));
     }
-    walk_pieces();
+    // The summary's bit is settled before the walk, which never reads it, so that the walk
+    // is the pass's last call and needs no frame of its own to return through.
     if (!move_pass) generator.summary_current = static_cast<std::int8_t>(generator.summary_current | summary_bit(c));
     else if (unread) generator.summary_current = static_cast<std::int8_t>(generator.summary_current & ~summary_bit(c));
+    walk_pieces();
 }
 
 constexpr std::uint8_t rook_line_check = 1;
