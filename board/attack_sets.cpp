@@ -24,8 +24,8 @@ constexpr AttackSets make_attack_sets() {
             const int left = from + 9 * colour, right = from + 11 * colour;
             PawnTargets& targets = sets.pawn_targets[colour == WHITE ? 0 : 1][square];
             if (on_board(left) || on_board(right)) {
-                targets.first = static_cast<std::int8_t>(on_board(left) ? left : right);
-                targets.second = static_cast<std::int8_t>(on_board(right) ? right : left);
+                targets.first = static_cast<std::uint8_t>(on_board(left) ? left : right);
+                targets.second = static_cast<std::uint8_t>(on_board(right) ? right : left);
             }
         }
         for (std::size_t line = 0; line < 8; ++line) {

@@ -28,9 +28,10 @@ struct LeapSet {
 
 // The squares a pawn attacks from one square: the second repeats the first on an edge
 // file, so that both can be marked without a test; 0 and 0 when neither is on the board.
+// Unsigned, as squares are, so that they index the summary without a sign extension.
 struct PawnTargets {
-    std::int8_t first = 0;
-    std::int8_t second = 0;
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
 };
 
 struct AttackSets {

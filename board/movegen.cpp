@@ -368,7 +368,7 @@ void pawn_attacks(const PieceList& pawns) {
     if (!check_in_reach) {
         const auto& targets = attack_sets.pawn_targets[c == WHITE ? 0 : 1];
         for (int i = 0; i < n; ++i) {
-            const PawnTargets t = targets[static_cast<std::size_t>(pawns.squares[static_cast<std::size_t>(i)])];
+            const PawnTargets& t = targets[static_cast<std::size_t>(pawns.squares[static_cast<std::size_t>(i)])];
             if (t.first == 0) continue;
             own[t.first] = static_cast<std::int8_t>(PAWN * c);
             own[t.second] = static_cast<std::int8_t>(PAWN * c);
