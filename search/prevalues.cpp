@@ -101,6 +101,29 @@ std::uint8_t check_reach_of(int slot) {
     return bits;
 }
 
+// check_reach_of by slot, made again only when the descriptors or the variant change.
+struct CheckReaches {
+    std::array<std::uint8_t, KING + 1> reach{};
+    bool made = false;
+    std::uint32_t serial = 0;
+    decltype(rules.variant_code) variant_code{};
+    decltype(rules.fairy_rules) fairy_rules{};
+};
+CheckReaches check_reaches;
+
+const std::array<std::uint8_t, KING + 1>& current_check_reaches() {
+    CheckReaches& cache = check_reaches;
+    if (!cache.made || cache.serial != rules.descriptor_serial || cache.variant_code != rules.variant_code ||
+        cache.fairy_rules != rules.fairy_rules) [[unlikely]] {
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot) cache.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
+        cache.made = true;
+        cache.serial = rules.descriptor_serial;
+        cache.variant_code = rules.variant_code;
+        cache.fairy_rules = rules.fairy_rules;
+    }
+    return cache.reach;
+}
+
 // What stays fixed for one list: the weights, the game stage and the moves to look for.
 struct ListTerms {
     int centre_weight = default_weight;
@@ -168,8 +191,7 @@ ListTerms list_terms(int ply, int side) {
     x.filtered = search_state.evaluated[ply] != 0;
     const int royal = side == WHITE ? position.king_square_black : position.king_square_white;
     x.enemy_royal = on_board(royal) ? royal : 0;
-    if (!x.filtered && x.enemy_royal != 0)
-        for (int slot = KNIGHT; slot <= QUEEN; ++slot) x.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
+    if (!x.filtered && x.enemy_royal != 0) x.reach = current_check_reaches();
     return x;
 }
 
