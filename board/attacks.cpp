@@ -638,23 +638,31 @@ bool passed_pawn(int square, int colour) {
 
 bool holds_pawn(int to, int colour) { return on_board(to) && position.board[to] == PAWN * colour; }
 
+// The quiet test's look at the colour's pieces of one kind; false once one hangs.
+template <int c, int slot>
+bool no_hanging_piece_of_kind(const std::int8_t* enemy, const std::int8_t* own) {
+    const PieceList& list = position.list_of(slot * c);
+    for (int i = 0; i < list.count; ++i) {
+        const int square = list.squares[static_cast<std::size_t>(i)];
+        if (!on_board(square)) continue;
+        const int attacker = enemy[square];
+        if (attacker * c < -KING) continue;  // no enemy piece attacks it
+        hanging_piece(square, attacker, own[square] * c <= KING);
+        if (quiet_state.quiet_position == 0) return false;
+    }
+    return true;
+}
+
 // The quiet test's look at the colour's queens, rooks, bishops and knights, as
-// hanging_white_piece or hanging_black_piece of each until one hangs.
+// hanging_white_piece or hanging_black_piece of each until one hangs; the kinds written
+// out, each with its own loop.
 template <int c>
 void look_for_hanging_pieces() {
     const std::int8_t* enemy = (c == WHITE ? attack_summary.least_attacker_black : attack_summary.least_attacker_white).data();
     const std::int8_t* own = (c == WHITE ? attack_summary.least_attacker_white : attack_summary.least_attacker_black).data();
-    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
-        const PieceList& list = position.list_of(slot * c);
-        for (int i = 0; i < list.count; ++i) {
-            const int square = list.squares[static_cast<std::size_t>(i)];
-            if (!on_board(square)) continue;
-            const int attacker = enemy[square];
-            if (attacker * c < -KING) continue;  // no enemy piece attacks it
-            hanging_piece(square, attacker, own[square] * c <= KING);
-            if (quiet_state.quiet_position == 0) return;
-        }
-    }
+    if (no_hanging_piece_of_kind<c, QUEEN>(enemy, own) && no_hanging_piece_of_kind<c, ROOK>(enemy, own) &&
+        no_hanging_piece_of_kind<c, BISHOP>(enemy, own))
+        no_hanging_piece_of_kind<c, KNIGHT>(enemy, own);
 }
 
 }  // namespace

@@ -94,7 +94,13 @@ bool outside_mate_range(std::int32_t score) { return score > mate_score || score
 void prune_next_moves(int ply) {
     if (ply < s.horizon || s.in_check[ply] != 0) return;
     const int deep = s.horizon + settings.selective_depth;
-    const bool late_cut = settings.magic_number != magic_no_late_move_cut;
+    // From which place in the list the late moves are cut: the third move deep in the zone,
+    // the fourth a little less deep, none nearer the horizon.
+    int late_from = max_moves + 1;
+    if (settings.magic_number != magic_no_late_move_cut) {
+        if (ply > deep + 5) late_from = 3;
+        else if (ply > deep + 1) late_from = 4;
+    }
     const int count = move_lists.move_count[ply];
     const auto& from_list = move_lists.move_from[ply];
     const auto& to_list = move_lists.move_to[ply];
@@ -105,7 +111,7 @@ void prune_next_moves(int ply) {
     int index = move_lists.move_index[ply];
     for (;; ++index) {
         if (index >= count || from_list[index] == end_of_moves) break;
-        if (late_cut && ((ply > deep + 1 && index >= 4) || (ply > deep + 5 && index >= 3))) {
+        if (index >= late_from) {
             index = list_cut_index;
             break;
         }

@@ -101,6 +101,29 @@ std::uint8_t check_reach_of(int slot) {
     return bits;
 }
 
+// check_reach_of by slot, made again only when the descriptors or the variant change.
+struct CheckReaches {
+    std::array<std::uint8_t, KING + 1> reach{};
+    bool made = false;
+    std::uint32_t serial = 0;
+    decltype(rules.variant_code) variant_code{};
+    decltype(rules.fairy_rules) fairy_rules{};
+};
+CheckReaches check_reaches;
+
+const std::array<std::uint8_t, KING + 1>& current_check_reaches() {
+    CheckReaches& cache = check_reaches;
+    if (!cache.made || cache.serial != rules.descriptor_serial || cache.variant_code != rules.variant_code ||
+        cache.fairy_rules != rules.fairy_rules) [[unlikely]] {
+        for (int slot = KNIGHT; slot <= QUEEN; ++slot) cache.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
+        cache.made = true;
+        cache.serial = rules.descriptor_serial;
+        cache.variant_code = rules.variant_code;
+        cache.fairy_rules = rules.fairy_rules;
+    }
+    return cache.reach;
+}
+
 // What stays fixed for one list: the weights, the game stage and the moves to look for.
 struct ListTerms {
     int centre_weight = default_weight;
@@ -168,8 +191,7 @@ ListTerms list_terms(int ply, int side) {
     x.filtered = search_state.evaluated[ply] != 0;
     const int royal = side == WHITE ? position.king_square_black : position.king_square_white;
     x.enemy_royal = on_board(royal) ? royal : 0;
-    if (!x.filtered && x.enemy_royal != 0)
-        for (int slot = KNIGHT; slot <= QUEEN; ++slot) x.reach[static_cast<std::size_t>(slot)] = check_reach_of(slot);
+    if (!x.filtered && x.enemy_royal != 0) x.reach = current_check_reaches();
     return x;
 }
 
@@ -226,7 +248,7 @@ std::int32_t entering_danger_threat(int r, const std::int8_t* enemy) {
 // gives_check(f, t) for a move that is no promotion: a pawn's and the royal piece's
 // answers at once, another piece's only where it lands within its reach of the royal square.
 template <int c>
-bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
+[[gnu::always_inline]] inline bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
     if (slot == PAWN) {
         const int royal = c == WHITE ? position.king_square_black : position.king_square_white;
         return royal == t + 9 * c || royal == t + 11 * c;
@@ -240,7 +262,9 @@ bool move_gives_check(int f, int t, int slot, const ListTerms& x) {
     return gives_check(f, t);
 }
 
-template <int c>
+// Templated on what stays fixed for the list (a filtered list, the selective plies, the
+// default weights), so the move loop carries no branches on them.
+template <int c, bool filtered, bool leaving_danger_counted, bool default_weights>
 void assign_side_prevalues(int ply, const ListTerms& x) {
     const std::int8_t* board = position.board.data();
     const std::int8_t* own =
@@ -273,13 +297,13 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
             u += promotion_bonus[promotion_slot(t)];
         }
         const std::int32_t centre_gain = centre_table[r] - centre_table[f];
-        u += x.centre_weight == default_weight ? centre_gain : centre_gain * x.centre_weight / default_weight;
+        u += default_weights ? centre_gain : centre_gain * x.centre_weight / default_weight;
 
         // A promotion has no pre-score of its own, and its check would be the new piece's.
         // A filtered move's pre-score tells a check only when nothing ranked above it.
         std::int8_t check = check_unknown;
         if (!promotion) {
-            if (x.filtered) {
+            if constexpr (filtered) {
                 if (move_lists.move_score[k] == prescore_check) {
                     u += forcing_check_bonus;
                     check = check_given;
@@ -300,7 +324,8 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         } else if (slot == PAWN) {
             for (const int step : {9, 11}) {
                 const int attacked = board[r + step * c] * c;  // an enemy piece is negative
-                if (attacked >= -KING && attacked <= -KNIGHT) u -= attacked * 4 * x.pawn_attack_weight / 49;
+                if (attacked >= -KING && attacked <= -KNIGHT)
+                    u -= default_weights ? attacked * 4 * default_weight / 49 : attacked * 4 * x.pawn_attack_weight / 49;
             }
         } else if (slot == QUEEN && enemy[r] * c == -KING && own[r] * c <= ROOK) {
             u += queen_contact_bonus;
@@ -309,7 +334,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         if (r == x.last_square) u += x.recapture;
 
         if (slot != KING) {
-            if (x.leaving_danger) {
+            if constexpr (leaving_danger_counted) {
                 if (f != leaving_from) {
                     leaving_from = f;
                     leaving = leaving_danger<c>(f, m, own, enemy);
@@ -326,7 +351,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         const int captured = board[r] * c;
         if (enemy_piece(captured)) {
             const int kind = -captured;
-            u += (x.capture_weight == default_weight ? kind : kind * x.capture_weight / default_weight) + value[kind];
+            u += (default_weights ? kind : kind * x.capture_weight / default_weight) + value[kind];
             if (slot == PAWN && kind == PAWN) {
                 const int guarded = std::max(board[r + 9 * c] * c, board[r + 11 * c] * c);
                 if (guarded >= KNIGHT && guarded <= QUEEN) u += pawn_defence_bonus + value[guarded] / 2;
@@ -339,6 +364,23 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
         prevalue[k] = c * u;
     }
     move_lists.move_count[ply] = static_cast<std::int16_t>(k);
+}
+
+template <int c, bool filtered>
+void assign_prevalues_for(int ply, const ListTerms& x, bool default_weights) {
+    if (default_weights) {
+        if (x.leaving_danger) assign_side_prevalues<c, filtered, true, true>(ply, x);
+        else assign_side_prevalues<c, filtered, false, true>(ply, x);
+    } else {
+        if (x.leaving_danger) assign_side_prevalues<c, filtered, true, false>(ply, x);
+        else assign_side_prevalues<c, filtered, false, false>(ply, x);
+    }
+}
+
+template <int c>
+void assign_prevalues_for(int ply, const ListTerms& x, bool default_weights) {
+    if (x.filtered) assign_prevalues_for<c, true>(ply, x, default_weights);
+    else assign_prevalues_for<c, false>(ply, x, default_weights);
 }
 
 }  // namespace
@@ -378,6 +420,8 @@ void assign_prevalues(int ply, bool quiet_tested) {
     const int side = position.side_to_move;
     const ListTerms x = list_terms(ply, side);
     list_quiet_tested = quiet_tested;
-    if (side == WHITE) assign_side_prevalues<WHITE>(ply, x);
-    else assign_side_prevalues<BLACK>(ply, x);
+    const bool default_weights = x.centre_weight == default_weight && x.pawn_attack_weight == default_weight &&
+                                 x.capture_weight == default_weight;
+    if (side == WHITE) assign_prevalues_for<WHITE>(ply, x, default_weights);
+    else assign_prevalues_for<BLACK>(ply, x, default_weights);
 }

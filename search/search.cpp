@@ -18,8 +18,12 @@
 #include "search/tt.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 SearchState search_state;
 SearchLine& search_line = search_state;
@@ -156,6 +160,15 @@ int first_best_move(const std::int32_t* value, int first, int end, bool white) {
         for (int k = first + 1; k < end; ++k) extreme = std::min(extreme, value[k]);
     }
     int best = first;
+#if defined(__SSE2__)
+    // Four places at a time while four remain: the extreme is found, so this ends there.
+    const __m128i wanted = _mm_set1_epi32(extreme);
+    for (; best + 4 <= end; best += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + best));
+        const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+        if (hits != 0) return best + std::countr_zero(static_cast<unsigned>(hits));
+    }
+#endif
     while (value[best] != extreme) ++best;
     return best;
 }
