@@ -463,16 +463,21 @@ std::int64_t side_pawns_from(const PawnTableEntry& entry) {
     const int phase = eval_state.phase;
     const StormWings wings = storm_wings<c>();
     start_passers(c);
-    std::int64_t sum = entry.structure[c == WHITE ? 0 : 1];
-    for (int i = 0; i < pawns.count; ++i) {
-        const int square = pawns.squares[static_cast<std::size_t>(i)];
-        const char mark = entry.mark_of(square);
-        pawn_marks.mark[static_cast<std::size_t>(square)] = mark;
-        const int rank = position.rank_of[static_cast<std::size_t>(square)];
-        const int file = position.file_of[static_cast<std::size_t>(square)];
-        sum += pawn_piece_terms<c>(square, rank, file, Side<c>::relative_rank(rank), phase, wings, mark == 'F');
-    }
-    return sum;
+    const int count = pawns.count;  // read once: the marks written below are bytes, as it is
+    const auto pass = [&](StormWings storming) __attribute__((always_inline)) {
+        std::int64_t sum = entry.structure[c == WHITE ? 0 : 1];
+        for (int i = 0; i < count; ++i) {
+            const int square = pawns.squares[static_cast<std::size_t>(i)];
+            const char mark = entry.mark_of(square);
+            pawn_marks.mark[static_cast<std::size_t>(square)] = mark;
+            const int rank = position.rank_of[static_cast<std::size_t>(square)];
+            const int file = position.file_of[static_cast<std::size_t>(square)];
+            sum += pawn_piece_terms<c>(square, rank, file, Side<c>::relative_rank(rank), phase, storming, mark == 'F');
+        }
+        return sum;
+    };
+    // Mostly no storm: that pass is written out with none, so it never asks.
+    return wings.queen_side || wings.king_side ? pass(wings) : pass(StormWings{});
 }
 
 // ---------------------------------------------------------------------------------------
