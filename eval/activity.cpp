@@ -189,7 +189,6 @@ void knight_activity(int square, const LeapSet* leaps) {
         if (cell == OFF_BOARD) continue;
         if (cell == EMPTY) {
             ++moves;
-            acc.mobility_sum += side;
             if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
             if (escapes < enough_escapes) {
                 const int enemy = enemy_attacker<side>(t);
@@ -199,20 +198,19 @@ void knight_activity(int square, const LeapSet* leaps) {
         }
         if (cell * side > 1) continue;  // an own piece
         ++moves;
-        acc.mobility_sum += side;
         if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
         if (-cell * side >= KNIGHT) escapes = plenty_of_escapes;  // it can at least trade itself
     }
 
     if (escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(escapes);
-    // Very few moves cost more than the plain count says.
-    if (moves < few_moves)
-        acc.mobility_sum = entry + side * (knight_few_moves_per_move * moves - knight_few_moves_cost);
+    // One point a move, counted once here; very few moves cost more than the plain count says.
+    acc.mobility_sum =
+        entry + side * (moves < few_moves ? knight_few_moves_per_move * moves - knight_few_moves_cost : moves);
     acc.last_move_count = moves;
 }
 
 // One slider's walk: the piece weighed, its moves and escapes so far, and the entry value
-// of the mobility sum, which very few moves replace.
+// of the mobility sum, to which the moves are added at the end.
 struct SliderWalk {
     int square;
     int a;  // the piece's code, a knight-slot rider as a bishop
@@ -264,7 +262,6 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         if (cell == EMPTY) {
             if (first != 0) continue;
             ++w.moves;
-            acc.mobility_sum += side;
             if (safe_square<side>(t, a)) acc.safe_square_sum += side;
             if (w.escapes < enough_escapes) {
                 int enemy = enemy_attacker<side>(t);
@@ -299,7 +296,6 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
             // An enemy piece pinned to (or skewered in front of) the target: taking it is
             // a real move.
             ++w.moves;
-            acc.mobility_sum += side;
             if (safe_square<side>(t, a)) acc.safe_square_sum += side;
             const int weight = first == -PAWN ? line_weight_past_pawn : line_weight_past_piece;
             acc.tactical_sum += side * line_threat(v, a, weight, undefended);
@@ -319,8 +315,9 @@ template <int side>
 void finish_slider(const SliderWalk& w) {
     EvalAccumulators& acc = eval_acc;
     if (w.escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(w.escapes);
-    if (w.moves < few_moves)
-        acc.mobility_sum = w.entry + side * (slider_few_moves_per_move * w.moves - slider_few_moves_cost);
+    // The moves counted along the lines, added once here.
+    acc.mobility_sum =
+        w.entry + side * (w.moves < few_moves ? slider_few_moves_per_move * w.moves - slider_few_moves_cost : w.moves);
     acc.last_move_count = w.moves;
 }
 

@@ -315,7 +315,8 @@ inline __attribute__((always_inline)) void kind_terms(int colour, int code, int 
     const bool white = colour == WHITE;
     const PieceList& list = position.list_of(code * colour);
     const bool fixed_lines = kind == WalkKind::rook || kind == WalkKind::bishop || kind == WalkKind::queen;
-    for (int i = 0; i < first_entries(list, most); ++i) {
+    const int pieces = first_entries(list, most);  // the calls below leave the lists alone
+    for (int i = 0; i < pieces; ++i) {
         const int square = list.squares[i];
         eval_acc.exposure_sum += white ? exposure_white(code, square) : exposure_black(code, square);
         if (lines == nullptr && kind == WalkKind::knight)
@@ -444,8 +445,10 @@ Wide rook_files(bool pawns_scored) {
     // when the pawn term was not computed.
     if (!pawns_scored && white.count + black.count > 0) pawn_sum();
     eval_acc.rook_sum = 0;
-    for (int i = 0; i < first_entries(white, scored_rooks); ++i) rook_score_white(white.squares[i]);
-    for (int i = 0; i < first_entries(black, scored_rooks); ++i) rook_score_black(black.squares[i]);
+    const int white_rooks = first_entries(white, scored_rooks);
+    const int black_rooks = first_entries(black, scored_rooks);
+    for (int i = 0; i < white_rooks; ++i) rook_score_white(white.squares[i]);
+    for (int i = 0; i < black_rooks; ++i) rook_score_black(black.squares[i]);
     return Wide{eval_acc.rook_sum} * settings.rooks_placement / rook_placement_divisor;
 }
 

@@ -463,16 +463,21 @@ std::int64_t side_pawns_from(const PawnTableEntry& entry) {
     const int phase = eval_state.phase;
     const StormWings wings = storm_wings<c>();
     start_passers(c);
-    std::int64_t sum = entry.structure[c == WHITE ? 0 : 1];
-    for (int i = 0; i < pawns.count; ++i) {
-        const int square = pawns.squares[static_cast<std::size_t>(i)];
-        const char mark = entry.mark_of(square);
-        pawn_marks.mark[static_cast<std::size_t>(square)] = mark;
-        const int rank = position.rank_of[static_cast<std::size_t>(square)];
-        const int file = position.file_of[static_cast<std::size_t>(square)];
-        sum += pawn_piece_terms<c>(square, rank, file, Side<c>::relative_rank(rank), phase, wings, mark == 'F');
-    }
-    return sum;
+    const int count = pawns.count;  // read once: the marks written below are bytes, as it is
+    const auto pass = [&](StormWings storming) __attribute__((always_inline)) {
+        std::int64_t sum = entry.structure[c == WHITE ? 0 : 1];
+        for (int i = 0; i < count; ++i) {
+            const int square = pawns.squares[static_cast<std::size_t>(i)];
+            const char mark = entry.mark_of(square);
+            pawn_marks.mark[static_cast<std::size_t>(square)] = mark;
+            const int rank = position.rank_of[static_cast<std::size_t>(square)];
+            const int file = position.file_of[static_cast<std::size_t>(square)];
+            sum += pawn_piece_terms<c>(square, rank, file, Side<c>::relative_rank(rank), phase, storming, mark == 'F');
+        }
+        return sum;
+    };
+    // Mostly no storm: that pass is written out with none, so it never asks.
+    return wings.queen_side || wings.king_side ? pass(wings) : pass(StormWings{});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -490,8 +495,7 @@ public:
           file_(position.file_of[static_cast<std::size_t>(square)]),
           r_(S::relative_rank(position.rank_of[static_cast<std::size_t>(square)])),
           phase_(eval_state.phase),
-          enemy_pawns_(position.list_of(S::enemy_pawn).count),
-          enemy_king_home_(S::relative_rank(position.rank_of[static_cast<std::size_t>(S::enemy_king())]) == 8) {}
+          enemy_pawns_(position.list_of(S::enemy_pawn).count) {}
 
     std::int32_t score() {
         rank_terms();
@@ -516,7 +520,6 @@ private:
     const int r_;  // the rook's relative rank
     const int phase_;
     const int enemy_pawns_;
-    const bool enemy_king_home_;
     std::int32_t sum_ = 0;
     int openness_ = 0;
     int entries_ = 0;       // entry squares rewarded so far, over both passes
@@ -530,6 +533,8 @@ private:
     int relative_rank_of(int square) const {
         return S::relative_rank(position.rank_of[static_cast<std::size_t>(square)]);
     }
+    // Asked only of a rook on the enemy's last ranks.
+    bool enemy_king_home() const { return relative_rank_of(S::enemy_king()) == 8; }
     int pieces_before() const {
         return (support_ > queen_support_excess ? support_ - queen_support_excess : support_) + passed_;
     }
@@ -539,7 +544,7 @@ private:
         sum_ -= phase_ <= rook_ending_phase ? rook_ending_cost : std::abs(rook_centre_file - file_) + rook_file_cost;
         if (r_ == 7) {
             sum_ += (phase_ + seventh_phase_offset) * (enemy_pawns_ + seventh_pawn_offset) / rook_rank_divisor;
-            if (enemy_king_home_) sum_ += seventh_king_home;
+            if (enemy_king_home()) sum_ += seventh_king_home;
         } else if (r_ == 6 || r_ == 8) {
             sum_ += (phase_ - sixth_phase_offset + r_) * (enemy_pawns_ + sixth_pawn_offset) / rook_rank_divisor;
         }
@@ -569,7 +574,7 @@ private:
         if (!holds) return;
         const int sr = relative_rank_of(square);
         int b = sr == 7 ? entry_seventh : entry_other;
-        if (sr >= 7 && enemy_king_home_) b += entry_king_home;
+        if (sr >= 7 && enemy_king_home()) b += entry_king_home;
         b += extra;
         ++entries_;
         sum_ += (enemy_pawns_ + b) * phase_ / (max_phase * entries_);
