@@ -22,6 +22,7 @@
 #include "search/tt.hpp"
 
 #include "engine_state.hpp"
+#include "random_games.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,49 +45,11 @@ protected:
     }
 };
 
-// A start of every variant: its own set-up, and for the orthodox pieces an open middle
-// game with pawns on both wings as well.
-struct Start {
-    Variant variant;
-    const char* text;  // nullptr: the variant's start position
-};
-constexpr const char* open_game = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-constexpr Start starts[] = {
-    {Variant::orthodox, nullptr},       {Variant::orthodox, open_game},
-    {Variant::orthodox, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"},
-    {Variant::nightrider, nullptr},     {Variant::chancellor, open_game},
-    {Variant::archbishop, open_game},   {Variant::knight_wazir, open_game},
-    {Variant::knight_ferz, open_game},  {Variant::knight_velmora, open_game},
-    {Variant::knight_alfil, open_game}, {Variant::extinct, open_game},
-    {Variant::gridchess, nullptr},      {Variant::rooksquare, nullptr},
-    {Variant::knightmate, nullptr},     {Variant::shatranj, nullptr},
-    {Variant::fischerandom, nullptr},   {Variant::nocastle, nullptr},
-    {Variant::wildcastle, nullptr},     {Variant::pawnfreeze, nullptr},
-};
+using random_games::open_game;
 
-// Plays pseudo-random games from every start and calls `visit` at each position on the
-// way, the position's moves not yet generated; returns the positions visited.
+// The pseudo-random game positions every check here walks.
 int for_random_game_positions(const std::function<void(const std::string&)>& visit) {
-    std::mt19937 rng(2027);
-    int visited = 0;
-    for (const Start& start : starts) {
-        set_up_variant(start.variant);
-        const char* text = start.text != nullptr ? start.text : variant_start_text(start.variant);
-        for (int game = 0; game < 3; ++game) {
-            EXPECT_EQ(set_position_from_text(text), nullptr) << text;
-            for (int ply = 0; ply + 2 < max_ply; ++ply) {
-                const std::string where =
-                    std::string(variant_name(start.variant)) + " " + std::string(position_to_text().view());
-                visit(where);
-                ++visited;
-                const int count = generate_legal_moves();
-                if (count == 0) break;
-                EXPECT_TRUE(enter_move(static_cast<int>(rng() % static_cast<unsigned>(count))));
-            }
-        }
-    }
-    reset_to_orthodox();
-    return visited;
+    return random_games::for_each_position(2027, visit);
 }
 
 // What an evaluation leaves behind that a later reader may look at.

@@ -7,9 +7,10 @@
 #include "shell/settings.hpp"
 #include "shell/time_control.hpp"
 
+#include "random_games.hpp"
+
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace {
@@ -419,38 +420,28 @@ TEST(TablePrefetch, PlainMovesGuessTheKeysTheirMakeGives) {
     reset_rules_to_built_in();
     random_generator.random_seed = 1;
     captured(generate_keys);
-    std::mt19937 rng(11);
     int guessed = 0;
-    for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
-        const auto variant = static_cast<Variant>(v);
-        set_up_variant(variant);
-        ASSERT_EQ(set_position_from_text(variant_start_text(variant)), nullptr) << variant_name(variant);
-        for (int move = 0; move < 40; ++move) {
-            const int count = generate_legal_moves();
-            if (count == 0) break;
-            const int ply = position.ply;
-            for (int i = 0; i < count; ++i) {
-                const int from = move_lists.move_from[ply][i], to = move_lists.move_to[ply][i];
-                if (!on_board(to)) continue;  // a promotion
-                const std::uint32_t guess = key2_after_plain_move(from, to);
-                const PlyState before = position.ply_state(ply);
-                ASSERT_TRUE(enter_move(i)) << variant_name(variant) << " " << position_to_text().view();
-                const PlyState& after = position.ply_state(ply + 1);
-                const bool same_rights = before.castle_white_short == after.castle_white_short &&
-                                         before.castle_black_short == after.castle_black_short &&
-                                         before.castle_white_long == after.castle_white_long &&
-                                         before.castle_black_long == after.castle_black_long;
-                if (move_lists.move_kind[ply] == MoveKind::plain && same_rights && before.ep_square == 0 &&
-                    after.ep_square == 0) {
-                    EXPECT_EQ(guess, after.key2) << variant_name(variant) << " "
-                                                 << move_text(from, to, -position.side_to_move).view();
-                    ++guessed;
-                }
-                leave_move();
+    random_games::for_each_position(11, [&guessed](const std::string& where) {
+        const int count = generate_legal_moves();
+        const int ply = position.ply;
+        for (int i = 0; i < count; ++i) {
+            const int from = move_lists.move_from[ply][i], to = move_lists.move_to[ply][i];
+            if (!on_board(to)) continue;  // a promotion
+            const std::uint32_t guess = key2_after_plain_move(from, to);
+            const PlyState before = position.ply_state(ply);
+            ASSERT_TRUE(enter_move(i)) << where;
+            const PlyState& after = position.ply_state(ply + 1);
+            const bool same_rights = before.castle_white_short == after.castle_white_short &&
+                                     before.castle_black_short == after.castle_black_short &&
+                                     before.castle_white_long == after.castle_white_long &&
+                                     before.castle_black_long == after.castle_black_long;
+            if (move_lists.move_kind[ply] == MoveKind::plain && same_rights && before.ep_square == 0 &&
+                after.ep_square == 0) {
+                EXPECT_EQ(guess, after.key2) << where << " " << move_text(from, to, -position.side_to_move).view();
+                ++guessed;
             }
-            ASSERT_TRUE(enter_move(static_cast<int>(rng() % static_cast<unsigned>(count))));
+            leave_move();
         }
-    }
-    reset_to_orthodox();
+    });
     EXPECT_GT(guessed, 0);
 }
