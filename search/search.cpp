@@ -294,7 +294,9 @@ void forward_step(int mode) {
     s.mms[child] = mover == WHITE ? child + 30077 : -(child + 30077);
     if (mode == search_mode) add_extension_credit_of_move(parent, child);
 
-    const int legality = current_move_legality(parent);
+    // A game move (make-only) takes the attack test: the rules may have changed since the
+    // last think set legality_before_moves.
+    const int legality = mode == search_mode ? current_move_legality(parent) : -1;
     make_move(parent);
     // Once more by the keys the make gave, for the moves whose slot the guess missed.
     __builtin_prefetch(&hash_table.slots[p.ply_state(child).key2 & hash_table.hash_maxindex]);
