@@ -439,12 +439,11 @@ void mark_hash_final(int ply) {
 
 std::uint32_t key2_after_plain_move(int from, int to) {
     const auto& keys = key_tables.key_table2;
-    const auto column = [](int code) { return static_cast<std::size_t>(code < 0 ? code + 7 : code + 4); };
     const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    const int piece = position.board[f];
+    const auto piece = static_cast<std::size_t>(piece_key_index(position.board[f]));
     const int captured = position.board[t];
-    std::uint32_t key2 = position.ply_state(position.ply).key2 ^ keys[0][0] ^ keys[f][column(piece)] ^ keys[t][column(piece)];
-    if (captured != EMPTY) key2 ^= keys[t][column(captured)];
+    std::uint32_t key2 = position.ply_state(position.ply).key2 ^ keys[0][0] ^ keys[f][piece] ^ keys[t][piece];
+    if (captured != EMPTY) key2 ^= keys[t][static_cast<std::size_t>(piece_key_index(captured))];
     return key2;
 }
 
