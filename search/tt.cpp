@@ -238,11 +238,18 @@ void release_hashtables() {
 
 bool hashtables_on() { return settings.use_hashtables > 0 && hash_table.block != nullptr; }
 
-void hash_read(std::uint32_t index) {
+namespace {
+
+[[gnu::cold, gnu::noinline]] void note_index_error() {
+    ++hash_counters.error;
+    stamp_event_marker(hash_error_marker_position, '#');
+}
+
+// hash_read and hash_write without the call: the probe and the store run once a node.
+inline void read_slot(std::uint32_t index) {
     hash_table.last_index = index;
-    if (index >= hash_table.slots.size()) {  // masked indices never get here
-        ++hash_counters.error;
-        stamp_event_marker(hash_error_marker_position, '#');
+    if (index >= hash_table.slots.size()) [[unlikely]] {  // masked indices never get here
+        note_index_error();
         hash_table.probe_buffer = HashEntry{};
         return;
     }
@@ -251,16 +258,24 @@ void hash_read(std::uint32_t index) {
     hash_table.probe_buffer = hash_table.slots[index];
 }
 
-void hash_write(std::uint32_t index) {
-    if (!hashtables_on()) return;
+// As hash_write once the table is known to be on.
+inline void write_slot(std::uint32_t index) {
     hash_table.last_index = index;
     if (index == 0 || index == hash_table.hash_maxindex) return;
-    if (index > hash_table.hash_maxindex || index >= hash_table.slots.size()) {
-        ++hash_counters.error;
-        stamp_event_marker(hash_error_marker_position, '#');
+    if (index > hash_table.hash_maxindex || index >= hash_table.slots.size()) [[unlikely]] {
+        note_index_error();
         return;
     }
     put_slot(index);
+}
+
+}  // namespace
+
+void hash_read(std::uint32_t index) { read_slot(index); }
+
+void hash_write(std::uint32_t index) {
+    if (!hashtables_on()) return;
+    write_slot(index);
 }
 
 namespace {
@@ -355,7 +370,7 @@ void hash_store(const HashNode& node, int from, int to, std::int32_t score, int 
     const std::uint32_t index = state.key2 & hash_table.hash_maxindex;
     HashEntry& slot = hash_table.probe_buffer;  // the slot's contents from here on
     if (slot.key2 != state.key2) {
-        hash_read(index);
+        read_slot(index);
         if (tracing_reads_and_writes(node)) trace_entry("H-read");
     }
 
@@ -384,7 +399,7 @@ void hash_store(const HashNode& node, int from, int to, std::int32_t score, int 
     slot.depth_left = static_cast<std::int8_t>(depth_left);
     slot.ply = static_cast<std::int8_t>(node.ply);
     slot.age = static_cast<std::uint8_t>(game_move);
-    hash_write(index);
+    write_slot(index);
     if (tracing_reads_and_writes(node)) trace_entry("H-write");
     ++hash_counters.write;
 }
@@ -398,7 +413,7 @@ ProbeResult hash_probe(const HashNode& node) {
     }
     const PlyState& state = position.ply_state(node.ply);
     const std::uint32_t index = state.key2 & hash_table.hash_maxindex;
-    hash_read(index);
+    read_slot(index);
     stamp_event_marker(hash_use_marker_position, '1');
     ++hash_counters.read;
     if (tracing_reads_and_writes(node)) trace_entry("H-read");
@@ -435,19 +450,4 @@ void mark_hash_final(int ply) {
         slot.kind = kind_final;
         hash_write(index);
     }
-}
-
-std::uint32_t key2_after_plain_move(int from, int to) {
-    const auto& keys = key_tables.key_table2;
-    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    const auto piece = static_cast<std::size_t>(piece_key_index(position.board[f]));
-    const int captured = position.board[t];
-    std::uint32_t key2 = position.ply_state(position.ply).key2 ^ keys[0][0] ^ keys[f][piece] ^ keys[t][piece];
-    if (captured != EMPTY) key2 ^= keys[t][static_cast<std::size_t>(piece_key_index(captured))];
-    return key2;
-}
-
-void prefetch_slot_after_move(int from, int to) {
-    if (!on_board(from) || !on_board(to)) return;  // a promotion code, or no move
-    __builtin_prefetch(&hash_table.slots[key2_after_plain_move(from, to) & hash_table.hash_maxindex]);
 }

@@ -2,6 +2,8 @@
 // The transposition table, the shared random generator and the random numbers of the
 // position keys.
 
+#include "board/position.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -255,10 +257,21 @@ ProbeResult hash_probe(const HashNode& node);
 // out as the make works them, for a look at the table before the move is made. A castling,
 // a promotion, an en passant capture, or a move that changes a castling right or the
 // en-passant entry, may lead elsewhere: the guess then only fetches another slot.
-std::uint32_t key2_after_plain_move(int from, int to);
+inline std::uint32_t key2_after_plain_move(int from, int to) {
+    const auto& keys = key_tables.key_table2;
+    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+    const auto piece = static_cast<std::size_t>(piece_key_index(position.board[from]));
+    const int captured = position.board[to];
+    std::uint32_t key2 = position.ply_state(position.ply).key2 ^ keys[0][0] ^ keys[f][piece] ^ keys[t][piece];
+    if (captured != EMPTY) key2 ^= keys[t][static_cast<std::size_t>(piece_key_index(captured))];
+    return key2;
+}
 // Asks the memory for the slot of that guess, so that the probe after the make seldom
-// waits for it.
-void prefetch_slot_after_move(int from, int to);
+// waits for it. Inline: the search asks once a node.
+inline void prefetch_slot_after_move(int from, int to) {
+    if (!on_board(from) || !on_board(to)) return;  // a promotion code, or no move
+    __builtin_prefetch(&hash_table.slots[key2_after_plain_move(from, to) & hash_table.hash_maxindex]);
+}
 // With magic_number 32: re-marks the searched entry of the ply's position as final once
 // all its moves were searched.
 void mark_hash_final(int ply);
