@@ -152,16 +152,15 @@ int variant_winner(int mover) {
 
 namespace {
 
-NodeDecision variant_win(int ply) {
+[[gnu::noinline]] NodeDecision variant_win(int ply) {
     const int winner = variant_winner(position.side_to_move);
     if (winner == 0) return std::nullopt;
     const std::int32_t base = rules.variant_code == variant_codes::rooksquare ? mate_score : extinction_win_score;
     return winner * (base - ply);
 }
 
-bool material_draw(int ply, bool captured) {
-    // Every drawn ending below has a bare royal piece on one side.
-    if (!bare_royal(WHITE, ply) && !bare_royal(BLACK, ply)) return false;
+// The endings of material_draw, out of line: a search seldom meets a bare royal piece.
+[[gnu::noinline]] bool bare_royal_draw(int ply, bool captured) {
     if (captured || ply == 1) {
         if (bare_royal(BLACK, ply) && count_of(PAWN) == 0 && white_cannot_mate()) return true;
         if (bare_royal(WHITE, ply) && black_cannot_mate()) return true;
@@ -182,6 +181,12 @@ bool material_draw(int ply, bool captured) {
         if (bare_royal(WHITE, ply) && wrong_bishop_draw_for_black()) return true;
     }
     return false;
+}
+
+bool material_draw(int ply, bool captured) {
+    // Every drawn ending has a bare royal piece on one side.
+    if (!bare_royal(WHITE, ply) && !bare_royal(BLACK, ply)) [[likely]] return false;
+    return bare_royal_draw(ply, captured);
 }
 
 }  // namespace

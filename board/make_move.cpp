@@ -128,6 +128,48 @@ KeyPair settle_record(PlyState& state, int from, int to) {
     return change;
 }
 
+// The rest of a castling's make, once its royal piece is off its square in the keys.
+// Out of line: a rare move, kept off the path every other move runs through.
+[[gnu::noinline]] void make_castling(int parent, int right, WorkingKeys keys, bool ep_in_keys_before) {
+    Position& p = position;
+    MoveLists& lists = move_lists;
+    const int c = p.side_to_move;
+    const int from = lists.move_from[parent][lists.move_index[parent]];
+    PlyState& state = p.ply_state(parent + 1);
+    // Both pieces leave before either lands: in Fischer random a destination may be
+    // the other piece's start.
+    const CastlingPath path = castling_path(right);
+    state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
+    lists.captured_piece[parent] = EMPTY;
+    keys.apply(settle_record(state, from, path.rook_from));
+    p.board[path.king_from] = EMPTY;
+    p.board[path.rook_from] = EMPTY;
+    keys.toggle(path.rook_from, ROOK * c);
+    p.board[path.king_to] = static_cast<std::int8_t>(KING * c);
+    p.board[path.rook_to] = static_cast<std::int8_t>(ROOK * c);
+    keys.toggle(path.king_to, KING * c);
+    keys.toggle(path.rook_to, ROOK * c);
+    replace_in_list(KING * c, path.king_from, path.king_to);
+    replace_in_list(ROOK * c, path.rook_from, path.rook_to);
+    lists.move_kind[parent] = short_right(right) ? MoveKind::castle_short : MoveKind::castle_long;
+    if (ep_in_keys_before) keys.toggle_en_passant();
+    state.key1 = keys.key1;
+    state.key2 = keys.key2;
+}
+
+// Takes back a castling; out of line as its make.
+[[gnu::noinline]] void unmake_castling(MoveKind kind, int c) {
+    Position& p = position;
+    const int right = castle_right(c, kind == MoveKind::castle_short);
+    const CastlingPath path = castling_path(right);
+    p.board[path.king_to] = EMPTY;
+    p.board[path.rook_to] = EMPTY;
+    p.board[path.king_from] = static_cast<std::int8_t>(KING * c);
+    p.board[path.rook_from] = static_cast<std::int8_t>(ROOK * c);
+    replace_in_list(KING * c, path.king_to, path.king_from);
+    replace_in_list(ROOK * c, path.rook_to, path.rook_from);
+}
+
 }  // namespace
 
 void make_move(int parent) {
@@ -159,26 +201,8 @@ void make_move(int parent) {
     lists.moved_piece[parent] = static_cast<std::int8_t>(piece);
     keys.toggle(from, piece);
     const int right = piece == KING * c ? castling_right_of(from, to, c) : -1;
-    if (right >= 0) {
-        // Both pieces leave before either lands: in Fischer random a destination may be
-        // the other piece's start.
-        const CastlingPath path = castling_path(right);
-        state.halfmove_clock = static_cast<std::int16_t>(state.halfmove_clock + 1);
-        lists.captured_piece[parent] = EMPTY;
-        keys.apply(settle_record(state, from, path.rook_from));
-        p.board[path.king_from] = EMPTY;
-        p.board[path.rook_from] = EMPTY;
-        keys.toggle(path.rook_from, ROOK * c);
-        p.board[path.king_to] = static_cast<std::int8_t>(KING * c);
-        p.board[path.rook_to] = static_cast<std::int8_t>(ROOK * c);
-        keys.toggle(path.king_to, KING * c);
-        keys.toggle(path.rook_to, ROOK * c);
-        replace_in_list(KING * c, path.king_from, path.king_to);
-        replace_in_list(ROOK * c, path.rook_from, path.rook_to);
-        lists.move_kind[parent] = short_right(right) ? MoveKind::castle_short : MoveKind::castle_long;
-        if (ep_in_keys_before) keys.toggle_en_passant();
-        state.key1 = keys.key1;
-        state.key2 = keys.key2;
+    if (right >= 0) [[unlikely]] {
+        make_castling(parent, right, keys, ep_in_keys_before);
         return;
     }
     MoveKind kind = MoveKind::plain;
@@ -247,15 +271,8 @@ void unmake_move(int parent) {
     const int piece = lists.moved_piece[parent];
     const MoveKind kind = lists.move_kind[parent];
 
-    if (kind == MoveKind::castle_short || kind == MoveKind::castle_long) {
-        const int right = castle_right(c, kind == MoveKind::castle_short);
-        const CastlingPath path = castling_path(right);
-        p.board[path.king_to] = EMPTY;
-        p.board[path.rook_to] = EMPTY;
-        p.board[path.king_from] = static_cast<std::int8_t>(KING * c);
-        p.board[path.rook_from] = static_cast<std::int8_t>(ROOK * c);
-        replace_in_list(KING * c, path.king_to, path.king_from);
-        replace_in_list(ROOK * c, path.rook_to, path.rook_from);
+    if (kind == MoveKind::castle_short || kind == MoveKind::castle_long) [[unlikely]] {
+        unmake_castling(kind, c);
         return;
     }
     p.board[from] = static_cast<std::int8_t>(piece);

@@ -20,6 +20,14 @@ namespace {
 
 SearchState& s = search_state;
 
+// The trace lines, out of line and cold: a search without a trace never calls them, and
+// their argument set-up stays off the paths every node runs through.
+[[gnu::cold, gnu::noinline]] void trace_text(const char* text) { write_search_trace("%s", text); }
+template <typename... Numbers>
+[[gnu::cold, gnu::noinline]] void trace_numbers(const char* format, Numbers... numbers) {
+    write_search_trace(format, numbers...);
+}
+
 void take_current_move_as_best(int ply) {
     const int index = move_lists.move_index[ply];
     s.best_from[ply] = move_lists.move_from[ply][index];
@@ -73,7 +81,7 @@ void record_killer(int ply) {
 // The cut at the ply; false when the rules keep the parent's other moves searched.
 bool cut(int ply) {
     ++search_counters.cut_offs;
-    if (search_trace_on(ply)) write_search_trace(" Cut %d %d", ply, s.ply_score[ply]);
+    if (search_trace_on(ply)) trace_numbers(" Cut %d %d", ply, s.ply_score[ply]);
     record_killer(ply);
     if (ply == 2 && s.depth != settings.brute_force_depth) {
         if (s.depth == 1 && settings.magic_number == magic_no_first_iteration_cut) return false;
@@ -154,7 +162,7 @@ void minimax_update() {
     } else if (new_minimax && child >= 2) {
         // The best move follows the true minimax value even where the bound did not move.
         take_current_move_as_best(parent);
-        if (traced) write_search_trace(" (NBM-mms(%d))", s.mms[child]);
+        if (traced) trace_numbers(" (NBM-mms(%d))", s.mms[child]);
     } else if (parent == 0 && !on_board(s.best_from[0])) {
         // A root move whose loss equals the root's starting bound (an extinction two plies
         // on scores exactly 30000) still leaves the engine a move to play.
@@ -162,21 +170,21 @@ void minimax_update() {
         copy_line(parent, child);
         new_bound = true;
     }
-    if (new_bound && traced) write_search_trace(" NBM(%d)", s.ply_score[child]);
+    if (new_bound && traced) trace_numbers(" NBM(%d)", s.ply_score[child]);
     if (child == 2) move_lists.prevalue[0][move_lists.move_index[0]] = s.mms[1];
     if (child == 1) {
         ++s.root_moves_finished;
         if (new_bound) new_best_root_move();
     }
-    if (traced) write_search_trace(" mmax %d %d", s.ply_score[child], s.ply_score[parent]);
+    if (traced) trace_numbers(" mmax %d %d", s.ply_score[child], s.ply_score[parent]);
 }
 
 void close_node() {
     minimax_update();
     int ply = position.ply;
-    if (ply >= 2 && search_trace_on(ply)) write_search_trace(" Ecut");
+    if (ply >= 2 && search_trace_on(ply)) trace_text(" Ecut");
     while (ply >= 2 && refutes_parent(ply)) {
-        if (search_trace_on(ply)) write_search_trace("! %d %d", s.ply_score[ply], s.ply_score[ply - 2]);
+        if (search_trace_on(ply)) trace_numbers("! %d %d", s.ply_score[ply], s.ply_score[ply - 2]);
         if (!cut(ply)) break;
         ply = position.ply;
     }
@@ -187,7 +195,7 @@ void backup_step() {
     Position& p = position;
     const int child = p.ply;
     const bool traced = search_trace_on(child);
-    if (traced) write_search_trace(" UP");
+    if (traced) trace_text(" UP");
     std::int32_t score;
     int kind;
     if (s.backup_score == no_backup_score) {
@@ -197,12 +205,12 @@ void backup_step() {
         } else {
             score = s.mms[child];
             kind = kind_no_score;
-            if (traced) write_search_trace("-mms:%d", score);
+            if (traced) trace_numbers("-mms:%d", score);
         }
     } else {
         score = s.backup_score;
         kind = kind_searched;
-        if (traced) write_search_trace("<>:%d", score);
+        if (traced) trace_numbers("<>:%d", score);
     }
     if (s.evaluated[child] != 0) kind += 10;
     if (s.pseudo_move == 0) hash_store(HashNode{child, s.depth, traced}, s.best_from[child], s.best_to[child], score, kind);

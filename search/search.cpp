@@ -34,6 +34,14 @@ namespace {
 
 SearchState& s = search_state;
 
+// The trace lines, out of line and cold: a search without a trace never calls them, and
+// their argument set-up stays off the paths every node runs through.
+[[gnu::cold, gnu::noinline]] void trace_text(const char* text) { write_search_trace("%s", text); }
+template <typename... Numbers>
+[[gnu::cold, gnu::noinline]] void trace_numbers(const char* format, Numbers... numbers) {
+    write_search_trace(format, numbers...);
+}
+
 // The offsets of the prevalue categories: moves the table proposes, then the captures.
 constexpr std::int32_t table_move_category = 30000;
 constexpr std::int32_t capture_category = 15000;
@@ -64,7 +72,7 @@ void add_extension_credit_of_move(int parent, int child) {
         s.extension_credit[child] += n == 1 ? 40 : 60 / n;
 }
 
-void draw_opening_noise() {
+[[gnu::noinline]] void draw_opening_noise() {
     const int h = s.home_rank_count;
     const std::int32_t r = next_random();
     if (h < 6) {
@@ -99,7 +107,7 @@ void extend_or_reduce(int child, int parent) {
             ++s.horizon;
             ++s.selective_limit;
             ++search_counters.extension_full;
-            if (search_trace_on(child)) write_search_trace(" fsp+1=%d", s.horizon);
+            if (search_trace_on(child)) trace_numbers(" fsp+1=%d", s.horizon);
         }
     }
     if (child < s.horizon && s.reduction_credit[child] > 1 && settings.bishop_pair != bishop_pair_no_reduction) {
@@ -107,14 +115,14 @@ void extend_or_reduce(int child, int parent) {
         --s.horizon;
         --s.selective_limit;
         ++search_counters.lmr;
-        if (search_trace_on(child)) write_search_trace(" LMR=%d", s.horizon);
+        if (search_trace_on(child)) trace_numbers(" LMR=%d", s.horizon);
     }
     if (child >= s.horizon && s.in_check[child] == 0 && material_difference(child) < 1300) {
         while (s.extension_credit[child] >= s.dynamic_limit) {
             s.extension_credit[child] -= s.dynamic_limit;
             raise_selective_limit();
             ++search_counters.sel;
-            if (search_trace_on(child)) write_search_trace(" LastPly=%d", s.selective_limit);
+            if (search_trace_on(child)) trace_numbers(" LastPly=%d", s.selective_limit);
         }
     }
 }
@@ -129,7 +137,7 @@ void second_selective_extension(int ply) {
         s.extension_credit[ply] -= s.dynamic_limit;
         raise_selective_limit();
         ++search_counters.sel;
-        if (search_trace_on(ply)) write_search_trace(" lastply=%d", s.selective_limit);
+        if (search_trace_on(ply)) trace_numbers(" lastply=%d", s.selective_limit);
     }
 }
 
@@ -228,7 +236,7 @@ bool stand_pat(int child, int parent) {
     if (s.selective_limit == child + 1) {
         s.selective_limit = child;
         ++search_counters.fsp_minus_1;
-        if (search_trace_on(child)) write_search_trace(" fsp-1=%d", s.selective_limit);
+        if (search_trace_on(child)) trace_numbers(" fsp-1=%d", s.selective_limit);
     }
     return false;
 }
@@ -307,7 +315,7 @@ void forward_step(int mode) {
         p.side_to_move = static_cast<std::int8_t>(-mover);
         s.pseudo_move = 1;
         ++search_counters.pseudo_moves;
-        if (search_trace_on(child)) write_search_trace(" pseudomove");
+        if (search_trace_on(child)) trace_text(" pseudomove");
         return;
     }
     ++s.legal_moves_searched[parent];
@@ -339,7 +347,7 @@ void forward_step(int mode) {
     const bool selective_zone = child >= s.horizon;
     attack_passes(selective_zone);
     s.in_check[child] = generator.check.check_step != 0 ? 1 : 0;
-    if (s.in_check[child] != 0 && search_trace_on(child)) write_search_trace(" Check!");
+    if (s.in_check[child] != 0 && search_trace_on(child)) trace_text(" Check!");
     bool filter = false;
     const bool quiet_tested = selective_zone && s.in_check[child] == 0;
     if (quiet_tested && quiet_test() == 1) {
@@ -374,7 +382,7 @@ void forward_step(int mode) {
 
     if (filter && move_lists.move_count[child] == 0) {
         // No forcing move to look at: the static value stands.
-        if (search_trace_on(child)) write_search_trace(" ///No-sel-moves///");
+        if (search_trace_on(child)) trace_text(" ///No-sel-moves///");
         decide(child, s.ply_score[child]);
     }
 }
@@ -443,17 +451,17 @@ void finish_node(int ply) {
     if (s.legal_moves_searched[ply] == 0) {
         if (s.evaluated[ply] != 0) {
             s.mms[ply] = s.ply_score[ply];
-            if (search_trace_on(ply)) write_search_trace(" mms-set-to:%d", s.mms[ply]);
+            if (search_trace_on(ply)) trace_numbers(" mms-set-to:%d", s.mms[ply]);
         } else if (s.in_check[ply] != 0) {
             s.ply_score[ply] = s.mms[ply] = s.initial_score[ply];
         } else {
             s.ply_score[ply] = s.mms[ply] = s.draw_score;
             ++s.stalemates_found;
-            if (search_trace_on(ply)) write_search_trace(" v=stalemate2");
+            if (search_trace_on(ply)) trace_text(" v=stalemate2");
         }
     } else if (s.evaluated[ply] != 0 && (s.mms[ply] > mate_score || s.mms[ply] < -mate_score)) {
         s.mms[ply] = s.ply_score[ply];
-        if (search_trace_on(ply)) write_search_trace(" mms-set-to:%d", s.mms[ply]);
+        if (search_trace_on(ply)) trace_numbers(" mms-set-to:%d", s.mms[ply]);
     }
     close_node();
 }
@@ -466,7 +474,7 @@ void evaluate_leaf(int ply) {
         } else {
             value = s.draw_score;
             ++s.stalemates_found;
-            if (search_trace_on(ply)) write_search_trace(" v=stalemate");
+            if (search_trace_on(ply)) trace_text(" v=stalemate");
         }
     } else if (s.evaluated[ply] != 0) {
         // The stand pat of this very forward step scored the position; its move pass
@@ -562,7 +570,7 @@ void run_iteration() {
             const bool window_closed = child >= 2 && std::abs(s.ply_score[ply] - s.ply_score[ply - 1]) < 6 &&
                                        std::abs(s.ply_score[ply]) < mate_bound;
             if (window_closed) {
-                if (search_trace_on(child)) write_search_trace(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
+                if (search_trace_on(child)) trace_numbers(" ScAgree=%d,%d", s.ply_score[ply], s.ply_score[ply - 1]);
                 backup_step();
                 backup_step();
             }
