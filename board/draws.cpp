@@ -191,7 +191,7 @@ bool material_draw(int ply, bool captured) {
 
 }  // namespace
 
-NodeDecision recognise_draw_or_win() {
+[[gnu::hot]] NodeDecision recognise_draw_or_win() {
     const int ply = position.ply;
     if (ply < 1 || ply > max_ply) return std::nullopt;  // no move made into this ply
     const int parent = ply - 1;

@@ -172,7 +172,7 @@ KeyPair settle_record(PlyState& state, int from, int to) {
 
 }  // namespace
 
-void make_move(int parent) {
+[[gnu::hot]] void make_move(int parent) {
 #ifdef VELMORA_SELF_CHECK
     const PositionCheck check(Step::make, parent);
 #endif
@@ -257,7 +257,7 @@ void make_move(int parent) {
     state.key2 = keys.key2;
 }
 
-void unmake_move(int parent) {
+[[gnu::hot]] void unmake_move(int parent) {
 #ifdef VELMORA_SELF_CHECK
     const PositionCheck check(Step::unmake, parent);
 #endif

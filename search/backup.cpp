@@ -143,7 +143,7 @@ int destination_of_ply_move(int ply) {
     return destination(move_lists.move_from[ply][index], move_lists.move_to[ply][index], side);
 }
 
-void minimax_update() {
+[[gnu::hot]] void minimax_update() {
     const int child = position.ply;
     const int parent = child - 1;
     const bool white_to_move = position.side_to_move == WHITE;  // so the parent minimises
@@ -179,7 +179,7 @@ void minimax_update() {
     if (traced) trace_numbers(" mmax %d %d", s.ply_score[child], s.ply_score[parent]);
 }
 
-void close_node() {
+[[gnu::hot]] void close_node() {
     minimax_update();
     int ply = position.ply;
     if (ply >= 2 && search_trace_on(ply)) trace_text(" Ecut");
@@ -191,7 +191,7 @@ void close_node() {
     backup_step();
 }
 
-void backup_step() {
+[[gnu::hot]] void backup_step() {
     Position& p = position;
     const int child = p.ply;
     const bool traced = search_trace_on(child);

@@ -261,7 +261,7 @@ void decide(int ply, std::int32_t value) {
 
 }  // namespace
 
-void forward_step(int mode) {
+[[gnu::hot]] void forward_step(int mode) {
     Position& p = position;
     const int parent = p.ply;
     const int child = parent + 1;
@@ -512,7 +512,7 @@ bool checkpoint_stops() {
 
 }  // namespace
 
-void run_iteration() {
+[[gnu::hot]] void run_iteration() {
     Position& p = position;
     const IterationStart start{s.best_from[0], s.best_to[0], s.previous_iteration_score};
     s.horizon = s.depth;

@@ -359,7 +359,7 @@ void reset_hash_counters() {
     c.pre_va = c.pre_va_hit = c.read_ok_final = 0;
 }
 
-void hash_store(const HashNode& node, int from, int to, std::int32_t score, int kind) {
+[[gnu::hot]] void hash_store(const HashNode& node, int from, int to, std::int32_t score, int kind) {
     if (!hashtables_on()) return;
     if (score < -mate_score || score > mate_score) {
         if (tracing(node)) std::fprintf(hash_trace.file, " (HwriteFejlScore=%d", static_cast<int>(score));
@@ -404,7 +404,7 @@ void hash_store(const HashNode& node, int from, int to, std::int32_t score, int 
     ++hash_counters.write;
 }
 
-ProbeResult hash_probe(const HashNode& node) {
+[[gnu::hot]] ProbeResult hash_probe(const HashNode& node) {
     HashEntry& slot = hash_table.probe_buffer;
     if (!hashtables_on()) {
         slot.from = 0;
