@@ -333,17 +333,21 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
 // Along the fixed steps of an orthodox descriptor, in its order; the piece weighed as
 // `code`, the piece whose lines they are, when it stands there (in the orthodox game always),
 // or as the piece that does.
+// Another piece on these lines (a fairy game's) is rare: kept out of the hot path.
+template <int side, int... steps>
+[[gnu::noinline, gnu::cold]] void other_slider_along(int square) {
+    SliderWalk w = start_slider<side>(square);
+    (slider_line<side>(w, steps), ...);
+    finish_slider<side>(w);
+}
+
 template <int side, int code, int... steps>
 void slider_activity_along(int square) {
-    if (side * position.board[static_cast<std::size_t>(square)] == code) {
-        SliderWalk w = start_slider<side, code>(square);
-        (slider_line<side, code>(w, steps), ...);
-        finish_slider<side>(w);
-    } else {
-        SliderWalk w = start_slider<side>(square);
-        (slider_line<side>(w, steps), ...);
-        finish_slider<side>(w);
-    }
+    if (side * position.board[static_cast<std::size_t>(square)] != code) [[unlikely]]
+        return other_slider_along<side, steps...>(square);
+    SliderWalk w = start_slider<side, code>(square);
+    (slider_line<side, code>(w, steps), ...);
+    finish_slider<side>(w);
 }
 
 template <int side>
