@@ -132,10 +132,11 @@ constexpr int trap_penalty(int escapes) {
     return escapes == 1 ? trapped_one_escape : escapes == 0 ? trapped_no_escape : 0;
 }
 
-// `leaps`: the orthodox knight's targets from the square, in its descriptor's order;
-// nullptr walks the knight slot's descriptor step by step.
-template <int side>
-void knight_activity(int square, const LeapSet* leaps) {
+// `from_sets`: the targets are the orthodox knight's attack set from the square, in its
+// descriptor's order, all on the board; else the knight slot's descriptor is walked step
+// by step, off-board targets skipped.
+template <int side, bool from_sets>
+void knight_activity(int square) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
     const int entry = acc.mobility_sum;
@@ -173,9 +174,10 @@ void knight_activity(int square, const LeapSet* leaps) {
     const std::int8_t* items = nullptr;
     int base = 0;
     int count = 0;
-    if (leaps != nullptr) {
-        items = leaps->to.data();
-        count = leaps->count;
+    if constexpr (from_sets) {
+        const LeapSet& leaps = attack_sets.knight[static_cast<std::size_t>(square)];
+        items = leaps.to.data();
+        count = leaps.count;
     } else {
         const MoveDescriptor& descriptor = rules.descriptor[knight_descriptor];
         items = descriptor.bytes.data() + 1;
@@ -186,7 +188,7 @@ void knight_activity(int square, const LeapSet* leaps) {
     for (int k = 0; k < count; ++k) {
         const int t = base + items[k];
         const int cell = board[t];
-        if (cell == OFF_BOARD) continue;
+        if (!from_sets && cell == OFF_BOARD) continue;
         if (cell == EMPTY) {
             ++moves;
             if (safe_square<side>(t, KNIGHT)) acc.safe_square_sum += side;
@@ -333,17 +335,21 @@ void slider_activity(const MoveDescriptor& descriptor, int square) {
 // Along the fixed steps of an orthodox descriptor, in its order; the piece weighed as
 // `code`, the piece whose lines they are, when it stands there (in the orthodox game always),
 // or as the piece that does.
+// Another piece on these lines (a fairy game's) is rare: kept out of the hot path.
+template <int side, int... steps>
+[[gnu::noinline, gnu::cold]] void other_slider_along(int square) {
+    SliderWalk w = start_slider<side>(square);
+    (slider_line<side>(w, steps), ...);
+    finish_slider<side>(w);
+}
+
 template <int side, int code, int... steps>
 void slider_activity_along(int square) {
-    if (side * position.board[static_cast<std::size_t>(square)] == code) {
-        SliderWalk w = start_slider<side, code>(square);
-        (slider_line<side, code>(w, steps), ...);
-        finish_slider<side>(w);
-    } else {
-        SliderWalk w = start_slider<side>(square);
-        (slider_line<side>(w, steps), ...);
-        finish_slider<side>(w);
-    }
+    if (side * position.board[static_cast<std::size_t>(square)] != code) [[unlikely]]
+        return other_slider_along<side, steps...>(square);
+    SliderWalk w = start_slider<side, code>(square);
+    (slider_line<side, code>(w, steps), ...);
+    finish_slider<side>(w);
 }
 
 template <int side>
@@ -361,10 +367,10 @@ static_assert(orthodox_descriptors[queen_descriptor] == descriptor_of({7, -1, 9,
 
 }  // namespace
 
-void knight_activity_white(int square) { knight_activity<WHITE>(square, nullptr); }
-void knight_activity_black(int square) { knight_activity<BLACK>(square, nullptr); }
-void orthodox_knight_activity_white(int square) { knight_activity<WHITE>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
-void orthodox_knight_activity_black(int square) { knight_activity<BLACK>(square, &attack_sets.knight[static_cast<std::size_t>(square)]); }
+void knight_activity_white(int square) { knight_activity<WHITE, false>(square); }
+void knight_activity_black(int square) { knight_activity<BLACK, false>(square); }
+void orthodox_knight_activity_white(int square) { knight_activity<WHITE, true>(square); }
+void orthodox_knight_activity_black(int square) { knight_activity<BLACK, true>(square); }
 void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity<WHITE>(descriptor, square); }
 void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity<BLACK>(descriptor, square); }
 void orthodox_slider_activity_white(WalkKind kind, int square) { orthodox_slider_activity<WHITE>(kind, square); }

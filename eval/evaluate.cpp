@@ -125,9 +125,12 @@ constexpr int two_knights_draw_ply = 3;
 // sensible size every value is the same as in 32 bits.
 using Wide = std::int64_t;
 
+// Clamped to 32 bits; a value that fits, as every value does with sensible weights, is
+// told by one comparison.
 std::int32_t narrow(Wide value) {
-    return static_cast<std::int32_t>(std::clamp<Wide>(value, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max()));
+    const auto low = static_cast<std::int32_t>(value);
+    if (low == value) [[likely]] return low;
+    return value < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
 // What one side has, by list counts.
@@ -478,6 +481,13 @@ constexpr int centre_offset(int x) {
 }
 static_assert(centre_offset(1) == 3 && centre_offset(3) == 1 && centre_offset(4) == 0 && centre_offset(5) == 0 &&
               centre_offset(6) == 1 && centre_offset(8) == 3);
+// The same looked up, files and ranks 0..9 (0 for a missing royal piece's cell).
+constexpr std::array<std::int8_t, 10> centre_offsets = [] {
+    std::array<std::int8_t, 10> table{};
+    for (int x = 0; x < 10; ++x) table[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(centre_offset(x));
+    return table;
+}();
+int centre_offset_of(int x) { return centre_offsets[static_cast<std::size_t>(x)]; }
 
 // In a bare ending the king belongs where the pawns are.
 int pawns_around_file(int file) {
@@ -508,10 +518,10 @@ Wide king_placement(int phase) {
         g = king_centre_flat_phase - phase;
     }
     const Wide h = king_centre_turn_phase - phase - g;  // 3 up to phase 4, falling to -3 at phase 10
-    score -= weight * centre_offset(file_of(white_king)) * h / king_centre_divisor;
-    score -= weight * centre_offset(rank_of(white_king)) * h / king_centre_divisor;
-    score += weight * centre_offset(file_of(black_king)) * h / king_centre_divisor;
-    score += weight * centre_offset(rank_of(black_king)) * h / king_centre_divisor;
+    score -= weight * centre_offset_of(file_of(white_king)) * h / king_centre_divisor;
+    score -= weight * centre_offset_of(rank_of(white_king)) * h / king_centre_divisor;
+    score += weight * centre_offset_of(file_of(black_king)) * h / king_centre_divisor;
+    score += weight * centre_offset_of(rank_of(black_king)) * h / king_centre_divisor;
     return score;
 }
 

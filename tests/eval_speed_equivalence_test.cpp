@@ -4,7 +4,8 @@
 // afresh (the table is never emptied between positions or variants, so a key that missed
 // anything the structure terms read would show here as a hit with the wrong values); and
 // the pieces near the enemy king by the king-walk table, against the steps counted from
-// the position's own files and ranks.
+// the position's own files and ranks; and the stage totals' quick 32-bit clamp against the
+// plain clamp, at both ends.
 
 #include "board/legal_moves.hpp"
 #include "board/movegen.hpp"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -191,6 +193,32 @@ TEST_F(EvalSpeedEquivalenceTest, EvaluationWithTheTableIsTheEvaluationAfresh) {
         }
     });
     EXPECT_GT(visited, 500);
+}
+
+TEST_F(EvalSpeedEquivalenceTest, StageTotalsBeyond32BitsAreClampedAtBothEnds) {
+    // A mobility weight at either end of its type drives the running total past 32 bits:
+    // the mobility stage must hold the total clamped, as std::clamp would give it, and
+    // the groups before it must be untouched.
+    static constexpr std::int32_t weights[] = {std::numeric_limits<std::int32_t>::max(),
+                                               std::numeric_limits<std::int32_t>::min(), 19};
+    int visited = 0, high = 0, low = 0;
+    for_random_game_positions([&](const std::string& where) {
+        generate_node_moves();
+        settings.mobility_weight = weights[visited++ % 3];
+        search_state.nodes += 1;
+        evaluate();
+        if (!evaluation_breakdown().full) return;
+        const std::int64_t w = settings.mobility_weight;
+        const std::int64_t total = std::int64_t{eval_state.stage_pin_cover} +
+                                   (w * eval_acc.mobility_sum + w * (eval_acc.safe_square_sum / 2)) / 8;
+        const std::int64_t clamped = std::clamp<std::int64_t>(total, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(eval_state.stage_mobility, clamped) << where << " weight " << w;
+        high += total > std::numeric_limits<std::int32_t>::max();
+        low += total < std::numeric_limits<std::int32_t>::min();
+    });
+    EXPECT_GT(high, 0);
+    EXPECT_GT(low, 0);
 }
 
 TEST_F(EvalSpeedEquivalenceTest, PiecesNearTheKingCountTheKingWalkOfFilesAndRanks) {
