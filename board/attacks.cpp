@@ -308,6 +308,28 @@ bool orthodox_line_pieces_and_knight() {
     return (difference | (have ^ want)) == 0;
 }
 
+// orthodox_line_pieces_and_knight() for the descriptors as they stand, asked again only
+// for a new set of them (a new descriptor serial).
+struct OrthodoxLinePiecesCache {
+    std::uint32_t serial = 0;
+    bool made = false;
+    bool orthodox = false;
+};
+OrthodoxLinePiecesCache orthodox_line_pieces_cache;
+
+bool orthodox_line_pieces_now() {
+    OrthodoxLinePiecesCache& cache = orthodox_line_pieces_cache;
+    if (!cache.made || cache.serial != rules.descriptor_serial) [[unlikely]]
+        cache = {rules.descriptor_serial, true, orthodox_line_pieces_and_knight()};
+#ifdef VELMORA_SELF_CHECK
+    if (cache.orthodox != orthodox_line_pieces_and_knight()) {
+        std::fprintf(stderr, "self-check: the descriptors were written without a new serial\n");
+        std::abort();
+    }
+#endif
+    return cache.orthodox;
+}
+
 // Lists 0..3 follow the rook steps, 4..7 the bishop steps, 9 and 10 hold White's and
 // Black's knight-slot attackers; 8 stays empty.
 constexpr int ray_lists = 8;
@@ -324,17 +346,25 @@ constexpr std::int32_t no_white_capturer = 9999;
 constexpr std::int32_t no_black_capturer = -9999;
 
 // Attackers of one line (or one colour's knights), nearest first, with the number of
-// them that have already captured. Only the entries below `count` are ever read, so a
-// fresh list sets the two counters and leaves the values as they are.
+// them that have already captured. The entry at `count` is kept 0, which neither colour
+// captures with, so the next attacker may be read without asking whether one is left;
+// the entries beyond it are never read, and a fresh list leaves them as they are.
 struct ExchangeList {
-    std::array<std::int32_t, exchange_list_capacity> value;
+    std::array<std::int32_t, exchange_list_capacity + 1> value;
     int count;
     int used;
 
-    void reset() { count = used = 0; }
-    void append(std::int32_t v) {
-        if (count < exchange_list_capacity) value[count++] = v;
+    void reset() {
+        count = used = 0;
+        value[0] = 0;
     }
+    void append(std::int32_t v) {
+        if (count < exchange_list_capacity) {
+            value[static_cast<std::size_t>(count++)] = v;
+            value[static_cast<std::size_t>(count)] = 0;
+        }
+    }
+    std::int32_t next() const { return value[static_cast<std::size_t>(used)]; }  // 0 when none is left
     bool has_front() const { return used < count; }
     std::int32_t front() const { return value[used]; }
     bool has_behind() const { return used + 1 < count; }
@@ -398,8 +428,9 @@ void collect_listed_knights(ExchangeList& list, const std::int8_t* board, const 
 }
 
 // The same for the orthodox knight, rook and bishop: the knights from the piece lists,
-// the lines in the order of their descriptors.
-void collect_orthodox_attackers(ExchangeLists& lists, int square) {
+// the lines in the order of their descriptors, each written out (a walk of its own
+// predicts its branches better than one loop for all eight).
+[[gnu::always_inline]] inline void collect_orthodox_attackers(ExchangeLists& lists, int square) {
     const std::int8_t* board = position.board.data();
     collect_listed_knights(lists[white_knights], board, position.list_of(KNIGHT), KNIGHT, square);
     collect_listed_knights(lists[black_knights], board, position.list_of(-KNIGHT), -KNIGHT, square);
@@ -437,6 +468,31 @@ void collect_attackers(ExchangeLists& lists, int square) {
         const int step = bishop.steps[static_cast<std::size_t>(k)];
         if (step != 0) collect_bishop_ray(lists[static_cast<std::size_t>(4 + k)], board, square, step);
     }
+}
+
+// choose_capturers without a branch on each list: every list's next entry is read (0
+// for one that is used up), and a value of the other colour or of 0 counts as worth
+// no_white_capturer, which is never taken. The same choices, the earlier list winning a tie.
+void choose_capturers_at_once(const ExchangeLists& lists, Capturer& white, Capturer& black) {
+    std::int32_t white_value = no_white_capturer;
+    std::int32_t black_worth = -no_black_capturer;  // the value without its sign
+    int white_list = -1;
+    int black_list = -1;
+    const auto offer = [&](std::int32_t v, int k, bool white_may, bool black_may) {
+        const std::int32_t as_white = white_may && v > 0 ? v : no_white_capturer;
+        const std::int32_t as_black = black_may && v < 0 ? -v : -no_black_capturer;
+        const bool white_takes = as_white < white_value;
+        const bool black_takes = as_black < black_worth;
+        white_value = white_takes ? as_white : white_value;
+        white_list = white_takes ? k : white_list;
+        black_worth = black_takes ? as_black : black_worth;
+        black_list = black_takes ? k : black_list;
+    };
+    offer(lists[white_knights].next(), white_knights, true, false);
+    offer(lists[black_knights].next(), black_knights, false, true);
+    for (int k = 0; k < ray_lists; ++k) offer(lists[static_cast<std::size_t>(k)].next(), k, true, true);
+    white = {white_value, white_list};
+    black = {-black_worth, black_list};
 }
 
 // Each colour's cheapest attacker that may capture now: its next knight, or the nearest
@@ -483,30 +539,39 @@ void avoid_uncovering(ExchangeLists& lists, Capturer& first, Capturer& reply, in
     ++line.used;
 }
 
-}  // namespace
+// The trace's lines, out of the exchange's way.
+[[gnu::cold]] [[gnu::noinline]] void trace_cheapest_worth_one() { std::printf("\n wwwwwwwwwwwwwwwwwwwwwwwwwmin=1 "); }
+[[gnu::cold]] [[gnu::noinline]] void trace_white_capture(std::int32_t capturer, std::int32_t captured,
+                                                         std::int32_t best_for_white, std::int32_t best_for_black,
+                                                         std::int32_t balance) {
+    std::printf("\n w-cap wmin=%d piece=%d accwmin=%d accbmin=%d value=%d \n", capturer, captured, best_for_white,
+                best_for_black, balance);
+}
+[[gnu::cold]] [[gnu::noinline]] void trace_black_capture(std::int32_t capturer, std::int32_t captured,
+                                                         std::int32_t best_for_white, std::int32_t best_for_black,
+                                                         std::int32_t balance) {
+    std::printf("\n b-cap bmin=%d piece=%d accwmin=%d accbmin=%d value=%d ", capturer, captured, best_for_white,
+                best_for_black, balance);
+}
 
-std::int32_t static_exchange(int square) {
-    if (!on_board(square)) return 0;
-    ExchangeLists lists;
-    for (ExchangeList& list : lists) list.reset();
-    const bool orthodox = generator.plain_walks == 0 && orthodox_line_pieces_and_knight();
-    if (orthodox) collect_orthodox_attackers(lists, square);
-    else collect_attackers(lists, square);
-
-    const std::int32_t w0 = signed_value(position.board[square]);
+// The exchange on a square once its attackers are collected; `w0` is the occupant's
+// signed value. `at_once` chooses the capturers without a branch on each list.
+template <bool at_once>
+[[gnu::always_inline]] inline std::int32_t settle_exchange(ExchangeLists& lists, std::int32_t w0, bool trace) {
     const bool white_first = w0 <= 0;
     // Values are White's gain negated: a lower balance is better for White.
     std::int32_t best_for_white = white_first ? 0 : w0;
     std::int32_t best_for_black = white_first ? w0 : 0;
     std::int32_t balance = 0;
     std::int32_t occupant = w0;
-    const bool trace = settings.magic_number == magic_exchange_trace && square == exchange_trace_square;
 
     for (;;) {
         Capturer white;
         Capturer black;
-        choose_capturers(lists, white, black);
-        if (trace && white.value == 1) std::printf("\n wwwwwwwwwwwwwwwwwwwwwwwwwmin=1 ");
+        if constexpr (at_once) choose_capturers_at_once(lists, white, black);
+        else choose_capturers(lists, white, black);
+        if (trace && white.value == 1) [[unlikely]]
+            trace_cheapest_worth_one();
         if (white.list < 0 && black.list < 0) return std::abs(white_first ? best_for_white : best_for_black);
         if (white.list >= 0) ++lists[white.list].used;
         if (black.list >= 0) ++lists[black.list].used;
@@ -519,9 +584,8 @@ std::int32_t static_exchange(int square) {
                 const std::int32_t captured = occupant;
                 balance += occupant;
                 occupant = white.value;
-                if (trace)
-                    std::printf("\n w-cap wmin=%d piece=%d accwmin=%d accbmin=%d value=%d \n", white.value, captured,
-                                best_for_white, best_for_black, balance);
+                if (trace) [[unlikely]]
+                    trace_white_capture(white.value, captured, best_for_white, best_for_black, balance);
             }
             if (best_for_black < balance) {
                 if (balance >= best_for_white) {
@@ -537,9 +601,8 @@ std::int32_t static_exchange(int square) {
                 const std::int32_t captured = occupant;
                 balance += occupant;
                 occupant = black.value;
-                if (trace)
-                    std::printf("\n b-cap bmin=%d piece=%d accwmin=%d accbmin=%d value=%d ", black.value, captured,
-                                best_for_white, best_for_black, balance);
+                if (trace) [[unlikely]]
+                    trace_black_capture(black.value, captured, best_for_white, best_for_black, balance);
             }
             if (balance < best_for_white) {
                 if (best_for_black >= balance) {
@@ -555,6 +618,27 @@ std::int32_t static_exchange(int square) {
             return result;
     }
 }
+
+// `plain`: the descriptors compared at every call and every list scanned in turn, as
+// the equivalence tests want them; else their verdict kept per set of descriptors and
+// the capturers chosen at once.
+template <bool plain>
+std::int32_t exchange_on(int square) {
+    if (!on_board(square)) return 0;
+    ExchangeLists lists;
+    for (ExchangeList& list : lists) list.reset();
+    const bool orthodox =
+        generator.plain_walks == 0 && (plain ? orthodox_line_pieces_and_knight() : orthodox_line_pieces_now());
+    if (orthodox) collect_orthodox_attackers(lists, square);
+    else collect_attackers(lists, square);
+    const bool trace = settings.magic_number == magic_exchange_trace && square == exchange_trace_square;
+    return settle_exchange<!plain>(lists, signed_value(position.board[square]), trace);
+}
+
+}  // namespace
+
+std::int32_t static_exchange(int square) { return exchange_on<false>(square); }
+std::int32_t plain_static_exchange(int square) { return exchange_on<true>(square); }
 
 std::int32_t static_exchange_after(int from, int square, int piece, int passed) {
     std::int8_t* board = position.board.data();

@@ -57,6 +57,9 @@ extern QuietState quiet_state;
 // piece wins by capturing there first, when either side may stop capturing at any time.
 // Reads only the board: the attackers are collected along the active descriptors' steps.
 std::int32_t static_exchange(int square);
+// The same, the descriptors compared at every call and the lists looked at one by one
+// each round for the cheapest capturers; the equivalence tests compare the two.
+std::int32_t plain_static_exchange(int square);
 // The same for a move not yet made: `piece` set on `square`, `from` emptied, and also
 // `passed` (an en-passant victim's square) when it is not 0, on the board that is put back
 // afterwards. What the opponent wins back there after the move.
