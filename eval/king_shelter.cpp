@@ -609,6 +609,12 @@ struct DevelopmentHalves {
 };
 DevelopmentHalves development_halves;
 
+// Out of line: a half found kept runs none of its rows.
+template <Half H>
+[[gnu::noinline]] std::int32_t rows_of_half() {
+    return sum_of_half<H>(std::make_index_sequence<std::size(development_rows)>{});
+}
+
 template <int side>
 std::int32_t half_sum() {
     constexpr Half half = side == WHITE ? Half::white : Half::black;
@@ -619,7 +625,7 @@ std::int32_t half_sum() {
     HalfSum& slot = development_halves.kept[side == WHITE ? 0 : 1][static_cast<std::size_t>(mixed >> 54)];
     if (slot.key == key) return slot.sum;
     slot.key = key;
-    slot.sum = sum_of_half<half>(std::make_index_sequence<std::size(development_rows)>{});
+    slot.sum = rows_of_half<half>();
     return slot.sum;
 }
 static_assert(DevelopmentHalves::size == 1024, "the slot is the top ten bits of the mix");
