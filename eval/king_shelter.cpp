@@ -570,8 +570,35 @@ std::int32_t sum_of_half(std::index_sequence<R...>) {
     return ((half_of_row<R>() == H ? row_change<R>() : 0) + ...);
 }
 
-// What a half's rows read: the cells of its four ranks, and the squares of its side's
-// first queen and first two rooks with its two castling rights.
+// The cells of a half's four ranks that its rows read, as a byte mask per rank (the
+// half's first rank in ranks[0]); a cell no row of the half reads is left out of its key.
+struct CellMask {
+    std::array<std::uint64_t, 4> ranks{};
+};
+
+template <Half H, std::size_t... R>
+constexpr CellMask cells_read(std::index_sequence<R...>) {
+    CellMask mask;
+    const int first_rank = H == Half::white ? 1 : 5;
+    const auto add = [&](const Condition& condition) {
+        for (std::size_t i = 0; i < condition.count; ++i) {
+            const Test& t = condition.tests[i];
+            if (t.subject != Subject::cells) continue;
+            for (const std::int8_t square : t.squares) {
+                if (square == 0) continue;
+                const int rank = square / 10 - 1, file = square % 10;
+                mask.ranks[static_cast<std::size_t>(rank - first_rank)] |= std::uint64_t{0xFF} << (8 * (file - 1));
+            }
+        }
+    };
+    ((half_of_row<R>() == H ? (add(development_rows[R].when), add(development_rows[R].stricter)) : void()), ...);
+    return mask;
+}
+template <Half H>
+inline constexpr CellMask cells_read_by = cells_read<H>(std::make_index_sequence<std::size(development_rows)>{});
+
+// What a half's rows read: the cells of its four ranks that they test, and the squares
+// of its side's first queen and first two rooks with its two castling rights.
 struct HalfKey {
     std::array<std::uint64_t, 4> ranks{};
     std::uint64_t extra = 0;
@@ -583,8 +610,11 @@ HalfKey half_key() {
     const Position& p = position;
     HalfKey key;
     const std::int8_t* first = p.board.data() + (side == WHITE ? A1 : A1 + 40);
-    for (std::size_t rank = 0; rank < key.ranks.size(); ++rank)
+    constexpr CellMask read = cells_read_by<side == WHITE ? Half::white : Half::black>;
+    for (std::size_t rank = 0; rank < key.ranks.size(); ++rank) {
         std::memcpy(&key.ranks[rank], first + 10 * rank, sizeof key.ranks[rank]);
+        key.ranks[rank] &= read.ranks[rank];
+    }
     const PieceList& queens = p.list_of(QUEEN * side);
     const PieceList& rooks = p.list_of(ROOK * side);
     const PlyState& rights = p.ply_state(p.ply);
