@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -509,6 +510,156 @@ std::int32_t sum_of_rows(std::index_sequence<R...>) {
     return (row_change<R>() + ...);
 }
 
+// ---------------------------------------------------------------------------------------
+// The rows by half of the board
+//
+// Most rows read only White's four ranks (with White's first queen and rooks and its
+// castling rights) or only Black's. A half's sum is kept by what its rows read, so a
+// position whose half stands as in an earlier one adds it without testing a row; the
+// rows that read both halves or a king's file are tested every time.
+// ---------------------------------------------------------------------------------------
+
+enum class Half : std::uint8_t { none, white, black, both };
+
+constexpr Half joined(Half a, Half b) {
+    if (a == Half::none) return b;
+    if (b == Half::none || a == b) return a;
+    return Half::both;
+}
+
+// The first queen and the first two rooks of the half's side are the list entries a
+// half's key holds; a row reading any other entry counts as reading both halves.
+constexpr bool entry_in_key(const Test& t) {
+    const int code = t.code < 0 ? -t.code : t.code;
+    return (code == QUEEN && t.entry == 0) || (code == ROOK && t.entry <= 1);
+}
+
+constexpr Half half_of_test(const Test& t) {
+    switch (t.subject) {
+        case Subject::cells: {
+            Half half = Half::none;
+            for (const std::int8_t square : t.squares)
+                if (square != 0) half = joined(half, square / 10 - 1 <= 4 ? Half::white : Half::black);
+            return half;
+        }
+        case Subject::listed:
+            if (!entry_in_key(t)) return Half::both;
+            return t.code > 0 ? Half::white : Half::black;
+        case Subject::castles: return white_right(t.code) ? Half::white : Half::black;
+        case Subject::royal: return Half::both;
+    }
+    return Half::both;
+}
+
+constexpr Half half_of_condition(const Condition& condition) {
+    Half half = Half::none;
+    for (std::size_t i = 0; i < condition.count; ++i) half = joined(half, half_of_test(condition.tests[i]));
+    return half;
+}
+
+// An empty condition reads nothing: such a row goes with White's half.
+template <std::size_t R>
+constexpr Half half_of_row() {
+    constexpr const Row& row = development_rows[R];
+    const Half half = joined(half_of_condition(row.when), row.has_stricter ? half_of_condition(row.stricter) : Half::none);
+    return half == Half::none ? Half::white : half;
+}
+
+template <Half H, std::size_t... R>
+std::int32_t sum_of_half(std::index_sequence<R...>) {
+    return ((half_of_row<R>() == H ? row_change<R>() : 0) + ...);
+}
+
+// The cells of a half's four ranks that its rows read, as a byte mask per rank (the
+// half's first rank in ranks[0]); a cell no row of the half reads is left out of its key.
+struct CellMask {
+    std::array<std::uint64_t, 4> ranks{};
+};
+
+template <Half H, std::size_t... R>
+constexpr CellMask cells_read(std::index_sequence<R...>) {
+    CellMask mask;
+    const int first_rank = H == Half::white ? 1 : 5;
+    const auto add = [&](const Condition& condition) {
+        for (std::size_t i = 0; i < condition.count; ++i) {
+            const Test& t = condition.tests[i];
+            if (t.subject != Subject::cells) continue;
+            for (const std::int8_t square : t.squares) {
+                if (square == 0) continue;
+                const int rank = square / 10 - 1, file = square % 10;
+                mask.ranks[static_cast<std::size_t>(rank - first_rank)] |= std::uint64_t{0xFF} << (8 * (file - 1));
+            }
+        }
+    };
+    ((half_of_row<R>() == H ? (add(development_rows[R].when), add(development_rows[R].stricter)) : void()), ...);
+    return mask;
+}
+template <Half H>
+inline constexpr CellMask cells_read_by = cells_read<H>(std::make_index_sequence<std::size(development_rows)>{});
+
+// What a half's rows read: the cells of its four ranks that they test, and the squares
+// of its side's first queen and first two rooks with its two castling rights.
+struct HalfKey {
+    std::array<std::uint64_t, 4> ranks{};
+    std::uint64_t extra = 0;
+    bool operator==(const HalfKey&) const = default;
+};
+
+template <int side>
+HalfKey half_key() {
+    const Position& p = position;
+    HalfKey key;
+    const std::int8_t* first = p.board.data() + (side == WHITE ? A1 : A1 + 40);
+    constexpr CellMask read = cells_read_by<side == WHITE ? Half::white : Half::black>;
+    for (std::size_t rank = 0; rank < key.ranks.size(); ++rank) {
+        std::memcpy(&key.ranks[rank], first + 10 * rank, sizeof key.ranks[rank]);
+        key.ranks[rank] &= read.ranks[rank];
+    }
+    const PieceList& queens = p.list_of(QUEEN * side);
+    const PieceList& rooks = p.list_of(ROOK * side);
+    const PlyState& rights = p.ply_state(p.ply);
+    const bool may_short = (side == WHITE ? rights.castle_white_short : rights.castle_black_short) != 0;
+    const bool may_long = (side == WHITE ? rights.castle_white_long : rights.castle_black_long) != 0;
+    key.extra = std::uint64_t{static_cast<std::uint8_t>(queens.squares[0])} |
+                std::uint64_t{static_cast<std::uint8_t>(rooks.squares[0])} << 8 |
+                std::uint64_t{static_cast<std::uint8_t>(rooks.squares[1])} << 16 |
+                std::uint64_t{may_short} << 24 | std::uint64_t{may_long} << 25 | std::uint64_t{1} << 32;
+    return key;
+}
+
+struct HalfSum {
+    HalfKey key;  // extra 0: never written (a written key has bit 32 set)
+    std::int32_t sum = 0;
+};
+
+// The kept half sums, one table per half.
+struct DevelopmentHalves {
+    static constexpr int size = 1024;
+    std::array<std::array<HalfSum, size>, 2> kept{};
+};
+DevelopmentHalves development_halves;
+
+// Out of line: a half found kept runs none of its rows.
+template <Half H>
+[[gnu::noinline]] std::int32_t rows_of_half() {
+    return sum_of_half<H>(std::make_index_sequence<std::size(development_rows)>{});
+}
+
+template <int side>
+std::int32_t half_sum() {
+    constexpr Half half = side == WHITE ? Half::white : Half::black;
+    const HalfKey key = half_key<side>();
+    const std::uint64_t mixed = (key.ranks[0] ^ std::rotl(key.ranks[1], 16) ^ std::rotl(key.ranks[2], 32) ^
+                                 std::rotl(key.ranks[3], 48) ^ key.extra) *
+                                0x9E3779B97F4A7C15ULL;
+    HalfSum& slot = development_halves.kept[side == WHITE ? 0 : 1][static_cast<std::size_t>(mixed >> 54)];
+    if (slot.key == key) return slot.sum;
+    slot.key = key;
+    slot.sum = rows_of_half<half>();
+    return slot.sum;
+}
+static_assert(DevelopmentHalves::size == 1024, "the slot is the top ten bits of the mix");
+
 }  // namespace
 
 std::int32_t king_shelter() {
@@ -522,9 +673,14 @@ std::int32_t development_pattern_sum() {
     return sum_of_rows(std::make_index_sequence<std::size(development_rows)>{});
 }
 
+std::int32_t development_sum_by_halves() {
+    return half_sum<WHITE>() + half_sum<BLACK>() +
+           sum_of_half<Half::both>(std::make_index_sequence<std::size(development_rows)>{});
+}
+
 std::int32_t opening_development() {
     // In 64 bits, so that no weight a settings file can hold makes the product overflow.
-    const std::int64_t scaled = std::int64_t{search_line.home_rank_count} * development_pattern_sum() *
+    const std::int64_t scaled = std::int64_t{search_line.home_rank_count} * development_sum_by_halves() *
                                 settings.open_weight / development_divisor;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();

@@ -11,3 +11,6 @@ std::int32_t opening_development();
 // The development pattern sum before that scaling (positive favours White), for the
 // console's breakdown and for tests.
 std::int32_t development_pattern_sum();
+// The same sum with each half of the board's rows kept by what they read: the opening
+// term's form.
+std::int32_t development_sum_by_halves();

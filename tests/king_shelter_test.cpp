@@ -14,9 +14,11 @@
 
 #include "engine_state.hpp"
 #include "position_mirror.hpp"
+#include "random_games.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -316,6 +318,58 @@ TEST_F(KingShelterTest, DevelopmentOfHandWorkedPositions) {
         load(mirrored_text(c.text), swapped_rights(c.rights));
         EXPECT_EQ(development_pattern_sum(), -c.sum) << mirrored_text(c.text);
         EXPECT_EQ(opening_development(), -c.scaled) << mirrored_text(c.text);
+    }
+}
+
+TEST_F(KingShelterTest, DevelopmentSumByHalvesIsThePlainSum) {
+    // The kept half sums against every row tested afresh, over pseudo-random game
+    // positions of every variant, each asked twice (the second finds its halves kept),
+    // then under each single castling right: a right is part of what a half's rows read,
+    // so a half kept under other rights must not be taken.
+    static constexpr std::array<std::string_view, 5> rights = {"KQkq", "K", "Q", "k", "q"};
+    int visited = 0;
+    random_games::for_each_position(2031, [&visited](const std::string& where) {
+        ++visited;
+        const PlyState saved = position.ply_state(position.ply);
+        EXPECT_EQ(development_sum_by_halves(), development_pattern_sum()) << where;
+        EXPECT_EQ(development_sum_by_halves(), development_pattern_sum()) << where << " (again)";
+        for (const std::string_view r : rights) {
+            set_rights(r);
+            EXPECT_EQ(development_sum_by_halves(), development_pattern_sum()) << where << " " << r;
+        }
+        position.ply_state(position.ply) = saved;
+    });
+    EXPECT_GT(visited, 500);
+}
+
+TEST_F(KingShelterTest, DevelopmentHalvesTellApartWhatTheirRowsRead) {
+    // Each pair stands alike on one half and differs on the other, or only in a side's
+    // first rook, which may stand on the other half: the pair's sums differ, and a half
+    // kept from one must not be taken for the other. Both orders, so either is kept first.
+    const char* const pairs[][2] = {
+        // A black knight on c6 against b8: only Black's half differs.
+        {"r1bqkbnr/pppppppp/2n5/8/8/8/PPPPPPPP/RNBQKBNR w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        // White's e-pawn on e3 against e2: only White's half differs.
+        {"rnbqkbnr/pppppppp/8/8/8/4P3/PPPP1PPP/RNBQKBNR w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        // White's only rook out on a5, or none: White's four ranks agree, its first rook not.
+        {"4k3/8/8/R7/8/8/8/4K3 w", "4k3/8/8/8/8/8/8/4K3 w"},
+        // Black's only rook down on d4, or none.
+        {"4k3/8/8/8/3r4/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b"},
+    };
+    search_state.home_rank_count = 8;
+    for (const auto& pair : pairs) {
+        std::array<std::int32_t, 2> plain{};
+        for (int i = 0; i < 2; ++i) {
+            load(pair[i], "KQkq");
+            plain[static_cast<std::size_t>(i)] = development_pattern_sum();
+        }
+        EXPECT_NE(plain[0], plain[1]) << pair[0];
+        for (int order = 0; order < 2; ++order)
+            for (int i = 0; i < 2; ++i) {
+                const int which = (i + order) % 2;
+                load(pair[which], "KQkq");
+                EXPECT_EQ(development_sum_by_halves(), plain[static_cast<std::size_t>(which)]) << pair[which];
+            }
     }
 }
 
