@@ -576,25 +576,35 @@ __attribute__((always_inline)) inline void attack_leaps(
         note_check(towards, w.from, w.enemy_royal, false);
 }
 
-template <int c, bool marks, int step>
-__attribute__((always_inline)) inline void move_line(SetWalk& w) {
+// The line steps of the orthodox sliders, each in its descriptor's order.
+constexpr std::array<int, 4> rook_lines = {-1, 10, 1, -10};
+constexpr std::array<int, 4> bishop_lines = {9, 11, -9, -11};
+constexpr std::array<int, 8> queen_lines = {-1, 9, 10, 11, 1, -9, -10, -11};
+
+// A slider's lines, one after the other: a loop rather than a copy per line, so that the
+// move pass stays small enough for the instruction cache.
+template <int c, bool marks>
+__attribute__((always_inline)) inline void move_lines(SetWalk& w, const int* steps, int line_count) {
     const std::int8_t* const board = w.board;
-    int to = w.from + step;
-    int cell;
-    while ((cell = board[to]) == EMPTY) {
-        if constexpr (marks) mark<c>(w.own, to, w.piece);
+    for (int k = 0; k < line_count; ++k) {
+        const int step = steps[k];
+        int to = w.from + step;
+        int cell;
+        while ((cell = board[to]) == EMPTY) {
+            if constexpr (marks) mark<c>(w.own, to, w.piece);
+            if (!w.in_check || w.evasion[to] == 1) w.append(to);
+            to += step;
+        }
+        if constexpr (marks) {
+            if (cell == OFF_BOARD) continue;
+            mark<c>(w.own, to, w.piece);
+            if (own_piece<c>(cell)) continue;  // defended, not a move
+        } else if (!enemy_piece<c>(cell)) {
+            continue;  // the border, or an own piece
+        }
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
-        to += step;
+        if (to == w.enemy_royal) generator.king_capture_found = 1;
     }
-    if constexpr (marks) {
-        if (cell == OFF_BOARD) return;
-        mark<c>(w.own, to, w.piece);
-        if (own_piece<c>(cell)) return;  // defended, not a move
-    } else if (!enemy_piece<c>(cell)) {
-        return;  // the border, or an own piece
-    }
-    if (!w.in_check || w.evasion[to] == 1) w.append(to);
-    if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
 
 template <int c, bool marks, bool royal>
@@ -618,8 +628,6 @@ __attribute__((always_inline)) inline void move_leaps(SetWalk& w, const LeapSet&
 
 template <int... steps>
 __attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
-template <int c, bool marks, int... steps>
-__attribute__((always_inline)) inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
 template <WalkKind kind>
@@ -637,9 +645,9 @@ __attribute__((always_inline)) inline void move_piece(SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
     else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
-    else if constexpr (kind == WalkKind::rook) move_lines<c, marks, -1, 10, 1, -10>(w);
-    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks, 9, 11, -9, -11>(w);
-    else if constexpr (kind == WalkKind::queen) move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
+    else if constexpr (kind == WalkKind::rook) move_lines<c, marks>(w, rook_lines.data(), 4);
+    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks>(w, bishop_lines.data(), 4);
+    else if constexpr (kind == WalkKind::queen) move_lines<c, marks>(w, queen_lines.data(), 8);
 }
 
 // One out-of-line copy of each single-piece walk keeps the generator's code small enough
@@ -717,12 +725,14 @@ __attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList&
     }
 }
 
-// The move pass of one piece list of one kind, the same way.
-template <int c, bool marks, WalkKind kind>
-__attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool freeze) {
+// The move pass of one piece list, on a local copy of the walk, which no mark written can
+// change, with the stops of walk_list: a royal capture found earlier, even by a past pass,
+// and a first move when that is all the pass asks for.
+template <int c, typename Piece>
+__attribute__((always_inline)) inline void move_each(SetWalk& walk, const PieceList& list, bool freeze, Piece piece_walk) {
+    SetWalk w = walk;
     const bool first_move_only = pass.first_move_only;
     for (int i = 0; i < list.count; ++i) {
-        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
         if (generator.king_capture_found == 1) break;
         if (first_move_only && w.count > 0) break;
         const int from = list.squares[static_cast<std::size_t>(i)];
@@ -730,18 +740,31 @@ __attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool
         w.from = from;
         w.piece = w.board[from];
         w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-        move_piece<c, marks, kind>(w);
+        piece_walk(w);
     }
+    walk.count = w.count;
+}
+
+// One out-of-line copy for the three sliders, their lines passed in, and one for each leaper.
+template <int c, bool marks>
+__attribute__((noinline)) void move_slider_list(SetWalk& w, const PieceList& list, bool freeze, const int* steps,
+                                                int line_count) {
+    move_each<c>(w, list, freeze, [&](SetWalk& p) __attribute__((always_inline)) { move_lines<c, marks>(p, steps, line_count); });
+}
+
+template <int c, bool marks, WalkKind kind>
+__attribute__((noinline)) void move_leaper_list(SetWalk& w, const PieceList& list, bool freeze) {
+    move_each<c>(w, list, freeze, [](SetWalk& p) __attribute__((always_inline)) { move_piece<c, marks, kind>(p); });
 }
 
 template <int c, bool marks>
 void move_list_of_kind(WalkKind kind, SetWalk& w, const PieceList& list, bool freeze) {
     switch (kind) {
-        case WalkKind::knight: move_list<c, marks, WalkKind::knight>(w, list, freeze); break;
-        case WalkKind::king: move_list<c, marks, WalkKind::king>(w, list, freeze); break;
-        case WalkKind::rook: move_list<c, marks, WalkKind::rook>(w, list, freeze); break;
-        case WalkKind::bishop: move_list<c, marks, WalkKind::bishop>(w, list, freeze); break;
-        case WalkKind::queen: move_list<c, marks, WalkKind::queen>(w, list, freeze); break;
+        case WalkKind::knight: move_leaper_list<c, marks, WalkKind::knight>(w, list, freeze); break;
+        case WalkKind::king: move_leaper_list<c, marks, WalkKind::king>(w, list, freeze); break;
+        case WalkKind::rook: move_slider_list<c, marks>(w, list, freeze, rook_lines.data(), 4); break;
+        case WalkKind::bishop: move_slider_list<c, marks>(w, list, freeze, bishop_lines.data(), 4); break;
+        case WalkKind::queen: move_slider_list<c, marks>(w, list, freeze, queen_lines.data(), 8); break;
         case WalkKind::steps: break;
     }
 }
@@ -1121,21 +1144,7 @@ __attribute__((noinline)) void attack_pieces_by_descriptors(int c) {
 }
 
 // The move pass when every piece is orthodox, outside the grid and pawn-freeze games:
-// the walks of walk_pieces below, in its order and with its stops, all by the sets in one
-// local context.
-template <int c, bool marks, WalkKind kind>
-__attribute__((always_inline)) inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
-    for (int i = 0; i < list.count; ++i) {
-        if (generator.king_capture_found == 1) break;
-        if (first_move_only && w.count > 0) break;
-        const int from = list.squares[static_cast<std::size_t>(i)];
-        w.from = from;
-        w.piece = w.board[from];
-        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-        move_piece<c, marks, kind>(w);
-    }
-}
-
+// the walks of walk_pieces below, in its order and with its stops, all by the sets.
 template <int c, bool marks>
 __attribute__((noinline)) void move_orthodox_pieces() {
     pawn_moves<c, marks>(position.list_of(PAWN * c));
@@ -1147,19 +1156,43 @@ __attribute__((noinline)) void move_orthodox_pieces() {
     w.count = count;
     w.filter = generator.filter_moves == 1;
     const bool first_move_only = pass.first_move_only;
-    move_each<c, marks, WalkKind::rook>(w, position.list_of(ROOK * c), first_move_only);
-    move_each<c, marks, WalkKind::bishop>(w, position.list_of(BISHOP * c), first_move_only);
-    move_each<c, marks, WalkKind::knight>(w, position.list_of(KNIGHT * c), first_move_only);
-    if (generator.king_capture_found == 1 || (first_move_only && w.count > 0)) {
-        count = static_cast<std::int16_t>(w.count);
-        return;
+    const auto stops = [&] { return generator.king_capture_found == 1 || (first_move_only && w.count > 0); };
+    // The sliders in one loop, for one copy of their walk: rooks, bishops, then the
+    // queens, before which come the knights and the royal piece.
+    const PieceList* const slider_lists[3] = {&position.list_of(ROOK * c), &position.list_of(BISHOP * c),
+                                              &position.list_of(QUEEN * c)};
+    const int* const slider_steps[3] = {rook_lines.data(), bishop_lines.data(), queen_lines.data()};
+    for (int g = 0; g < 3; ++g) {
+        if (g == 2) {
+            const PieceList& knights = position.list_of(KNIGHT * c);
+            for (int i = 0; i < knights.count; ++i) {
+                if (stops()) break;
+                w.from = knights.squares[static_cast<std::size_t>(i)];
+                w.piece = w.board[w.from];
+                w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+                move_leaps<c, marks, false>(w, attack_sets.knight[static_cast<std::size_t>(w.from)]);
+            }
+            if (stops()) {
+                count = static_cast<std::int16_t>(w.count);
+                return;
+            }
+            const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+            w.from = royal;
+            w.piece = w.board[royal];
+            w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+            move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
+        }
+        const PieceList& list = *slider_lists[g];
+        const int* const steps = slider_steps[g];
+        const int line_count = g == 2 ? 8 : 4;
+        for (int i = 0; i < list.count; ++i) {
+            if (stops()) break;
+            w.from = list.squares[static_cast<std::size_t>(i)];
+            w.piece = w.board[w.from];
+            w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+            move_lines<c, marks>(w, steps, line_count);
+        }
     }
-    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-    w.from = royal;
-    w.piece = w.board[royal];
-    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-    move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
-    move_each<c, marks, WalkKind::queen>(w, position.list_of(QUEEN * c), first_move_only);
     count = static_cast<std::int16_t>(w.count);
     if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
 }
