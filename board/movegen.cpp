@@ -1067,23 +1067,28 @@ __attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceLi
     }
 }
 
-template <int c>
-__attribute__((noinline)) void attack_orthodox_pieces() {
+// The pieces but the pawns, in one copy for both sides: their marks are their codes
+// whatever their colour. `lists` are the side's, in list_index order (Q R B N P).
+__attribute__((noinline)) void attack_orthodox_pieces(const PieceList* lists, int royal) {
     SetWalk w;
     w.board = position.board.data();
     w.own = pass.own;
     w.enemy_royal = pass.enemy_royal;
     w.royal_on_board = on_board(pass.enemy_royal);
-    if (generator.king_capture_found != 1) {
-        const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-        w.from = royal;
-        w.piece = w.board[royal];
-        attack_piece<WalkKind::king>(w);
-        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c));
-        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c));
-        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c));
-        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c));
-    }
+    w.from = royal;
+    w.piece = w.board[royal];
+    attack_piece<WalkKind::king>(w);
+    attack_each<WalkKind::queen>(w, lists[0]);
+    attack_each<WalkKind::rook>(w, lists[1]);
+    attack_each<WalkKind::bishop>(w, lists[2]);
+    attack_each<WalkKind::knight>(w, lists[3]);
+}
+
+template <int c>
+void attack_orthodox_side() {
+    static_assert(list_index(QUEEN * c) + 1 == list_index(ROOK * c) && list_index(ROOK * c) + 3 == list_index(PAWN * c));
+    if (generator.king_capture_found != 1)
+        attack_orthodox_pieces(&position.list_of(QUEEN * c), c == WHITE ? position.king_square_white : position.king_square_black);
     pawn_attacks<c>(position.list_of(PAWN * c));
     record_held_checks();
 }
@@ -1098,8 +1103,8 @@ void attack_pieces() {
     check_holding.on = true;
     check_holding.count = 0;
     if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
-        if (c == WHITE) attack_orthodox_pieces<WHITE>();
-        else attack_orthodox_pieces<BLACK>();
+        if (c == WHITE) attack_orthodox_side<WHITE>();
+        else attack_orthodox_side<BLACK>();
         return;
     }
     attack_pieces_by_descriptors(c);
