@@ -544,8 +544,9 @@ int quiet_check_bits(int piece, int c) {
 }
 
 // A line is walked until its first square that is not empty: a piece, or the border,
-// whose cells all hold OFF_BOARD, so that no count to the edge is needed.
-template <int step>
+// whose cells all hold OFF_BOARD, so that no count to the edge is needed. Without `checks`
+// the walk leaves the checks to note_officer_checks.
+template <int step, bool checks>
 __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
@@ -559,17 +560,21 @@ __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
+    if constexpr (checks) {
+        if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
+    }
 }
 
 // The leaps' marks, then the one leap that can reach the royal square, asked once by the
 // difference of the squares: the set holds every on-board target.
+template <bool checks>
 __attribute__((always_inline)) inline void attack_leaps(
     const SetWalk& w, const LeapSet& set, const std::array<bool, 2 * AttackSets::max_leap_difference + 1>& difference) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
     const int n = set.count;
     for (int k = 0; k < n; ++k) own[set.to[static_cast<std::size_t>(k)]] = piece;  // no dearer attacker comes later
+    if constexpr (!checks) return;
     const int towards = w.enemy_royal - w.from;
     if (w.royal_on_board && towards >= -AttackSets::max_leap_difference && towards <= AttackSets::max_leap_difference &&
         difference[static_cast<std::size_t>(towards + AttackSets::max_leap_difference)])
@@ -626,18 +631,18 @@ __attribute__((always_inline)) inline void move_leaps(SetWalk& w, const LeapSet&
     }
 }
 
-template <int... steps>
-__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
+template <bool checks, int... steps>
+__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps, checks>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
-template <WalkKind kind>
+template <WalkKind kind, bool checks = true>
 __attribute__((always_inline)) inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
-    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square], attack_sets.knight_difference);
-    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square], attack_sets.king_difference);
-    else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
-    else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
-    else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
+    if constexpr (kind == WalkKind::knight) attack_leaps<checks>(w, attack_sets.knight[square], attack_sets.knight_difference);
+    else if constexpr (kind == WalkKind::king) attack_leaps<checks>(w, attack_sets.king[square], attack_sets.king_difference);
+    else if constexpr (kind == WalkKind::rook) attack_lines<checks, -1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) attack_lines<checks, 9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) attack_lines<checks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
 }
 
 template <int c, bool marks, WalkKind kind>
@@ -1063,13 +1068,36 @@ __attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceLi
         const int from = list.squares[static_cast<std::size_t>(i)];
         w.from = from;
         w.piece = w.board[from];
-        attack_piece<kind>(w);
+        attack_piece<kind, false>(w);
+    }
+}
+
+// The checks of the orthodox pieces but the pawns on the enemy royal square, looked for
+// from that square once their walks have marked it attacked, as the walks would note
+// them: a slider first on one of its lines from the square, the royal piece next to it, a
+// knight a leap away. Each piece reaches the square along one step at most, and the held
+// checks are put in the move pass's order afterwards, so the order looked in is free.
+__attribute__((noinline)) void note_officer_checks(int royal, int c) {
+    const std::int8_t* const board = position.board.data();
+    for (const int d : queen_lines) {
+        int square = royal + d;
+        while (board[square] == EMPTY) square += d;
+        const int slot = board[square] * c;
+        if (slot <= 1) continue;  // the border or an enemy piece
+        const bool rook_line = d == 1 || d == -1 || d == 10 || d == -10;
+        if (slot == QUEEN || slot == (rook_line ? ROOK : BISHOP)) note_check(-d, square, royal, true);
+        else if (slot == KING && square == royal + d) note_check(-d, square, royal, false);
+    }
+    const LeapSet& knights = attack_sets.knight[static_cast<std::size_t>(royal)];
+    for (int k = 0; k < knights.count; ++k) {
+        const int square = knights.to[static_cast<std::size_t>(k)];
+        if (board[square] == KNIGHT * c) note_check(royal - square, square, royal, false);
     }
 }
 
 // The pieces but the pawns, in one copy for both sides: their marks are their codes
 // whatever their colour. `lists` are the side's, in list_index order (Q R B N P).
-__attribute__((noinline)) void attack_orthodox_pieces(const PieceList* lists, int royal) {
+__attribute__((noinline)) void attack_orthodox_pieces(const PieceList* lists, int royal, int c) {
     SetWalk w;
     w.board = position.board.data();
     w.own = pass.own;
@@ -1077,18 +1105,21 @@ __attribute__((noinline)) void attack_orthodox_pieces(const PieceList* lists, in
     w.royal_on_board = on_board(pass.enemy_royal);
     w.from = royal;
     w.piece = w.board[royal];
-    attack_piece<WalkKind::king>(w);
+    attack_piece<WalkKind::king, false>(w);
     attack_each<WalkKind::queen>(w, lists[0]);
     attack_each<WalkKind::rook>(w, lists[1]);
     attack_each<WalkKind::bishop>(w, lists[2]);
     attack_each<WalkKind::knight>(w, lists[3]);
+    // Unmarked, the royal square is attacked by none of them: no check to look for.
+    if (w.royal_on_board && w.own[w.enemy_royal] != 8 * c) note_officer_checks(w.enemy_royal, c);
 }
 
 template <int c>
 void attack_orthodox_side() {
     static_assert(list_index(QUEEN * c) + 1 == list_index(ROOK * c) && list_index(ROOK * c) + 3 == list_index(PAWN * c));
     if (generator.king_capture_found != 1)
-        attack_orthodox_pieces(&position.list_of(QUEEN * c), c == WHITE ? position.king_square_white : position.king_square_black);
+        attack_orthodox_pieces(&position.list_of(QUEEN * c),
+                               c == WHITE ? position.king_square_white : position.king_square_black, c);
     pawn_attacks<c>(position.list_of(PAWN * c));
     record_held_checks();
 }
