@@ -517,6 +517,24 @@ struct SetWalk {
         to_list[count] = static_cast<std::int8_t>(to);
         ++count;
     }
+    // append for a square the walk has just seen empty, which no store of the list can
+    // have changed: the board need not be read again.
+    __attribute__((always_inline)) void append_onto_empty(int to) {
+        if (filter && quiet_bits >= 0) {
+            const int score = (check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
+                                                                                                  : prescore_quiet;
+            move_lists.move_score[static_cast<std::size_t>(count)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+            from_list[count] = static_cast<std::int8_t>(from);
+            to_list[count] = static_cast<std::int8_t>(to);
+            ++count;
+            return;
+        }
+        append(to);
+    }
 };
 
 // The walk context of the pass under way: its board, summaries and enemy royal square.
@@ -597,7 +615,7 @@ __attribute__((always_inline)) inline void move_lines(SetWalk& w, const int* ste
         int cell;
         while ((cell = board[to]) == EMPTY) {
             if constexpr (marks) mark<c>(w.own, to, w.piece);
-            if (!w.in_check || w.evasion[to] == 1) w.append(to);
+            if (!w.in_check || w.evasion[to] == 1) w.append_onto_empty(to);
             to += step;
         }
         if constexpr (marks) {
