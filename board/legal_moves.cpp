@@ -61,6 +61,15 @@ void find_pins(int royal, int mover) {
     pins.count = 0;
     pins.found_for = pins.list_serial;
     if (!on_board(royal)) return;
+    // A pinner stands on one of the royal piece's lines: with no enemy piece that might
+    // slide on any of them, the lines need no walk.
+    bool pinner_in_line = false;
+    for (const int slot : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        const PieceList& list = position.list_of(-slot * mover);
+        for (int i = 0; i < list.count; ++i)
+            pinner_in_line |= line_steps.step[royal][list.squares[static_cast<std::size_t>(i)]] != 0;
+    }
+    if (!pinner_in_line) return;
     for (const int step : {1, -1, 10, -10, 9, -9, 11, -11}) {
         int square = royal + step;
         while (board[square] == EMPTY) square += step;

@@ -517,6 +517,24 @@ struct SetWalk {
         to_list[count] = static_cast<std::int8_t>(to);
         ++count;
     }
+    // append for a square the walk has just seen empty, which no store of the list can
+    // have changed: the board need not be read again.
+    __attribute__((always_inline)) void append_onto_empty(int to) {
+        if (filter && quiet_bits >= 0) {
+            const int score = (check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
+                                                                                                  : prescore_quiet;
+            move_lists.move_score[static_cast<std::size_t>(count)] = score;
+            if (score <= prescore_quiet) {
+                ++generator.dropped_quiet_moves;
+                return;
+            }
+            from_list[count] = static_cast<std::int8_t>(from);
+            to_list[count] = static_cast<std::int8_t>(to);
+            ++count;
+            return;
+        }
+        append(to);
+    }
 };
 
 // The walk context of the pass under way: its board, summaries and enemy royal square.
@@ -544,8 +562,9 @@ int quiet_check_bits(int piece, int c) {
 }
 
 // A line is walked until its first square that is not empty: a piece, or the border,
-// whose cells all hold OFF_BOARD, so that no count to the edge is needed.
-template <int step>
+// whose cells all hold OFF_BOARD, so that no count to the edge is needed. Without `checks`
+// the walk leaves the checks to note_officer_checks.
+template <int step, bool checks>
 __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     std::int8_t* const own = w.own;
     const std::int8_t* const board = w.board;
@@ -559,42 +578,56 @@ __attribute__((always_inline)) inline void attack_line(const SetWalk& w) {
     }
     if (cell == OFF_BOARD) return;
     own[to] = piece;
-    if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
+    if constexpr (checks) {
+        if (to == w.enemy_royal) note_check(step, w.from, static_cast<int>(to), true);
+    }
 }
 
 // The leaps' marks, then the one leap that can reach the royal square, asked once by the
 // difference of the squares: the set holds every on-board target.
+template <bool checks>
 __attribute__((always_inline)) inline void attack_leaps(
     const SetWalk& w, const LeapSet& set, const std::array<bool, 2 * AttackSets::max_leap_difference + 1>& difference) {
     std::int8_t* const own = w.own;
     const std::int8_t piece = w.piece;
     const int n = set.count;
     for (int k = 0; k < n; ++k) own[set.to[static_cast<std::size_t>(k)]] = piece;  // no dearer attacker comes later
+    if constexpr (!checks) return;
     const int towards = w.enemy_royal - w.from;
     if (w.royal_on_board && towards >= -AttackSets::max_leap_difference && towards <= AttackSets::max_leap_difference &&
         difference[static_cast<std::size_t>(towards + AttackSets::max_leap_difference)])
         note_check(towards, w.from, w.enemy_royal, false);
 }
 
-template <int c, bool marks, int step>
-__attribute__((always_inline)) inline void move_line(SetWalk& w) {
+// The line steps of the orthodox sliders, each in its descriptor's order.
+constexpr std::array<int, 4> rook_lines = {-1, 10, 1, -10};
+constexpr std::array<int, 4> bishop_lines = {9, 11, -9, -11};
+constexpr std::array<int, 8> queen_lines = {-1, 9, 10, 11, 1, -9, -10, -11};
+
+// A slider's lines, one after the other: a loop rather than a copy per line, so that the
+// move pass stays small enough for the instruction cache.
+template <int c, bool marks>
+__attribute__((always_inline)) inline void move_lines(SetWalk& w, const int* steps, int line_count) {
     const std::int8_t* const board = w.board;
-    int to = w.from + step;
-    int cell;
-    while ((cell = board[to]) == EMPTY) {
-        if constexpr (marks) mark<c>(w.own, to, w.piece);
+    for (int k = 0; k < line_count; ++k) {
+        const int step = steps[k];
+        int to = w.from + step;
+        int cell;
+        while ((cell = board[to]) == EMPTY) {
+            if constexpr (marks) mark<c>(w.own, to, w.piece);
+            if (!w.in_check || w.evasion[to] == 1) w.append_onto_empty(to);
+            to += step;
+        }
+        if constexpr (marks) {
+            if (cell == OFF_BOARD) continue;
+            mark<c>(w.own, to, w.piece);
+            if (own_piece<c>(cell)) continue;  // defended, not a move
+        } else if (!enemy_piece<c>(cell)) {
+            continue;  // the border, or an own piece
+        }
         if (!w.in_check || w.evasion[to] == 1) w.append(to);
-        to += step;
+        if (to == w.enemy_royal) generator.king_capture_found = 1;
     }
-    if constexpr (marks) {
-        if (cell == OFF_BOARD) return;
-        mark<c>(w.own, to, w.piece);
-        if (own_piece<c>(cell)) return;  // defended, not a move
-    } else if (!enemy_piece<c>(cell)) {
-        return;  // the border, or an own piece
-    }
-    if (!w.in_check || w.evasion[to] == 1) w.append(to);
-    if (to == w.enemy_royal) generator.king_capture_found = 1;
 }
 
 template <int c, bool marks, bool royal>
@@ -616,20 +649,18 @@ __attribute__((always_inline)) inline void move_leaps(SetWalk& w, const LeapSet&
     }
 }
 
-template <int... steps>
-__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps>(w), ...); }
-template <int c, bool marks, int... steps>
-__attribute__((always_inline)) inline void move_lines(SetWalk& w) { (move_line<c, marks, steps>(w), ...); }
+template <bool checks, int... steps>
+__attribute__((always_inline)) inline void attack_lines(const SetWalk& w) { (attack_line<steps, checks>(w), ...); }
 
 // One piece's walk of the kind; the attack pass's marks do not depend on the colour.
-template <WalkKind kind>
+template <WalkKind kind, bool checks = true>
 __attribute__((always_inline)) inline void attack_piece(const SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
-    if constexpr (kind == WalkKind::knight) attack_leaps(w, attack_sets.knight[square], attack_sets.knight_difference);
-    else if constexpr (kind == WalkKind::king) attack_leaps(w, attack_sets.king[square], attack_sets.king_difference);
-    else if constexpr (kind == WalkKind::rook) attack_lines<-1, 10, 1, -10>(w);
-    else if constexpr (kind == WalkKind::bishop) attack_lines<9, 11, -9, -11>(w);
-    else if constexpr (kind == WalkKind::queen) attack_lines<-1, 9, 10, 11, 1, -9, -10, -11>(w);
+    if constexpr (kind == WalkKind::knight) attack_leaps<checks>(w, attack_sets.knight[square], attack_sets.knight_difference);
+    else if constexpr (kind == WalkKind::king) attack_leaps<checks>(w, attack_sets.king[square], attack_sets.king_difference);
+    else if constexpr (kind == WalkKind::rook) attack_lines<checks, -1, 10, 1, -10>(w);
+    else if constexpr (kind == WalkKind::bishop) attack_lines<checks, 9, 11, -9, -11>(w);
+    else if constexpr (kind == WalkKind::queen) attack_lines<checks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
 }
 
 template <int c, bool marks, WalkKind kind>
@@ -637,9 +668,9 @@ __attribute__((always_inline)) inline void move_piece(SetWalk& w) {
     const auto square = static_cast<std::size_t>(w.from);
     if constexpr (kind == WalkKind::knight) move_leaps<c, marks, false>(w, attack_sets.knight[square]);
     else if constexpr (kind == WalkKind::king) move_leaps<c, marks, false>(w, attack_sets.king[square]);
-    else if constexpr (kind == WalkKind::rook) move_lines<c, marks, -1, 10, 1, -10>(w);
-    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks, 9, 11, -9, -11>(w);
-    else if constexpr (kind == WalkKind::queen) move_lines<c, marks, -1, 9, 10, 11, 1, -9, -10, -11>(w);
+    else if constexpr (kind == WalkKind::rook) move_lines<c, marks>(w, rook_lines.data(), 4);
+    else if constexpr (kind == WalkKind::bishop) move_lines<c, marks>(w, bishop_lines.data(), 4);
+    else if constexpr (kind == WalkKind::queen) move_lines<c, marks>(w, queen_lines.data(), 8);
 }
 
 // One out-of-line copy of each single-piece walk keeps the generator's code small enough
@@ -717,12 +748,14 @@ __attribute__((noinline)) void attack_list(const SetWalk& walk, const PieceList&
     }
 }
 
-// The move pass of one piece list of one kind, the same way.
-template <int c, bool marks, WalkKind kind>
-__attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool freeze) {
+// The move pass of one piece list, on a local copy of the walk, which no mark written can
+// change, with the stops of walk_list: a royal capture found earlier, even by a past pass,
+// and a first move when that is all the pass asks for.
+template <int c, typename Piece>
+__attribute__((always_inline)) inline void move_each(SetWalk& walk, const PieceList& list, bool freeze, Piece piece_walk) {
+    SetWalk w = walk;
     const bool first_move_only = pass.first_move_only;
     for (int i = 0; i < list.count; ++i) {
-        // A royal capture found earlier, even by a past pass, ends the walks as in walk_list.
         if (generator.king_capture_found == 1) break;
         if (first_move_only && w.count > 0) break;
         const int from = list.squares[static_cast<std::size_t>(i)];
@@ -730,18 +763,31 @@ __attribute__((noinline)) void move_list(SetWalk& w, const PieceList& list, bool
         w.from = from;
         w.piece = w.board[from];
         w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-        move_piece<c, marks, kind>(w);
+        piece_walk(w);
     }
+    walk.count = w.count;
+}
+
+// One out-of-line copy for the three sliders, their lines passed in, and one for each leaper.
+template <int c, bool marks>
+__attribute__((noinline)) void move_slider_list(SetWalk& w, const PieceList& list, bool freeze, const int* steps,
+                                                int line_count) {
+    move_each<c>(w, list, freeze, [&](SetWalk& p) __attribute__((always_inline)) { move_lines<c, marks>(p, steps, line_count); });
+}
+
+template <int c, bool marks, WalkKind kind>
+__attribute__((noinline)) void move_leaper_list(SetWalk& w, const PieceList& list, bool freeze) {
+    move_each<c>(w, list, freeze, [](SetWalk& p) __attribute__((always_inline)) { move_piece<c, marks, kind>(p); });
 }
 
 template <int c, bool marks>
 void move_list_of_kind(WalkKind kind, SetWalk& w, const PieceList& list, bool freeze) {
     switch (kind) {
-        case WalkKind::knight: move_list<c, marks, WalkKind::knight>(w, list, freeze); break;
-        case WalkKind::king: move_list<c, marks, WalkKind::king>(w, list, freeze); break;
-        case WalkKind::rook: move_list<c, marks, WalkKind::rook>(w, list, freeze); break;
-        case WalkKind::bishop: move_list<c, marks, WalkKind::bishop>(w, list, freeze); break;
-        case WalkKind::queen: move_list<c, marks, WalkKind::queen>(w, list, freeze); break;
+        case WalkKind::knight: move_leaper_list<c, marks, WalkKind::knight>(w, list, freeze); break;
+        case WalkKind::king: move_leaper_list<c, marks, WalkKind::king>(w, list, freeze); break;
+        case WalkKind::rook: move_slider_list<c, marks>(w, list, freeze, rook_lines.data(), 4); break;
+        case WalkKind::bishop: move_slider_list<c, marks>(w, list, freeze, bishop_lines.data(), 4); break;
+        case WalkKind::queen: move_slider_list<c, marks>(w, list, freeze, queen_lines.data(), 8); break;
         case WalkKind::steps: break;
     }
 }
@@ -1040,27 +1086,58 @@ __attribute__((always_inline)) inline void attack_each(SetWalk& w, const PieceLi
         const int from = list.squares[static_cast<std::size_t>(i)];
         w.from = from;
         w.piece = w.board[from];
-        attack_piece<kind>(w);
+        attack_piece<kind, false>(w);
     }
 }
 
-template <int c>
-__attribute__((noinline)) void attack_orthodox_pieces() {
+// The checks of the orthodox pieces but the pawns on the enemy royal square, looked for
+// from that square once their walks have marked it attacked, as the walks would note
+// them: a slider first on one of its lines from the square, the royal piece next to it, a
+// knight a leap away. Each piece reaches the square along one step at most, and the held
+// checks are put in the move pass's order afterwards, so the order looked in is free.
+__attribute__((noinline)) void note_officer_checks(int royal, int c) {
+    const std::int8_t* const board = position.board.data();
+    for (const int d : queen_lines) {
+        int square = royal + d;
+        while (board[square] == EMPTY) square += d;
+        const int slot = board[square] * c;
+        if (slot <= 1) continue;  // the border or an enemy piece
+        const bool rook_line = d == 1 || d == -1 || d == 10 || d == -10;
+        if (slot == QUEEN || slot == (rook_line ? ROOK : BISHOP)) note_check(-d, square, royal, true);
+        else if (slot == KING && square == royal + d) note_check(-d, square, royal, false);
+    }
+    const LeapSet& knights = attack_sets.knight[static_cast<std::size_t>(royal)];
+    for (int k = 0; k < knights.count; ++k) {
+        const int square = knights.to[static_cast<std::size_t>(k)];
+        if (board[square] == KNIGHT * c) note_check(royal - square, square, royal, false);
+    }
+}
+
+// The pieces but the pawns, in one copy for both sides: their marks are their codes
+// whatever their colour. `lists` are the side's, in list_index order (Q R B N P).
+__attribute__((noinline)) void attack_orthodox_pieces(const PieceList* lists, int royal, int c) {
     SetWalk w;
     w.board = position.board.data();
     w.own = pass.own;
     w.enemy_royal = pass.enemy_royal;
     w.royal_on_board = on_board(pass.enemy_royal);
-    if (generator.king_capture_found != 1) {
-        const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-        w.from = royal;
-        w.piece = w.board[royal];
-        attack_piece<WalkKind::king>(w);
-        attack_each<WalkKind::queen>(w, position.list_of(QUEEN * c));
-        attack_each<WalkKind::rook>(w, position.list_of(ROOK * c));
-        attack_each<WalkKind::bishop>(w, position.list_of(BISHOP * c));
-        attack_each<WalkKind::knight>(w, position.list_of(KNIGHT * c));
-    }
+    w.from = royal;
+    w.piece = w.board[royal];
+    attack_piece<WalkKind::king, false>(w);
+    attack_each<WalkKind::queen>(w, lists[0]);
+    attack_each<WalkKind::rook>(w, lists[1]);
+    attack_each<WalkKind::bishop>(w, lists[2]);
+    attack_each<WalkKind::knight>(w, lists[3]);
+    // Unmarked, the royal square is attacked by none of them: no check to look for.
+    if (w.royal_on_board && w.own[w.enemy_royal] != 8 * c) note_officer_checks(w.enemy_royal, c);
+}
+
+template <int c>
+void attack_orthodox_side() {
+    static_assert(list_index(QUEEN * c) + 1 == list_index(ROOK * c) && list_index(ROOK * c) + 3 == list_index(PAWN * c));
+    if (generator.king_capture_found != 1)
+        attack_orthodox_pieces(&position.list_of(QUEEN * c),
+                               c == WHITE ? position.king_square_white : position.king_square_black, c);
     pawn_attacks<c>(position.list_of(PAWN * c));
     record_held_checks();
 }
@@ -1075,8 +1152,8 @@ void attack_pieces() {
     check_holding.on = true;
     check_holding.count = 0;
     if (pass.orthodox_kinds && !pass.grid && !pawn_freeze_game() && !queen_leaps_like_knight()) {
-        if (c == WHITE) attack_orthodox_pieces<WHITE>();
-        else attack_orthodox_pieces<BLACK>();
+        if (c == WHITE) attack_orthodox_side<WHITE>();
+        else attack_orthodox_side<BLACK>();
         return;
     }
     attack_pieces_by_descriptors(c);
@@ -1121,21 +1198,7 @@ __attribute__((noinline)) void attack_pieces_by_descriptors(int c) {
 }
 
 // The move pass when every piece is orthodox, outside the grid and pawn-freeze games:
-// the walks of walk_pieces below, in its order and with its stops, all by the sets in one
-// local context.
-template <int c, bool marks, WalkKind kind>
-__attribute__((always_inline)) inline void move_each(SetWalk& w, const PieceList& list, bool first_move_only) {
-    for (int i = 0; i < list.count; ++i) {
-        if (generator.king_capture_found == 1) break;
-        if (first_move_only && w.count > 0) break;
-        const int from = list.squares[static_cast<std::size_t>(i)];
-        w.from = from;
-        w.piece = w.board[from];
-        w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-        move_piece<c, marks, kind>(w);
-    }
-}
-
+// the walks of walk_pieces below, in its order and with its stops, all by the sets.
 template <int c, bool marks>
 __attribute__((noinline)) void move_orthodox_pieces() {
     pawn_moves<c, marks>(position.list_of(PAWN * c));
@@ -1147,19 +1210,43 @@ __attribute__((noinline)) void move_orthodox_pieces() {
     w.count = count;
     w.filter = generator.filter_moves == 1;
     const bool first_move_only = pass.first_move_only;
-    move_each<c, marks, WalkKind::rook>(w, position.list_of(ROOK * c), first_move_only);
-    move_each<c, marks, WalkKind::bishop>(w, position.list_of(BISHOP * c), first_move_only);
-    move_each<c, marks, WalkKind::knight>(w, position.list_of(KNIGHT * c), first_move_only);
-    if (generator.king_capture_found == 1 || (first_move_only && w.count > 0)) {
-        count = static_cast<std::int16_t>(w.count);
-        return;
+    const auto stops = [&] { return generator.king_capture_found == 1 || (first_move_only && w.count > 0); };
+    // The sliders in one loop, for one copy of their walk: rooks, bishops, then the
+    // queens, before which come the knights and the royal piece.
+    const PieceList* const slider_lists[3] = {&position.list_of(ROOK * c), &position.list_of(BISHOP * c),
+                                              &position.list_of(QUEEN * c)};
+    const int* const slider_steps[3] = {rook_lines.data(), bishop_lines.data(), queen_lines.data()};
+    for (int g = 0; g < 3; ++g) {
+        if (g == 2) {
+            const PieceList& knights = position.list_of(KNIGHT * c);
+            for (int i = 0; i < knights.count; ++i) {
+                if (stops()) break;
+                w.from = knights.squares[static_cast<std::size_t>(i)];
+                w.piece = w.board[w.from];
+                w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+                move_leaps<c, marks, false>(w, attack_sets.knight[static_cast<std::size_t>(w.from)]);
+            }
+            if (stops()) {
+                count = static_cast<std::int16_t>(w.count);
+                return;
+            }
+            const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
+            w.from = royal;
+            w.piece = w.board[royal];
+            w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+            move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
+        }
+        const PieceList& list = *slider_lists[g];
+        const int* const steps = slider_steps[g];
+        const int line_count = g == 2 ? 8 : 4;
+        for (int i = 0; i < list.count; ++i) {
+            if (stops()) break;
+            w.from = list.squares[static_cast<std::size_t>(i)];
+            w.piece = w.board[w.from];
+            w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
+            move_lines<c, marks>(w, steps, line_count);
+        }
     }
-    const int royal = c == WHITE ? position.king_square_white : position.king_square_black;
-    w.from = royal;
-    w.piece = w.board[royal];
-    w.quiet_bits = w.filter ? quiet_check_bits(w.piece, c) : -1;
-    move_leaps<c, marks, true>(w, attack_sets.king[static_cast<std::size_t>(royal)]);
-    move_each<c, marks, WalkKind::queen>(w, position.list_of(QUEEN * c), first_move_only);
     count = static_cast<std::int16_t>(w.count);
     if (generator.king_capture_found == 0 && !pass_may_end()) generate_castling();
 }

@@ -316,13 +316,17 @@ TEST_F(SpeedEquivalenceTest, BoardFastPathsAgreeWithThePlainOnesOverRandomGamesI
     // Two checkers of one list, recorded in the list's order; and a triple check.
     const char* const two_rooks = "R3k3/8/8/8/8/8/8/4R1K1 b - - 0 1";
     const char* const rook_bishop_knight = "4k3/8/3N4/1B6/8/8/8/4R1K1 b - - 0 1";
+    // A queen's check with a knight's, and with a pawn's, which the attack pass records
+    // by looking out from the royal square once its walks have marked it.
+    const char* const queen_and_knight = "4k3/8/3N4/8/8/8/8/4Q1K1 b - - 0 1";
+    const char* const queen_and_pawn = "4k3/5P2/8/8/Q7/8/8/6K1 b - - 0 1";
     std::mt19937 rng(20);
     for (int v = 0; v <= static_cast<int>(Variant::pawnfreeze); ++v) {
         const auto variant = static_cast<Variant>(v);
         std::vector<const char*> starts = {variant_start_text(variant)};
         if (variant == Variant::orthodox)
             starts.insert(starts.end(), {open_game, promotions, pins, rook_and_bishop, pawn_and_knight, two_rooks,
-                                         rook_bishop_knight});
+                                         rook_bishop_knight, queen_and_knight, queen_and_pawn});
         for (const char* start : starts) {
             for (int game = 0; game < 3; ++game) {
                 set_up_variant(variant);
