@@ -338,7 +338,7 @@ template <int c, bool filtered, bool leaving_danger_counted, bool default_weight
                 if (attacked >= -KING && attacked <= -KNIGHT)
                     u -= default_weights ? attacked * 4 * default_weight / 49 : attacked * 4 * x.pawn_attack_weight / 49;
             }
-        } else if (slot == QUEEN && enemy[r] * c == -KING && own[r] * c <= ROOK) {
+        } else if (enemy[r] * c == -KING && slot == QUEEN && own[r] * c <= ROOK) {  // the rare king first
             u += queen_contact_bonus;
         }
 
