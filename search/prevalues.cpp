@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace {
 
@@ -132,8 +133,8 @@ struct ListTerms {
     std::int32_t phase = 0;
     bool opening = false;
     int last_square = 0;  // where the opponent's last move went; 0 at the root
-    int hash_from = 0, hash_to = 0;
-    int killer_a_from = 0, killer_a_to = 0, killer_b_from = 0, killer_b_to = 0;
+    int hash_key = 0;  // move_key of the hash move
+    int killer_a_key = 0, killer_b_key = 0;
     std::int32_t killer_a_bonus = 0, killer_b_bonus = 0;
     std::int32_t recapture = recapture_bonus;
     bool leaving_danger = false;  // only within the selective plies behind the horizon
@@ -141,6 +142,10 @@ struct ListTerms {
     int enemy_royal = 0;          // where the opponent's royal piece stands, if on the board
     std::array<std::uint8_t, KING + 1> reach{};  // check_reach_of by slot, knight .. queen
 };
+
+// A move's from- and to-entry in one word, so that the hash move and the killers are each
+// told by one comparison. A from-square of 0 matches no move.
+constexpr int move_key(int from, int to) { return from * 256 + (to & 0xFF); }
 
 // The square the parent ply's current move reached, a promotion decoded to its square.
 int opponent_destination(int ply, int side) {
@@ -161,16 +166,10 @@ ListTerms list_terms(int ply, int side) {
     x.opening = x.phase > opening_phase;
     x.last_square = opponent_destination(ply, side);
 
-    if (magic != 10) {
-        x.hash_from = search_state.hash_move_from[ply];
-        x.hash_to = search_state.hash_move_to[ply];
-    }
-    // A from-square of 0 matches no move.
+    if (magic != 10) x.hash_key = move_key(search_state.hash_move_from[ply], search_state.hash_move_to[ply]);
     if (settings.simple_killers != 0) {
-        x.killer_a_from = search_state.killer_a[ply].from;
-        x.killer_a_to = search_state.killer_a[ply].to;
-        x.killer_b_from = search_state.killer_b[ply].from;
-        x.killer_b_to = search_state.killer_b[ply].to;
+        x.killer_a_key = move_key(search_state.killer_a[ply].from, search_state.killer_a[ply].to);
+        x.killer_b_key = move_key(search_state.killer_b[ply].from, search_state.killer_b[ply].to);
     }
     if (magic >= 200 && magic <= 249) {
         x.killer_a_bonus = 2 * magic - 150;
@@ -235,14 +234,22 @@ std::int32_t leaving_danger(int f, std::int32_t m, const std::int8_t* own, const
     return threat;
 }
 
+// The threat on a square by its least attacker's code relative to the mover, + 8: a
+// table, as which piece attacks a square is a coin toss to the branch predictor.
+constexpr std::array<std::int32_t, 17> make_entering_threats() {
+    std::array<std::int32_t, 17> threat{};
+    for (int a = -8; a <= 8; ++a) threat[static_cast<std::size_t>(a + 8)] = enemy_piece(a) ? -a - danger_base : 0;
+    return threat;
+}
+constexpr auto entering_threats = make_entering_threats();
+
 // What going to an attacked square r costs: a little for the attack, counted at once, and
 // what the opponent wins by the exchange there with the mover standing on r. The exchange
 // is the costly part and only lowers the mover's prevalue, so it is counted when the move
 // is about to be chosen: until then the prevalue is a bound the choice can rely on.
 template <int c>
 std::int32_t entering_danger_threat(int r, const std::int8_t* enemy) {
-    const int a = enemy[r] * c;
-    return enemy_piece(a) ? -a - danger_base : 0;
+    return entering_threats[static_cast<std::size_t>(enemy[r] * c + 8)];
 }
 
 // gives_check(f, t) for a move that is no promotion: a pawn's and the royal piece's
@@ -263,9 +270,10 @@ template <int c>
 }
 
 // Templated on what stays fixed for the list (a filtered list, the selective plies, the
-// default weights), so the move loop carries no branches on them.
+// default weights), so the move loop carries no branches on them. Out of line, each
+// copy keeps its own registers for the loop.
 template <int c, bool filtered, bool leaving_danger_counted, bool default_weights>
-void assign_side_prevalues(int ply, const ListTerms& x) {
+[[gnu::noinline]] void assign_side_prevalues(int ply, const ListTerms& x) {
     const std::int8_t* board = position.board.data();
     const std::int8_t* own =
         (c == WHITE ? attack_summary.least_attacker_white : attack_summary.least_attacker_black).data();
@@ -281,11 +289,14 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
     // Moves of one piece follow each other, so its leaving-danger amount is kept.
     int leaving_from = 0;
     std::int32_t leaving = 0;
-    int k = 0;
-    for (; k < max_moves && from_list[k] != end_of_moves; ++k) {
+    // The terminator found first, so the move loop tests only its index.
+    const void* end = std::memchr(from_list.data(), end_of_moves, max_moves);
+    const int count = end != nullptr ? static_cast<int>(static_cast<const std::int8_t*>(end) - from_list.data()) : max_moves;
+    for (int k = 0; k < count; ++k) {
         const int f = from_list[k];
         const int t = to_list[k];
-        std::int32_t u = f == x.hash_from && t == x.hash_to ? hash_move_bonus : 0;
+        const int key = move_key(f, t);
+        std::int32_t u = key == x.hash_key ? hash_move_bonus : 0;
 
         const int slot = board[f] * c;
         std::int32_t m = value[slot];
@@ -327,7 +338,7 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
                 if (attacked >= -KING && attacked <= -KNIGHT)
                     u -= default_weights ? attacked * 4 * default_weight / 49 : attacked * 4 * x.pawn_attack_weight / 49;
             }
-        } else if (slot == QUEEN && enemy[r] * c == -KING && own[r] * c <= ROOK) {
+        } else if (enemy[r] * c == -KING && slot == QUEEN && own[r] * c <= ROOK) {  // the rare king first
             u += queen_contact_bonus;
         }
 
@@ -358,12 +369,11 @@ void assign_side_prevalues(int ply, const ListTerms& x) {
             }
         }
 
-        if (f == x.killer_a_from && t == x.killer_a_to) u += x.killer_a_bonus;
-        else if (f == x.killer_b_from && t == x.killer_b_to) u += x.killer_b_bonus;
+        u += key == x.killer_a_key ? x.killer_a_bonus : key == x.killer_b_key ? x.killer_b_bonus : 0;
 
         prevalue[k] = c * u;
     }
-    move_lists.move_count[ply] = static_cast<std::int16_t>(k);
+    move_lists.move_count[ply] = static_cast<std::int16_t>(count);
 }
 
 template <int c, bool filtered>

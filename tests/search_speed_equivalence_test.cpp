@@ -2,11 +2,12 @@
 // for, over pseudo-random game positions in every variant: the leaf that takes its
 // stand-pat score again instead of evaluating the same node twice, the sliders' and
 // knights' activity along fixed lines and attack sets instead of their descriptors' bytes,
-// the futility test's check read from what the prevalues found, the next move's pick in
-// two passes, a move's legality told from the line it leaves before it is made, the
-// prevalues taking again the exchanges the quiet test counted, and the quiet test's look
-// at the pieces; and the table's slots packed three to a cache line and cleared line by
-// line, against one flat array of entries.
+// the futility test's check read from what the prevalues found, the hash move and the
+// killers each told by one word of the move, the next move's pick in two passes, a
+// move's legality told from the line it leaves before it is made, the prevalues taking
+// again the exchanges the quiet test counted, and the quiet test's look at the pieces;
+// and the table's slots packed three to a cache line and cleared line by line, against
+// one flat array of entries.
 
 #include "base/switches.hpp"
 #include "board/attacks.hpp"
@@ -173,6 +174,48 @@ TEST_F(SearchSpeedEquivalenceTest, ChecksThePrevaluesFoundAreTheBoardsAnswer) {
     search_state.horizon = 1;
     settings.selective_depth = 40;
     const int visited = for_random_game_positions(expect_known_checks_are_the_boards);
+    EXPECT_GT(visited, 500);
+}
+
+// The hash move and both killers placed on moves of the node's list (every promotion
+// among them, and moves of one piece side by side): each of the three gains its bonus,
+// told by one word of from- and to-entry, and no other move of the list gains anything.
+void expect_marks_reach_only_their_moves(const std::string& where) {
+    const int ply = position.ply;
+    auto& s = search_state;
+    s.hash_move_from[ply] = s.hash_move_to[ply] = 0;
+    s.killer_a[ply] = s.killer_b[ply] = Killer{};
+    generate_node_moves();
+    const int count = move_lists.move_count[ply];
+    if (count < 3) return;
+    move_lists.move_from[ply][count] = end_of_moves;
+    assign_prevalues(ply);
+    const auto unmarked = move_lists.prevalue[ply];
+
+    const auto& from = move_lists.move_from[ply];
+    const auto& to = move_lists.move_to[ply];
+    const int hash = count - 1, killer_a = count / 2, killer_b = 0;
+    s.hash_move_from[ply] = from[hash];
+    s.hash_move_to[ply] = to[hash];
+    s.killer_a[ply] = {from[killer_a], to[killer_a], 2};
+    s.killer_b[ply] = {from[killer_b], to[killer_b], 1};
+    assign_prevalues(ply);
+    const int side = position.side_to_move;
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t bonus = k == hash ? 30002 : k == killer_a ? 150 : k == killer_b ? 120 : 0;
+        EXPECT_EQ(move_lists.prevalue[ply][k], unmarked[k] + side * bonus)
+            << where << " move " << move_text(from[k], to[k], side).view();
+    }
+    s.hash_move_from[ply] = s.hash_move_to[ply] = 0;
+    s.killer_a[ply] = s.killer_b[ply] = Killer{};
+}
+
+TEST_F(SearchSpeedEquivalenceTest, HashMoveAndKillersMarkOnlyTheirOwnMoves) {
+    ASSERT_EQ(settings.simple_killers, 3);  // the bonuses 150 and 120
+    generator.every_promotion = 1;
+    search_state.horizon = 1;
+    settings.selective_depth = 40;
+    const int visited = for_random_game_positions(expect_marks_reach_only_their_moves);
     EXPECT_GT(visited, 500);
 }
 
