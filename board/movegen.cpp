@@ -502,38 +502,32 @@ struct SetWalk {
 
     // Inlined on purpose: out of line, every move of the bench's lists would pay a call.
     __attribute__((always_inline)) void append(int to) {
-        if (filter) {
-            const int score = quiet_bits >= 0 && board[to] == EMPTY
-                                  ? ((check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
-                                                                                                           : prescore_quiet)
-                                  : prescore_move(from, to);
-            move_lists.move_score[static_cast<std::size_t>(count)] = score;
-            if (score <= prescore_quiet) {
-                ++generator.dropped_quiet_moves;
-                return;
-            }
-        }
-        from_list[count] = static_cast<std::int8_t>(from);
-        to_list[count] = static_cast<std::int8_t>(to);
-        ++count;
+        if (!filter) return push(to);
+        keep_scored(to, quiet_bits >= 0 && board[to] == EMPTY ? quiet_score(to) : prescore_move(from, to));
     }
     // append for a square the walk has just seen empty, which no store of the list can
     // have changed: the board need not be read again.
     __attribute__((always_inline)) void append_onto_empty(int to) {
-        if (filter && quiet_bits >= 0) {
-            const int score = (check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check
-                                                                                                  : prescore_quiet;
-            move_lists.move_score[static_cast<std::size_t>(count)] = score;
-            if (score <= prescore_quiet) {
-                ++generator.dropped_quiet_moves;
-                return;
-            }
-            from_list[count] = static_cast<std::int8_t>(from);
-            to_list[count] = static_cast<std::int8_t>(to);
-            ++count;
+        if (filter && quiet_bits >= 0) return keep_scored(to, quiet_score(to));
+        append(to);
+    }
+    // A quiet move onto `to`: a check by the check squares, else plainly quiet.
+    int quiet_score(int to) const {
+        return (check_squares.bits[static_cast<std::size_t>(to)] & quiet_bits) != 0 ? prescore_check : prescore_quiet;
+    }
+    // The filter keeps the scored move unless it is quiet.
+    __attribute__((always_inline)) void keep_scored(int to, int score) {
+        move_lists.move_score[static_cast<std::size_t>(count)] = score;
+        if (score <= prescore_quiet) {
+            ++generator.dropped_quiet_moves;
             return;
         }
-        append(to);
+        push(to);
+    }
+    __attribute__((always_inline)) void push(int to) {
+        from_list[count] = static_cast<std::int8_t>(from);
+        to_list[count] = static_cast<std::int8_t>(to);
+        ++count;
     }
 };
 
