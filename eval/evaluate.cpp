@@ -841,6 +841,14 @@ void black_cannot_win_test() {
     if (minors_cannot_win(BLACK)) eval_state.black_cannot_win = 1;
 }
 
+namespace {
+
+// A group's score from its neighbouring stages, clamped: a stage held at the 32-bit end
+// by a weight far out of range leaves the difference beyond 32 bits.
+std::int32_t group(std::int32_t stage, std::int32_t before) { return narrow(Wide{stage} - before); }
+
+}  // namespace
+
 EvalBreakdown evaluation_breakdown() {
     const EvalState& e = eval_state;
     EvalBreakdown b;
@@ -848,23 +856,23 @@ EvalBreakdown evaluation_breakdown() {
     b.material = e.stage_material;
     b.score = last_call.clamped;
     if (!b.full) {
-        b.draw_clamp = last_call.clamped - e.stage_material;
+        b.draw_clamp = group(last_call.clamped, e.stage_material);
         return b;
     }
-    b.opening = e.stage_opening - e.stage_material;
-    b.noise = e.stage_random - e.stage_opening;
-    b.king_safety = e.stage_king_safety - e.stage_random;
-    b.bishop_pair = e.stage_bishop_pair - e.stage_king_safety;
-    b.near_king = e.stage_near_king - e.stage_bishop_pair;
-    b.pin_cover = e.stage_pin_cover - e.stage_near_king;
-    b.mobility = e.stage_mobility - e.stage_pin_cover;
-    b.placement = e.stage_centre - e.stage_mobility;
-    b.pawns = e.stage_pawns - e.stage_centre;
-    b.rooks = e.stage_rooks - e.stage_pawns;
-    b.imbalance = e.stage_imbalance - e.stage_rooks;
-    b.queen_early = e.stage_queen_early - e.stage_imbalance;
-    b.king_and_endings = e.stage_king - e.stage_queen_early;
+    b.opening = group(e.stage_opening, e.stage_material);
+    b.noise = group(e.stage_random, e.stage_opening);
+    b.king_safety = group(e.stage_king_safety, e.stage_random);
+    b.bishop_pair = group(e.stage_bishop_pair, e.stage_king_safety);
+    b.near_king = group(e.stage_near_king, e.stage_bishop_pair);
+    b.pin_cover = group(e.stage_pin_cover, e.stage_near_king);
+    b.mobility = group(e.stage_mobility, e.stage_pin_cover);
+    b.placement = group(e.stage_centre, e.stage_mobility);
+    b.pawns = group(e.stage_pawns, e.stage_centre);
+    b.rooks = group(e.stage_rooks, e.stage_pawns);
+    b.imbalance = group(e.stage_imbalance, e.stage_rooks);
+    b.queen_early = group(e.stage_queen_early, e.stage_imbalance);
+    b.king_and_endings = group(e.stage_king, e.stage_queen_early);
     b.exchange = e.exchange_sum;
-    b.draw_clamp = last_call.clamped - (e.stage_king + e.exchange_sum);
+    b.draw_clamp = narrow(Wide{last_call.clamped} - e.stage_king - e.exchange_sum);
     return b;
 }

@@ -207,13 +207,19 @@ TEST_F(EvalSpeedEquivalenceTest, StageTotalsBeyond32BitsAreClampedAtBothEnds) {
         settings.mobility_weight = weights[visited++ % 3];
         search_state.nodes += 1;
         evaluate();
-        if (!evaluation_breakdown().full) return;
+        const EvalBreakdown groups = evaluation_breakdown();
+        if (!groups.full) return;
         const std::int64_t w = settings.mobility_weight;
         const std::int64_t total = std::int64_t{eval_state.stage_pin_cover} +
                                    (w * eval_acc.mobility_sum + w * (eval_acc.safe_square_sum / 2)) / 8;
         const std::int64_t clamped = std::clamp<std::int64_t>(total, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max());
         EXPECT_EQ(eval_state.stage_mobility, clamped) << where << " weight " << w;
+        // The breakdown's group is the difference of the stages, clamped the same way.
+        const std::int64_t group = std::int64_t{eval_state.stage_mobility} - eval_state.stage_pin_cover;
+        EXPECT_EQ(groups.mobility, std::clamp<std::int64_t>(group, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()))
+            << where << " weight " << w;
         high += total > std::numeric_limits<std::int32_t>::max();
         low += total < std::numeric_limits<std::int32_t>::min();
     });
