@@ -212,21 +212,38 @@ void knight_activity(int square) {
 }
 
 // One slider's walk: the piece weighed, its moves and escapes so far, and the entry value
-// of the mobility sum, to which the moves are added at the end.
+// of the mobility sum, to which the moves are added at the end. The colour is a run-time
+// sign here, so that both sides' sliders run the same code: the lines are many and long.
 struct SliderWalk {
+    int side;                   // WHITE or BLACK
+    const std::int8_t* own;     // the least attacker entries of the slider's side ...
+    const std::int8_t* enemy;   // ... and of its opponent, each signed as its side
     int square;
     int a;  // the piece's code, a knight-slot rider as a bishop
     int escapes;
-    int moves = 0;
+    int moves;
     int entry;
+
+    int own_attacker(int t) const { return side * own[t]; }
+    int enemy_attacker(int t) const { return -side * enemy[t]; }
+    bool safe_square(int t, int worth) const {
+        const int e = enemy_attacker(t);
+        return e == none || (e >= worth && own_attacker(t) < none);
+    }
 };
 
 // `code`: the piece's code when the caller has found it, 0 to read it here.
-template <int side, int code = 0>
-SliderWalk start_slider(int square) {
+template <int code = 0>
+SliderWalk start_slider(int side, int square) {
     EvalAccumulators& acc = eval_acc;
+    const bool white = side == WHITE;
+    SliderWalk w{side,
+                 white ? attack_summary.least_attacker_white.data() : attack_summary.least_attacker_black.data(),
+                 white ? attack_summary.least_attacker_black.data() : attack_summary.least_attacker_white.data(),
+                 square, 0, 0, 0, acc.mobility_sum};
     int a = code != 0 ? code : side * position.board[static_cast<std::size_t>(square)];
     if (a == KNIGHT) a = BISHOP;  // a knight-slot rider is weighed as a bishop
+    w.a = a;
 
     if (a == BISHOP) {
         const int centre = centre_table[static_cast<std::size_t>(square)];
@@ -235,11 +252,11 @@ SliderWalk start_slider(int square) {
 
     // The trap test as for the knight, but a defended slider holds its square only against
     // attackers worth as much as itself; a knight attacker counts as a bishop.
-    int attacker = enemy_attacker<side>(square);
+    int attacker = w.enemy_attacker(square);
     if (attacker == KNIGHT) attacker = BISHOP;
-    const bool defended = own_attacker<side>(square) < none;
-    const int escapes = (attacker == none || (defended && attacker >= a)) ? plenty_of_escapes : 0;
-    return SliderWalk{square, a, escapes, 0, acc.mobility_sum};
+    const bool defended = w.own_attacker(square) < none;
+    w.escapes = (attacker == none || (defended && attacker >= a)) ? plenty_of_escapes : 0;
+    return w;
 }
 
 // An own piece in front of a slider of code a on the line of `step` that moves along
@@ -252,10 +269,11 @@ constexpr bool moves_along_line(int a, int piece, int step) {
 
 // One line of the slider, up to the first piece and past it to a second one. `code`: the
 // slider's code when the caller knows it (the orthodox pieces), 0 to take the walk's.
-template <int side, int code = 0>
+template <int code = 0>
 inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) {
     EvalAccumulators& acc = eval_acc;
     const std::int8_t* board = position.board.data();
+    const int side = w.side;
     const int a = code != 0 ? code : w.a;
     int first = 0;  // the first piece on the line, own pieces positive, 0 while none
     for (int t = w.square + step;; t += step) {
@@ -264,11 +282,11 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         if (cell == EMPTY) {
             if (first != 0) continue;
             ++w.moves;
-            if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+            if (w.safe_square(t, a)) acc.safe_square_sum += side;
             if (w.escapes < enough_escapes) {
-                int enemy = enemy_attacker<side>(t);
+                int enemy = w.enemy_attacker(t);
                 if (enemy == KNIGHT) enemy = BISHOP;
-                if (enemy == none || (enemy >= a && own_attacker<side>(t) < none)) ++w.escapes;
+                if (enemy == none || (enemy >= a && w.own_attacker(t) < none)) ++w.escapes;
             }
             continue;
         }
@@ -287,7 +305,7 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
         if (v == KNIGHT) v = BISHOP;
         if (first == KNIGHT) first = BISHOP;
         if (first == -KNIGHT) first = -BISHOP;
-        const bool undefended = enemy_attacker<side>(t) == none;
+        const bool undefended = w.enemy_attacker(t) == none;
 
         if (first > 1) {
             // Our own piece stands in between, one that leaves the line: moving it
@@ -298,7 +316,7 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
             // An enemy piece pinned to (or skewered in front of) the target: taking it is
             // a real move.
             ++w.moves;
-            if (safe_square<side>(t, a)) acc.safe_square_sum += side;
+            if (w.safe_square(t, a)) acc.safe_square_sum += side;
             const int weight = first == -PAWN ? line_weight_past_pawn : line_weight_past_piece;
             acc.tactical_sum += side * line_threat(v, a, weight, undefended);
             if (-first >= a) w.escapes = plenty_of_escapes;
@@ -313,9 +331,9 @@ inline __attribute__((always_inline)) void slider_line(SliderWalk& w, int step) 
     }
 }
 
-template <int side>
 void finish_slider(const SliderWalk& w) {
     EvalAccumulators& acc = eval_acc;
+    const int side = w.side;
     if (w.escapes < enough_escapes) acc.tactical_sum -= side * trap_penalty(w.escapes);
     // The moves counted along the lines, added once here.
     acc.mobility_sum =
@@ -324,40 +342,38 @@ void finish_slider(const SliderWalk& w) {
 }
 
 // Along the descriptor's steps, whatever they are.
-template <int side>
-void slider_activity(const MoveDescriptor& descriptor, int square) {
-    SliderWalk w = start_slider<side>(square);
+void slider_activity(int side, const MoveDescriptor& descriptor, int square) {
+    SliderWalk w = start_slider(side, square);
     for (std::size_t k = 1; k < descriptor.bytes.size() && descriptor.bytes[k] != end_of_moves; ++k)
-        slider_line<side>(w, descriptor.bytes[k]);
-    finish_slider<side>(w);
+        slider_line(w, descriptor.bytes[k]);
+    finish_slider(w);
 }
 
 // Along the fixed steps of an orthodox descriptor, in its order; the piece weighed as
 // `code`, the piece whose lines they are, when it stands there (in the orthodox game always),
 // or as the piece that does.
 // Another piece on these lines (a fairy game's) is rare: kept out of the hot path.
-template <int side, int... steps>
-[[gnu::noinline, gnu::cold]] void other_slider_along(int square) {
-    SliderWalk w = start_slider<side>(square);
-    (slider_line<side>(w, steps), ...);
-    finish_slider<side>(w);
+template <int... steps>
+[[gnu::noinline, gnu::cold]] void other_slider_along(int side, int square) {
+    SliderWalk w = start_slider(side, square);
+    (slider_line(w, steps), ...);
+    finish_slider(w);
 }
 
-template <int side, int code, int... steps>
-void slider_activity_along(int square) {
+template <int code, int... steps>
+void slider_activity_along(int side, int square) {
     if (side * position.board[static_cast<std::size_t>(square)] != code) [[unlikely]]
-        return other_slider_along<side, steps...>(square);
-    SliderWalk w = start_slider<side, code>(square);
-    (slider_line<side, code>(w, steps), ...);
-    finish_slider<side>(w);
+        return other_slider_along<steps...>(side, square);
+    SliderWalk w = start_slider<code>(side, square);
+    (slider_line<code>(w, steps), ...);
+    finish_slider(w);
 }
 
-template <int side>
-void orthodox_slider_activity(WalkKind kind, int square) {
+void orthodox_slider_activity(int side, WalkKind kind, int square) {
     switch (kind) {
-        case WalkKind::rook: return slider_activity_along<side, ROOK, -1, 10, 1, -10>(square);
-        case WalkKind::bishop: return slider_activity_along<side, BISHOP, 9, 11, -9, -11>(square);
-        case WalkKind::queen: return slider_activity_along<side, QUEEN, -1, 9, 10, 11, 1, -9, -10, -11>(square);
+        case WalkKind::rook: return slider_activity_along<ROOK, -1, 10, 1, -10>(side, square);
+        case WalkKind::bishop: return slider_activity_along<BISHOP, 9, 11, -9, -11>(side, square);
+        case WalkKind::queen: return slider_activity_along<QUEEN, -1, 9, 10, 11, 1, -9, -10, -11>(side, square);
         default: break;
     }
 }
@@ -371,7 +387,7 @@ void knight_activity_white(int square) { knight_activity<WHITE, false>(square); 
 void knight_activity_black(int square) { knight_activity<BLACK, false>(square); }
 void orthodox_knight_activity_white(int square) { knight_activity<WHITE, true>(square); }
 void orthodox_knight_activity_black(int square) { knight_activity<BLACK, true>(square); }
-void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity<WHITE>(descriptor, square); }
-void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity<BLACK>(descriptor, square); }
-void orthodox_slider_activity_white(WalkKind kind, int square) { orthodox_slider_activity<WHITE>(kind, square); }
-void orthodox_slider_activity_black(WalkKind kind, int square) { orthodox_slider_activity<BLACK>(kind, square); }
+void slider_activity_white(const MoveDescriptor& descriptor, int square) { slider_activity(WHITE, descriptor, square); }
+void slider_activity_black(const MoveDescriptor& descriptor, int square) { slider_activity(BLACK, descriptor, square); }
+void orthodox_slider_activity_white(WalkKind kind, int square) { orthodox_slider_activity(WHITE, kind, square); }
+void orthodox_slider_activity_black(WalkKind kind, int square) { orthodox_slider_activity(BLACK, kind, square); }
