@@ -27,3 +27,12 @@ inline bool search_trace_on(int ply) {
 
 // Writes to the search trace file, which must be open (search_trace_on said so).
 [[gnu::format(printf, 1, 2)]] void write_search_trace(const char* format, ...);
+
+// The search's trace lines from its hot paths, out of line and cold: a search without a
+// trace never calls them, and their argument set-up stays off the paths every node runs
+// through.
+[[gnu::cold, gnu::noinline]] inline void trace_text(const char* text) { write_search_trace("%s", text); }
+template <typename... Numbers>
+[[gnu::cold, gnu::noinline]] inline void trace_numbers(const char* format, Numbers... numbers) {
+    write_search_trace(format, numbers...);
+}

@@ -20,14 +20,6 @@ namespace {
 
 SearchState& s = search_state;
 
-// The trace lines, out of line and cold: a search without a trace never calls them, and
-// their argument set-up stays off the paths every node runs through.
-[[gnu::cold, gnu::noinline]] void trace_text(const char* text) { write_search_trace("%s", text); }
-template <typename... Numbers>
-[[gnu::cold, gnu::noinline]] void trace_numbers(const char* format, Numbers... numbers) {
-    write_search_trace(format, numbers...);
-}
-
 void take_current_move_as_best(int ply) {
     const int index = move_lists.move_index[ply];
     s.best_from[ply] = move_lists.move_from[ply][index];

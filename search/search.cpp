@@ -34,14 +34,6 @@ namespace {
 
 SearchState& s = search_state;
 
-// The trace lines, out of line and cold: a search without a trace never calls them, and
-// their argument set-up stays off the paths every node runs through.
-[[gnu::cold, gnu::noinline]] void trace_text(const char* text) { write_search_trace("%s", text); }
-template <typename... Numbers>
-[[gnu::cold, gnu::noinline]] void trace_numbers(const char* format, Numbers... numbers) {
-    write_search_trace(format, numbers...);
-}
-
 // The offsets of the prevalue categories: moves the table proposes, then the captures.
 constexpr std::int32_t table_move_category = 30000;
 constexpr std::int32_t capture_category = 15000;
