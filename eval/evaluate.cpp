@@ -8,6 +8,7 @@
 #include "board/movegen.hpp"
 #include "board/position.hpp"
 #include "eval/activity.hpp"
+#include "eval/eval_cache.hpp"
 #include "eval/king_shelter.hpp"
 #include "eval/pawn_table.hpp"
 #include "eval/pawns_rooks.hpp"
@@ -745,6 +746,33 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
     }
 }
 
+// The cache serves a think's full scores, unless an experiment makes a score read more
+// than the position and the line (the lazy pawn test reads the ply's bound, a selector
+// the stage fields), or a side has two pieces of the queen's kind: the roaming-queen
+// term reads the last of them in its list, and the list's order is the line's.
+bool cache_serves() {
+    if (eval_cache.think == 0 || eval_cache.plain != 0) return false;
+    const int magic = settings.magic_number;
+    if (magic == magic_lazy_pawn_term || (magic >= magic_first_eval_selector && magic <= magic_last_eval_selector))
+        return false;
+    return position.list_of(QUEEN).count <= 1 && position.list_of(-QUEEN).count <= 1;
+}
+
+// A kept score, left as a fresh one leaves what evaluate_again() and the counters read.
+std::int32_t score_kept(const EvalCacheEntry& kept, const LineInputs& inputs) {
+    ++eval_cache.hits;
+    last_call.full = true;
+    last_call.clamped = kept.score;
+    last_call.pawns_scored = kept.pawns_scored != 0;
+    last_call.inputs = inputs;
+    if (last_call.pawns_scored) {
+        last_call.pawn_term_size = kept.pawn_term_size;
+        count_pawn_term(kept.pawn_term_size);
+    }
+    eval_state.last_score = kept.score;
+    return kept.score;
+}
+
 }  // namespace
 
 std::int32_t evaluate() {
@@ -756,6 +784,18 @@ std::int32_t evaluate() {
         if (settings.magic_number == magic_repeat_node_score) return e.last_score;
     } else {
         e.last_node_stamp = search_line.nodes;
+    }
+
+    const LineInputs inputs = line_inputs();
+    EvalCacheEntry* kept = nullptr;
+    if (!inputs.material_only && cache_serves()) {
+        const PlyState& keys = position.ply_state(position.ply);
+        const EvalCacheLine line{inputs.draw_score, inputs.home_rank_count, inputs.opening_noise};
+        kept = &eval_cache.entry_for(keys.key1, keys.key2);
+        if (EvalCache::holds(*kept, eval_cache.think, keys.key1, keys.key2, position.ply, line))
+            return score_kept(*kept, inputs);
+        *kept = EvalCacheEntry{keys.key1, keys.key2, 0, 0, line.draw_score, line.home_rank_count, line.opening_noise,
+                               eval_cache.think, static_cast<std::int8_t>(position.ply), 0};
     }
 
     // Every accumulator starts from zero, so that nothing of an earlier position remains.
@@ -790,7 +830,6 @@ std::int32_t evaluate() {
     e.phase = phase;
     e.stage_material = mat;
 
-    const LineInputs inputs = line_inputs();
     const bool material_only = inputs.material_only;
     last_call.pawns_scored = false;
     Wide score = material_only ? Wide{mat} : full_score(mat, phase, white, black);
@@ -809,6 +848,11 @@ std::int32_t evaluate() {
     const bool selected = magic >= magic_first_eval_selector && magic <= magic_last_eval_selector;
     e.last_score = selected ? debug_selection(magic, last_call.clamped) : last_call.clamped;
     last_call.inputs = inputs;
+    if (kept != nullptr) {
+        kept->score = e.last_score;
+        kept->pawns_scored = last_call.pawns_scored ? 1 : 0;
+        kept->pawn_term_size = last_call.pawn_term_size;
+    }
     return e.last_score;
 }
 

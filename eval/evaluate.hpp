@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 
-// The running totals of the last full evaluation, one per term group in the order they
-// are added, the king-shelter halves and the draw flags. The difference of two
+// The running totals of the last full evaluation scored afresh (not one a think's cache
+// gave back), one per term group in the order they are added, the king-shelter halves
+// and the draw flags. The difference of two
 // neighbouring stages is the score of one term group, so tests and the console read the
 // groups from here without any extra cost to the search.
 struct EvalState {
@@ -68,7 +69,8 @@ struct PawnStatistics {
 extern PawnStatistics pawn_statistics;
 
 // The score of the current position (`position.ply`), White's view. It reads the attack
-// summaries, which must describe the current position.
+// summaries, which must describe the current position. During a think a full score the
+// cache kept for the same position and line is given back, counted as a fresh one.
 std::int32_t evaluate();
 
 // The score of the position the last evaluate() scored, asked again at the same node

@@ -7,6 +7,7 @@
 #include "board/legal_moves.hpp"
 #include "board/notation.hpp"
 #include "board/position.hpp"
+#include "eval/eval_cache.hpp"
 #include "eval/evaluate.hpp"
 #include "search/backup.hpp"
 #include "search/front_end.hpp"
@@ -237,6 +238,7 @@ void think() {
     p.ply = 0;
     p.parent_ply = -1;
     pawn_statistics.pawn_limit = std::abs(pawn_pass()) + 20;
+    const EvalCacheScope remembered_scores;
     s.home_rank_count = count_home_rank();
     s.always_cut = static_cast<std::int8_t>(always_cut_for_think());
 
