@@ -118,30 +118,22 @@ void reach(const char* text, const std::vector<std::string>& moves) {
 
 TEST_F(EvalCacheTest, PositionReachedByAnotherOrderOfMovesIsGivenItsScore) {
     // Both orders end at the same ply with the same keys, their piece lists each in the
-    // order its moves left them.
+    // order its moves left them: the second is given the score the first one kept.
     const std::vector<std::string> first = {"d2e3", "b6c8", "c3a4", "f6g8"};
     const std::vector<std::string> second = {"c3a4", "f6g8", "d2e3", "b6c8"};
-    reach(random_games::open_game, first);
-    close_eval_cache();
+    reach(random_games::open_game, second);
+    pawn_statistics = PawnStatistics{};
     const Scored afresh = score_at_new_node();
     const PlyState keys = position.ply_state(position.ply);
-    open_eval_cache();
-    score_at_new_node();
-    const std::uint16_t think = eval_cache.think;
-    eval_cache.think = 0;  // the board set-up below is no evaluation of the think
-    reach(random_games::open_game, second);
+    reach(random_games::open_game, first);
     ASSERT_EQ(position.ply_state(position.ply).key1, keys.key1);
     ASSERT_EQ(position.ply_state(position.ply).key2, keys.key2);
-    eval_cache.think = think;
+    open_eval_cache();
+    score_at_new_node();
+    reach(random_games::open_game, second);
     pawn_statistics = PawnStatistics{};
-    close_eval_cache();
-    const Scored second_afresh = score_at_new_node();
-    eval_cache.think = think;
-    pawn_statistics = PawnStatistics{};
-    const std::int64_t hits = eval_cache.hits;
-    expect_same(score_at_new_node(), second_afresh, "the second order");
-    EXPECT_EQ(eval_cache.hits, hits + 1);
-    EXPECT_EQ(second_afresh.score, afresh.score);
+    expect_same(score_at_new_node(), afresh, "the second order");
+    EXPECT_EQ(eval_cache.hits, 1);
 }
 
 TEST_F(EvalCacheTest, ServesNeitherExperimentsNorSecondQueensNorMaterialAlone) {
