@@ -8,26 +8,29 @@
 #include <cstddef>
 #include <cstdint>
 
-struct EvalCacheEntry {
-    std::uint32_t key1 = 0;
-    std::uint32_t key2 = 0;
-    std::int32_t score = 0;
-    std::int32_t pawn_term_size = 0;  // counted again at a hit, as a fresh score counts it
-    std::int32_t draw_score = 0;
-    std::int32_t home_rank_count = 0;
-    std::int32_t opening_noise = 0;
-    std::uint16_t think = 0;          // the think that wrote it; 0 never written
-    std::int8_t ply = 0;
-    std::uint8_t pawns_scored = 0;
-};
-static_assert(sizeof(EvalCacheEntry) == 32);
-
 // What a score reads besides the position's keys and its ply.
 struct EvalCacheLine {
     std::int32_t draw_score = 0;
     std::int32_t home_rank_count = 0;
     std::int32_t opening_noise = 0;
+    bool operator==(const EvalCacheLine&) const = default;
 };
+
+struct EvalCacheEntry {
+    std::uint32_t key1 = 0;
+    std::uint32_t key2 = 0;
+    std::int32_t score = 0;
+    std::int32_t pawn_term_size = 0;  // counted again at a hit, as a fresh score counts it
+    EvalCacheLine line;
+    std::uint16_t think = 0;          // the think that wrote it; 0 never written
+    std::int8_t ply = 0;
+    std::uint8_t pawns_scored = 0;
+
+    bool holds(std::uint16_t serial, std::uint32_t k1, std::uint32_t k2, int at_ply, const EvalCacheLine& l) const {
+        return think == serial && key1 == k1 && key2 == k2 && ply == at_ply && line == l;
+    }
+};
+static_assert(sizeof(EvalCacheEntry) == 32);
 
 struct EvalCache {
     static constexpr std::size_t size = 16384;  // 512 KiB
@@ -41,12 +44,6 @@ struct EvalCache {
         // key2's low bits place the table's slot; key1 mixes in so that the two tables
         // do not crowd the same positions together.
         return entries[(key2 ^ (key1 >> 13)) % size];
-    }
-    static bool holds(const EvalCacheEntry& e, std::uint16_t think, std::uint32_t key1, std::uint32_t key2, int ply,
-                      const EvalCacheLine& line) {
-        return e.think == think && e.key1 == key1 && e.key2 == key2 && e.ply == ply &&
-               e.draw_score == line.draw_score && e.home_rank_count == line.home_rank_count &&
-               e.opening_noise == line.opening_noise;
     }
 };
 extern EvalCache eval_cache;

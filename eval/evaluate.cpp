@@ -746,6 +746,8 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
     }
 }
 
+bool is_eval_selector(int magic) { return magic >= magic_first_eval_selector && magic <= magic_last_eval_selector; }
+
 // The cache serves a think's full scores, unless an experiment makes a score read more
 // than the position and the line (the lazy pawn test reads the ply's bound, a selector
 // the stage fields), or a side has two pieces of the queen's kind: the roaming-queen
@@ -753,8 +755,7 @@ std::int32_t debug_selection(int magic, std::int32_t score) {
 bool cache_serves() {
     if (eval_cache.think == 0 || eval_cache.plain != 0) return false;
     const int magic = settings.magic_number;
-    if (magic == magic_lazy_pawn_term || (magic >= magic_first_eval_selector && magic <= magic_last_eval_selector))
-        return false;
+    if (magic == magic_lazy_pawn_term || is_eval_selector(magic)) return false;
     return position.list_of(QUEEN).count <= 1 && position.list_of(-QUEEN).count <= 1;
 }
 
@@ -787,15 +788,12 @@ std::int32_t evaluate() {
     }
 
     const LineInputs inputs = line_inputs();
+    const PlyState& keys = position.ply_state(position.ply);
+    const EvalCacheLine line{inputs.draw_score, inputs.home_rank_count, inputs.opening_noise};
     EvalCacheEntry* kept = nullptr;
     if (!inputs.material_only && cache_serves()) {
-        const PlyState& keys = position.ply_state(position.ply);
-        const EvalCacheLine line{inputs.draw_score, inputs.home_rank_count, inputs.opening_noise};
         kept = &eval_cache.entry_for(keys.key1, keys.key2);
-        if (EvalCache::holds(*kept, eval_cache.think, keys.key1, keys.key2, position.ply, line))
-            return score_kept(*kept, inputs);
-        *kept = EvalCacheEntry{keys.key1, keys.key2, 0, 0, line.draw_score, line.home_rank_count, line.opening_noise,
-                               eval_cache.think, static_cast<std::int8_t>(position.ply), 0};
+        if (kept->holds(eval_cache.think, keys.key1, keys.key2, position.ply, line)) return score_kept(*kept, inputs);
     }
 
     // Every accumulator starts from zero, so that nothing of an earlier position remains.
@@ -845,14 +843,11 @@ std::int32_t evaluate() {
 
     // The experiment's selectors return one group instead.
     const int magic = settings.magic_number;
-    const bool selected = magic >= magic_first_eval_selector && magic <= magic_last_eval_selector;
-    e.last_score = selected ? debug_selection(magic, last_call.clamped) : last_call.clamped;
+    e.last_score = is_eval_selector(magic) ? debug_selection(magic, last_call.clamped) : last_call.clamped;
     last_call.inputs = inputs;
-    if (kept != nullptr) {
-        kept->score = e.last_score;
-        kept->pawns_scored = last_call.pawns_scored ? 1 : 0;
-        kept->pawn_term_size = last_call.pawn_term_size;
-    }
+    if (kept != nullptr)
+        *kept = EvalCacheEntry{keys.key1, keys.key2, e.last_score, last_call.pawn_term_size, line, eval_cache.think,
+                               static_cast<std::int8_t>(position.ply), static_cast<std::uint8_t>(last_call.pawns_scored)};
     return e.last_score;
 }
 
